@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/dispatch/answer.h"
+#include "core/dispatch/decoded_args.h"
+
+namespace quarnel {
+
+class HostServices;
+
+// One call as the page bridge delivers it. `args_json` is the raw argument
+// text from the page; `bytes_payload` marks a call whose arguments came as bytes.
+struct CommandCall {
+  std::string name;
+  std::string window_label;
+  std::string args_json;
+  bool bytes_payload = false;
+};
+
+struct CommandContext {
+  std::string window_label;
+  HostServices& services;
+};
+
+using CommandBody = std::function<Answer(const CommandContext&, const DecodedArgs&)>;
+// Called exactly once per accepted call, from any thread.
+using Resolver = std::function<void(Answer)>;
+
+class Dispatcher {
+ public:
+  explicit Dispatcher(HostServices& services);
+
+  // Gives a command its body; a command with no body answers "NOT_IMPLEMENTED: {name}".
+  void bind(std::string_view name, CommandBody body);
+
+  // False when the name is not a command (the bridge then answers
+  // "Command {name} not found"); otherwise `resolve` is called once, now for
+  // sync commands and later for async ones.
+  bool invoke(CommandCall call, Resolver resolve);
+
+ private:
+  struct Impl;
+  HostServices& services_;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace quarnel

@@ -1,0 +1,62 @@
+// Runs the served interface scripts in a node:vm context, the way a page runs
+// them: each file as a classic script sharing one global object.
+import fs from 'node:fs';
+import path from 'node:path';
+import vm from 'node:vm';
+import { fileURLToPath } from 'node:url';
+import { coreSourceFiles } from '../../tools/web/core.mjs';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const WEB = path.join(ROOT, 'web');
+
+function memoryStorage() {
+  const data = new Map();
+  return {
+    get length() { return data.size; },
+    key: (i) => [...data.keys()][i] ?? null,
+    getItem: (k) => (data.has(String(k)) ? data.get(String(k)) : null),
+    setItem: (k, v) => { data.set(String(k), String(v)); },
+    removeItem: (k) => { data.delete(String(k)); },
+    clear: () => data.clear(),
+  };
+}
+
+// A page-like global object without a document. `globals` adds or overrides names.
+export function createContext(globals = {}) {
+  const sandbox = {
+    console, setTimeout, clearTimeout, setInterval, clearInterval, queueMicrotask,
+    structuredClone, TextEncoder, TextDecoder, URL, URLSearchParams, AbortController,
+    performance, crypto: globalThis.crypto, Intl, Promise,
+    localStorage: memoryStorage(), sessionStorage: memoryStorage(),
+    addEventListener() {}, removeEventListener() {}, dispatchEvent() { return true; },
+    ...globals,
+  };
+  sandbox.window = sandbox;
+  sandbox.self = sandbox;
+  sandbox.globalThis = sandbox;
+  return vm.createContext(sandbox);
+}
+
+export function runFile(context, file) {
+  vm.runInContext(fs.readFileSync(file, 'utf8'), context, { filename: file });
+  return context;
+}
+
+// Loads served files by their served names ("vm-library.js", ...), in order.
+export function loadServed(context, ...names) {
+  for (const name of names) runFile(context, path.join(WEB, name));
+  return context;
+}
+
+// Loads the core sources unwrapped, so tests reach what the closed scope keeps
+// to itself. `only` picks files by name (a predicate) when a test needs a part.
+export function loadCore(context, only = () => true) {
+  const files = coreSourceFiles(path.join(WEB, 'core')).filter((f) => only(path.basename(f)));
+  const source = files.map((f) => fs.readFileSync(f, 'utf8')).join('\n');
+  vm.runInContext(source, context, { filename: 'core' });
+  return context;
+}
+
+export function evaluate(context, expression) {
+  return vm.runInContext(expression, context);
+}
