@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@
 namespace quarnel {
 
 class HostServices;
+
+// The bridge's answer for a name that is not a command.
+std::string command_not_found_text(std::string_view name);
 
 // One call as the page bridge delivers it. `args_json` is the raw argument
 // text from the page; `bytes_payload` marks a call whose arguments came as bytes.
