@@ -1,0 +1,267 @@
+// Recovery checkpoints: full copies of the persisted state in their own
+// database, five newest kept, taken before anything replaces or removes
+// library data. Also the integrity audit, the Reliability Guard panel and the
+// full clear of local data.
+
+const VM_RECOVERY_DB = 'vexmora_recovery_v3';
+const VM_RECOVERY_STORE = 'checkpoints';
+const VM_CHECKPOINTS_KEPT = 5;
+
+function vmRecoveryOpen() {
+  return new Promise((resolve, reject) => {
+    const req = indexedDB.open(VM_RECOVERY_DB, 1);
+    req.onupgradeneeded = () => {
+      if (!req.result.objectStoreNames.contains(VM_RECOVERY_STORE)) req.result.createObjectStore(VM_RECOVERY_STORE, { keyPath: 'id' });
+    };
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error || new Error('Stockage refusé'));
+    req.onblocked = () => reject(new Error('Ferme les autres fenêtres Quarnel puis réessaie'));
+  });
+}
+
+function vmDeepCopy(value) {
+  return typeof structuredClone === 'function' ? structuredClone(value) : JSON.parse(JSON.stringify(value));
+}
+
+function vmHasPersistedData() {
+  return S.tracks.length > 0 || S.saved.length > 0 || S.generated.length > 0;
+}
+
+async function vmCreateCheckpointV3(label) {
+  let db = null;
+  try {
+    if (typeof indexedDB === 'undefined' || !vmHasPersistedData()) return false;
+    const id = Date.now();
+    const record = { id, label: label || 'Checkpoint', createdAt: new Date(id).toISOString(), data: vmDeepCopy(snapshotData()) };
+    db = await vmRecoveryOpen();
+    await new Promise((resolve, reject) => {
+      const tx = db.transaction(VM_RECOVERY_STORE, 'readwrite');
+      const store = tx.objectStore(VM_RECOVERY_STORE);
+      store.put(record);
+      const all = store.getAll();
+      all.onsuccess = () => {
+        const older = all.result.sort((a, b) => b.id - a.id).slice(VM_CHECKPOINTS_KEPT);
+        for (const old of older) store.delete(old.id);
+      };
+      tx.oncomplete = resolve;
+      tx.onerror = () => reject(tx.error);
+      tx.onabort = () => reject(tx.error || new Error('Écriture non confirmée'));
+    });
+    return true;
+  } catch (err) {
+    return false;
+  } finally {
+    if (db) db.close();
+  }
+}
+
+async function vmListCheckpointsV3() {
+  if (typeof indexedDB === 'undefined') return [];
+  const db = await vmRecoveryOpen();
+  try {
+    return await new Promise((resolve, reject) => {
+      const req = db.transaction(VM_RECOVERY_STORE, 'readonly').objectStore(VM_RECOVERY_STORE).getAll();
+      req.onsuccess = () => resolve(req.result.sort((a, b) => b.id - a.id));
+      req.onerror = () => reject(req.error);
+    });
+  } finally {
+    db.close();
+  }
+}
+
+async function vmLatestCheckpointV3() {
+  try {
+    return (await vmListCheckpointsV3())[0] || null;
+  } catch (err) {
+    return null;
+  }
+}
+
+// Runtime state that belongs to the library being replaced: selections,
+// undo lists, pending deletions, folder check and seed.
+function vmResetLibraryRuntime() {
+  if (typeof resetSuiteTransient === 'function') resetSuiteTransient();
+  S.librarySelection = new Set();
+  S.libraryUndo = null;
+  S.libraryDeletePending = null;
+  S.undoClean = null;
+  S.folderCheck = null;
+  S.seedId = '';
+  const undoBtn = byId('undoCleanBtn');
+  if (undoBtn) undoBtn.disabled = true;
+}
+
+// Puts validated snapshot data in place of the library, sets and settings.
+function vmApplyRestoredData(d) {
+  vmResetLibraryRuntime();
+  vmResetTrackCaches();
+  S.tracks = d.tracks;
+  S.saved = d.saved;
+  S.subPrefs = d.subPrefs;
+  S.djPreset = d.djPreset;
+  applyStoredExtras(d);
+  refreshAll();
+  applyStoredSettings(d);
+}
+
+async function vmRestoreCheckpointV3() {
+  const cp = await vmLatestCheckpointV3();
+  if (!cp) {
+    showToast('Aucun checkpoint disponible.', 'bad');
+    return false;
+  }
+  const when = new Date(cp.id).toLocaleString();
+  const label = window.VexMoraI18n && typeof VexMoraI18n.raw === 'function' ? VexMoraI18n.raw(cp.label) : cp.label;
+  if (!window.confirm(`Restaurer le checkpoint « ${label} » du ${when} ?`)) return false;
+  try {
+    const d = validateBackup({ format: VM_BACKUP_FORMAT, version: 1, data: cp.data });
+    vmApplyRestoredData(d);
+    await save();
+    showToast('Checkpoint restauré.', 'good');
+    return true;
+  } catch (err) {
+    showToast('Restauration du checkpoint impossible : ' + ((err && err.message) || err), 'bad');
+    return false;
+  }
+}
+
+function vmIntegrityV3() {
+  const issues = [];
+  const warn = [];
+  const ok = [];
+  const seen = new Set();
+  let repeated = 0;
+  let invalid = 0;
+  let oldAnalysis = 0;
+  for (const t of S.tracks) {
+    if (seen.has(t.id)) repeated++;
+    seen.add(t.id);
+    const bpm = Number(t.bpm) || 0;
+    if (!t.name || bpm < 0 || bpm > 300 || Number(t.duration) < 0) invalid++;
+    const version = Number(t.audioAnalysisVersion) || 0;
+    if (version > 0 && version < 2) oldAnalysis++;
+  }
+  const excluded = (t) => typeof vmTrackAllowedInSet === 'function' && !vmTrackAllowedInSet(t)
+    && (typeof trackSource !== 'function' || trackSource(t).type === 'local');
+  const missing = S.tracks.filter(excluded).length;
+  const setMissing = S.generated.filter(excluded).length;
+  if (repeated) issues.push(`${repeated} identifiant(s) en double`); else ok.push('IDs uniques');
+  if (invalid) issues.push(`${invalid} métadonnée(s) invalides`); else ok.push('métadonnées structurelles valides');
+  if (setMissing) issues.push(`${setMissing} fichier(s) introuvable(s) dans le set courant`);
+  if (missing) warn.push(`${missing} local(aux) connus comme introuvables et exclus`);
+  if (oldAnalysis) warn.push(`${oldAnalysis} analyse(s) audio ancienne(s) à recalculer`);
+  if (S.tracks.length > 30000) warn.push('bibliothèque > 30 000 pistes : surveille les performances');
+  const persist = typeof PERSIST !== 'undefined' ? PERSIST : null;
+  if (persist && persist.lastOK) ok.push(`dernier enregistrement confirmé (${persist.mode})`);
+  else warn.push('dernier enregistrement non confirmé');
+  ok.push(`${S.saved.length} set(s) sauvegardé(s)`);
+  return { issues, warn, ok, missing, setMissing };
+}
+
+function vmRenderIntegrityV3() {
+  const box = byId('v3ReliabilityReport');
+  if (!box) return;
+  const audit = vmIntegrityV3();
+  const main = document.createElement('div');
+  if (audit.issues.length) {
+    main.className = 'warnbox';
+    const head = document.createElement('b');
+    writeText(head, 'À corriger');
+    main.append(head);
+    for (const line of audit.issues) {
+      const row = document.createElement('div');
+      writeText(row, line);
+      main.append(row);
+    }
+  } else {
+    main.className = 'okbox';
+    const head = document.createElement('b');
+    writeText(head, 'Intégrité critique : OK');
+    const rest = document.createElement('span');
+    writeText(rest, ' ' + audit.ok.join(' · '));
+    main.append(head, rest);
+  }
+  box.replaceChildren(main);
+  if (audit.warn.length) {
+    const small = document.createElement('small');
+    writeText(small, '⚠ ' + audit.warn.join(' · '));
+    box.append(small);
+  }
+}
+
+function vmGuardButton(id, text, onClick) {
+  const b = document.createElement('button');
+  b.type = 'button';
+  b.id = id;
+  b.className = 'btn';
+  writeText(b, text);
+  // A property handler, so that a confirmation given for this click also
+  // answers the question the handler asks after its first await.
+  b.onclick = onClick;
+  return b;
+}
+
+function installReliabilityGuard() {
+  if (byId('v3ReliabilityGuard')) return;
+  const host = document.querySelector('#settings41') || byId('diag');
+  if (!host) return;
+  const card = document.createElement('section');
+  card.id = 'v3ReliabilityGuard';
+  card.className = 'card vm-reliability-guard';
+  const title = document.createElement('h3');
+  writeText(title, 'Reliability Guard');
+  const text = document.createElement('p');
+  writeText(text, 'Contrôle l’intégrité, la disponibilité locale et la persistance. Quarnel crée aussi jusqu’à 5 checkpoints locaux avant les opérations destructives importantes.');
+  const row = document.createElement('div');
+  row.className = 'row';
+  row.append(
+    vmGuardButton('v3IntegrityBtn', 'Contrôler maintenant', vmRenderIntegrityV3),
+    vmGuardButton('v3CheckpointBtn', 'Créer un checkpoint', async () => {
+      const stored = await vmCreateCheckpointV3('Checkpoint manuel');
+      showToast(stored ? 'Checkpoint créé.' : 'Checkpoint impossible.', stored ? 'good' : 'bad');
+      vmRenderIntegrityV3();
+    }),
+    vmGuardButton('v3RestoreCheckpoint', 'Restaurer le dernier checkpoint', () => vmRestoreCheckpointV3()),
+  );
+  const report = document.createElement('div');
+  report.id = 'v3ReliabilityReport';
+  card.append(title, text, row, report);
+  host.append(card);
+  vmRenderIntegrityV3();
+}
+
+// Everything the user built is emptied; a checkpoint taken first keeps the
+// way back. When there was data and no checkpoint could be stored, nothing
+// is cleared.
+async function clearLocalData() {
+  if (!window.confirm('Effacer la bibliothèque et les sets locaux ? Un point de récupération sera créé avant l’effacement.')) return false;
+  const title = 'Réinitialisation Quarnel';
+  showActivity(title, 'Création du point de récupération…', 5);
+  await yieldUI();
+  const hadData = vmHasPersistedData();
+  const stored = await vmCreateCheckpointV3('Avant effacement complet');
+  if (!stored && hadData) {
+    failActivity('Effacement annulé : impossible de créer le point de récupération. Les données restent inchangées.');
+    showToast('Effacement annulé · données inchangées', 'bad', 5500);
+    return false;
+  }
+  setActivity(title, stored ? 'Checkpoint créé · effacement des données…' : 'Checkpoint indisponible · effacement des données…', 30);
+  vmResetLibraryRuntime();
+  Object.assign(S, {
+    tracks: [], generated: [], locks: {}, saved: [], planB: [], dupes: [], subPrefs: {}, djPreset: 'club',
+    generatorProfiles: [], lastRecipe: null, generationReport: '', anchors: { start: '', peak: '', end: '' },
+    avoidRepeats: false,
+  });
+  S.libraryDeleteBusy = false;
+  S.suite = vmCleanSuite({});
+  S.studio = typeof normalizeStudio === 'function' ? normalizeStudio({}) : {};
+  if (typeof resetSetDraft === 'function') resetSetDraft();
+  setActivity(title, 'Enregistrement de l’état vide…', 72);
+  const saved = await save();
+  refreshAll();
+  finishActivity(saved ? 'Données effacées · checkpoint conservé' : 'Données effacées en session · stockage à vérifier', saved ? 'good' : 'bad', 950);
+  showToast(saved ? 'Données effacées · restauration possible via Reliability Guard' : 'Données effacées mais sauvegarde non confirmée', saved ? 'good' : 'bad', 5500);
+  return saved;
+}
+
+onCore('boot:reliability', installReliabilityGuard);
