@@ -1,0 +1,190 @@
+// The core's side of generator eligibility: it hands the eligibility module
+// the library and its neighbours' verdicts, takes the criteria from the
+// generator form and files genres into families for the whole engine.
+
+const PREPARATION_WITHOUT_GATE = Object.freeze({ allowed: true, state: 'unchecked', detail: '' });
+
+function translatedSettingLabel(text) {
+  const runtime = globalThis.VexMoraI18n;
+  return runtime && typeof runtime.message === 'function' ? runtime.message(text) : text;
+}
+
+// Hooks look their neighbours up when called, so concerns loaded after this
+// file (availability gate, construction rules, audio index) are seen.
+function configureEligibility() {
+  VexMoraEligibility.configure({
+    library: () => S.tracks,
+    trackSource: (t) => trackSource(t),
+    blocked: (t) => (typeof inspectTrackContent === 'function' ? inspectTrackContent(t)?.blocked === true : false),
+    sig: (t) => sig(t),
+    subgenrePref: (genre) => subgenrePref(genre),
+    preparation: (t) => (typeof vmGeneratorPreparationStatus === 'function'
+      ? vmGeneratorPreparationStatus(t) : PREPARATION_WITHOUT_GATE),
+    nativeStatus: (t) => (typeof P !== 'undefined' && P.native?.ready && typeof nativeAudioStatus === 'function'
+      ? nativeAudioStatus(t) : null),
+    nativeOffline: () => typeof P !== 'undefined' && !!P.native?.ready && P.native.available === false,
+    constructionTrack: (t, studio, min, max) => (typeof constructionTrack === 'function'
+      ? constructionTrack(t, studio, min, max) : true),
+    rekordboxFamily: (genre) => {
+      const xml = globalThis.VexMoraRekordboxXml;
+      return xml && typeof xml.family === 'function' ? xml.family(genre) : null;
+    },
+    settingLabel(key, value) {
+      if (arguments.length < 2) {
+        const label = Object.hasOwn(STUDIO_SCHEMA, key) ? STUDIO_SCHEMA[key].label : undefined;
+        return translatedSettingLabel(label || key);
+      }
+      return translatedSettingLabel(String(studioLabel(key, value) ?? ''));
+    },
+    locale: () => globalThis.VexMoraI18n?.getLocale?.() || 'fr',
+  });
+}
+
+if (typeof VexMoraEligibility !== 'undefined') configureEligibility();
+
+function genControlText(id) {
+  const el = byId(id);
+  return el && el.value != null ? String(el.value) : (GEN_SETTING_DEFAULTS[id] ?? '');
+}
+
+function selectedGenGenres() {
+  const genres = [];
+  for (const id of ['genGenre1', 'genGenre2', 'genGenre3']) {
+    const value = genControlText(id);
+    if (value && !genres.includes(value)) genres.push(value);
+  }
+  return genres;
+}
+
+function vmGeneratorCriteria() {
+  return {
+    genres: selectedGenGenres(),
+    preset: isDjPresetId(S.djPreset) ? S.djPreset : 'club',
+    presetName: preset().name,
+    studio: normalizeStudio(S.studio),
+    bpm: { min: genControlText('genBpmMin'), max: genControlText('genBpmMax') },
+  };
+}
+
+// The paints of one synchronous redraw of the generator page share one
+// evaluation; the generator itself always evaluates anew.
+let vmEligibilityPaintScope = null;
+
+function vmEligibilityFingerprint() {
+  const audio = typeof P !== 'undefined' ? P.native : null;
+  return {
+    recipe: JSON.stringify(captureRecipe()),
+    tracks: S.tracks,
+    length: S.tracks.length,
+    native: audio,
+    nativeAvailable: audio ? audio.available : undefined,
+    folderCheck: S.folderCheck,
+    revision: typeof vmNavRevision !== 'undefined' ? vmNavRevision : 0,
+  };
+}
+
+function sameFingerprint(a, b) {
+  return Object.keys(a).every((k) => a[k] === b[k]);
+}
+
+// The generator's studio, summary, brief and pool paints run only while its page is shown.
+function vmWithGeneratorPaint(paint) {
+  if (S.view !== 'generator') return undefined;
+  if (vmEligibilityPaintScope) return paint();
+  vmEligibilityPaintScope = { fingerprint: null, evaluation: null };
+  try {
+    return paint();
+  } finally {
+    vmEligibilityPaintScope = null;
+  }
+}
+
+function vmDropEligibilityScope() {
+  if (vmEligibilityPaintScope) vmEligibilityPaintScope.evaluation = null;
+}
+
+function vmGeneratorEvaluation() {
+  const scope = vmEligibilityPaintScope;
+  if (!scope) return VexMoraEligibility.evaluate(S.tracks, vmGeneratorCriteria());
+  const fingerprint = vmEligibilityFingerprint();
+  if (scope.evaluation && sameFingerprint(scope.fingerprint, fingerprint)) return scope.evaluation;
+  scope.fingerprint = fingerprint;
+  scope.evaluation = VexMoraEligibility.evaluate(S.tracks, vmGeneratorCriteria());
+  return scope.evaluation;
+}
+
+function eligibleGeneratorTracks() {
+  return [...vmGeneratorEvaluation().eligible];
+}
+
+function studioPool(tracks, studio) {
+  return VexMoraEligibility.pool(tracks, studio);
+}
+
+function matchesGenGenre(track, selector) {
+  return VexMoraEligibility.matchesGenre(track, selector, S.tracks);
+}
+
+function genGenreLabel(selector) {
+  return VexMoraEligibility.isExact(selector)
+    ? `${VexMoraEligibility.selectorLabel(selector, S.tracks)} (précis)`
+    : `${selector} (famille)`;
+}
+
+function genericGenre(genre) {
+  return VexMoraEligibility.familyOf(genre, S.tracks);
+}
+
+const genreFamily = genericGenre;
+
+function genericGenres() {
+  return vmGeneratorEvaluation().families.map((f) => ({ name: f.name, count: f.usable }));
+}
+
+function exactGenreCounts() {
+  return vmGeneratorEvaluation().genres.map((g) => ({ name: g.name, key: g.key, family: g.family, count: g.usable }));
+}
+
+function genres() {
+  return VexMoraLibrary.genreOptions(S.tracks).map((g) => g.label);
+}
+
+function subgenreKey(genre) {
+  return normText(VexMoraEligibility.labelOf(genre, S.tracks));
+}
+
+function subgenrePref(genre) {
+  const key = subgenreKey(genre);
+  const prefs = S.subPrefs || {};
+  return key && Object.hasOwn(prefs, key) ? prefs[key] : '';
+}
+
+const SUBGENRE_CYCLE = Object.freeze({ '': 'prefer', prefer: 'avoid', avoid: '' });
+
+function cycleSubgenre(genre) {
+  const key = subgenreKey(genre);
+  if (!key) return '';
+  const next = SUBGENRE_CYCLE[subgenrePref(genre)] ?? '';
+  const prefs = { ...(S.subPrefs || {}) };
+  if (next) prefs[key] = next;
+  else delete prefs[key];
+  S.subPrefs = prefs;
+  save();
+  if (typeof renderGenerator === 'function') renderGenerator();
+  return next;
+}
+
+function selectedSubgenreGroups() {
+  const selectors = selectedGenGenres();
+  const rows = new Map();
+  for (const t of S.tracks) {
+    const info = VexMoraEligibility.genreInfo(t?.genre, S.tracks);
+    if (!info.key) continue;
+    if (selectors.length && !selectors.some((g) => matchesGenGenre(t, g))) continue;
+    const id = `${info.family}\u0000${info.key}`;
+    const row = rows.get(id);
+    if (row) row.count += 1;
+    else rows.set(id, { family: info.family, genre: info.label, key: info.key, count: 1 });
+  }
+  return [...rows.values()].sort((a, b) => (a.family < b.family ? -1 : a.family > b.family ? 1 : b.count - a.count));
+}

@@ -1,0 +1,60 @@
+// The transition score: one number 0–100 for how well track b can follow track
+// a, from harmony, tempo, energy continuity, genre, timbre and phrasing aids,
+// with the reasons and warnings that explain it.
+
+const HARMONIC_SUBSCORES = Object.freeze({ exact: 100, smooth: 94, mode: 84, unknown: 56, clash: 22 });
+const MAX_TRANSITION_REASONS = 4;
+const MAX_TRANSITION_WARNINGS = 6;
+
+function hasUsableCue(t) {
+  const cues = t?.cuePoints;
+  if (!Array.isArray(cues)) return false;
+  return cues.some((c) => c && typeof c.start === 'number' && Number.isFinite(c.start) && c.start >= 0);
+}
+
+function vmTransitionAnalysis(a, b) {
+  const relation = keyRel(a?.key, b?.key);
+  const d = bpmDist(a?.bpm, b?.bpm);
+  const e = Math.abs(energy(a) - energy(b));
+  const sameFamily = genericGenre(a?.genre) === genericGenre(b?.genre);
+  const similarity = genreSim(a?.genre, b?.genre);
+  const measured = audioMeasured(a) && audioMeasured(b);
+  const cued = hasUsableCue(a) && hasUsableCue(b);
+
+  const harmonic = HARMONIC_SUBSCORES[relation];
+  const tempo = vmClamp(100 - 11 * d, 10, 100);
+  const energyScore = vmClamp(100 - 2.1 * e, 8, 100);
+  const genre = sameFamily ? 92 : similarity > 0.5 ? 78 : 48;
+  const audio = measured ? vmClamp(88 + audioSimilarity(a, b), 25, 96) : 62;
+  const phrase = cued ? 84 : 60;
+  let total = 0.27 * harmonic + 0.25 * tempo + 0.17 * energyScore + 0.16 * genre + 0.10 * audio + 0.05 * phrase;
+  const artist = normText(a?.artist);
+  if (artist && artist === normText(b?.artist)) total -= 5;
+
+  const reasons = [];
+  const warnings = [];
+  if (relation === 'exact' || relation === 'smooth') reasons.push('tonalités compatibles');
+  else if (relation === 'mode') reasons.push('changement de mode contrôlé');
+  else if (relation === 'unknown') warnings.push('tonalité à vérifier');
+  else warnings.push('risque harmonique');
+  if (d <= 2) reasons.push('tempo très proche');
+  else if (d > 5) warnings.push(`écart tempo ${d.toFixed(1)} BPM`);
+  if (e <= 10) reasons.push('énergie continue');
+  else if (e > 24) warnings.push('rupture d’énergie');
+  if (sameFamily) reasons.push('famille musicale cohérente');
+  else if (similarity < 0.5) warnings.push('pont de genre à préparer');
+  if (a?.djVocals === 'vocal' && b?.djVocals === 'vocal') warnings.push('deux titres vocaux successifs');
+  if (!cued) warnings.push('phrases à contrôler à l’écoute');
+
+  return {
+    score: Math.round(vmClamp(total, 0, 100)),
+    harmonic, tempo, energy: energyScore, genre, audio, phrase,
+    relation, bpmDelta: d, energyDelta: e,
+    reasons: reasons.slice(0, MAX_TRANSITION_REASONS),
+    warnings: warnings.slice(0, MAX_TRANSITION_WARNINGS),
+  };
+}
+
+function transition(a, b) {
+  return vmTransitionAnalysis(a, b).score;
+}
