@@ -1,0 +1,218 @@
+// Page tests: the web folder staged once per run (as the program serves it),
+// served on 127.0.0.1 by a tiny http server that answers unknown paths with
+// index.html like the page table, and opened in Debian's chromium through
+// playwright-core. A fake host object can stand in for window.__QUARNEL__.
+//
+//   const site = await openSite();                   // stage + serve + launch, once per file
+//   const page = await site.page('index.html', { host: { commands: { native_x: (args) => 1 } } });
+//   ...
+//   await site.close();
+//
+// Fake host: `host.commands` maps a command name to a function run in the page
+// written as arrow or `function` expressions (their source is sent over, so
+// they must not close over test variables; pass
+// data through `host.data`, readable as `this.data` inside it). Every call is
+// recorded in window.__QUARNEL_CALLS__ ([{cmd, args}]). Events emitted by the
+// page or by `emitToPage` reach the listeners registered with event.listen.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import http from 'node:http';
+import { execFileSync } from 'node:child_process';
+import { chromium } from 'playwright-core';
+import { stage } from '../../tools/web/stage.mjs';
+import { ROOT, WEB } from './web-vm.mjs';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.jpeg': 'image/jpeg',
+  '.webp': 'image/webp',
+  '.txt': 'text/plain; charset=utf-8',
+  '.md': 'text/plain; charset=utf-8',
+  '.woff2': 'font/woff2',
+};
+
+export function chromiumPath() {
+  if (process.env.CHROMIUM_PATH) return process.env.CHROMIUM_PATH;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch (error) {
+      // try the next name
+    }
+  }
+  throw new Error('chromium not found on PATH (install the Debian package "chromium")');
+}
+
+let staged = null;
+
+// Stages the web folder into a temporary folder, once per process.
+export function stagedWeb() {
+  if (!staged) {
+    staged = fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-pages-'));
+    stage(WEB, staged);
+    process.on('exit', () => fs.rmSync(staged, { recursive: true, force: true }));
+  }
+  return staged;
+}
+
+function resolveServed(root, urlPath) {
+  let rel = decodeURIComponent(urlPath.split('?')[0]).replace(/\/+$/, '').replace(/^\/+/, '');
+  if (!rel) rel = 'index.html';
+  const candidates = [rel, rel + '.html', rel + '/index.html', 'index.html'];
+  for (const candidate of candidates) {
+    const full = path.resolve(root, candidate);
+    if (!full.startsWith(root + path.sep)) continue;
+    if (fs.existsSync(full) && fs.statSync(full).isFile()) return full;
+  }
+  return path.join(root, 'index.html');
+}
+
+// Serves a folder on 127.0.0.1; `extra` maps a path to {type, body} for test-only files.
+export function serve(root, extra = {}) {
+  const server = http.createServer((req, res) => {
+    const urlPath = (req.url || '/').split('?')[0];
+    if (extra[urlPath]) {
+      res.writeHead(200, { 'content-type': extra[urlPath].type || 'text/plain', 'cache-control': 'no-store' });
+      res.end(extra[urlPath].body);
+      return;
+    }
+    let file;
+    try {
+      file = resolveServed(root, urlPath);
+    } catch (error) {
+      file = path.join(root, 'index.html');
+    }
+    res.writeHead(200, {
+      'content-type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream',
+      'cache-control': 'no-store',
+    });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({ origin: `http://127.0.0.1:${port}`, close: () => new Promise((done) => server.close(done)) });
+    });
+  });
+}
+
+export function launchArgs() {
+  const args = ['--disable-gpu', '--disable-dev-shm-usage'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return args;
+}
+
+// Runs in the page before any of its scripts: the fake desktop host.
+function installFakeHost({ label, data, version }, handlers) {
+  const listeners = new Map();
+  const calls = [];
+  const context = { data };
+  const deliver = (name, payload) => {
+    for (const handler of listeners.get(name) || []) {
+      try { handler({ event: name, payload }); } catch (error) { console.error(error); }
+    }
+  };
+  window.__QUARNEL_CALLS__ = calls;
+  window.__QUARNEL_DELIVER__ = deliver;
+  window.__QUARNEL__ = {
+    core: {
+      invoke(cmd, args) {
+        calls.push({ cmd, args: args ?? null });
+        const handler = handlers[cmd];
+        if (!handler) return Promise.reject(`NOT_IMPLEMENTED: ${cmd}`);
+        try {
+          return Promise.resolve(handler.call(context, args ?? {}));
+        } catch (error) {
+          return Promise.reject(typeof error === 'string' ? error : String(error?.message || error));
+        }
+      },
+      convertFileSrc: (p) => 'quarnel-file://localhost/' + encodeURIComponent(p),
+    },
+    event: {
+      listen(name, handler) {
+        if (!listeners.has(name)) listeners.set(name, new Set());
+        listeners.get(name).add(handler);
+        return Promise.resolve(() => listeners.get(name)?.delete(handler));
+      },
+      emit(name, payload) { deliver(name, payload); return Promise.resolve(); },
+      emitTo(target, name, payload) { if (target === label) deliver(name, payload); return Promise.resolve(); },
+    },
+    app: { getVersion: () => Promise.resolve(version), getName: () => Promise.resolve('Quarnel') },
+    window: {
+      label,
+      isFullscreen: () => Promise.resolve(false),
+      setFullscreen: () => Promise.resolve(),
+      close: () => Promise.resolve(),
+    },
+  };
+}
+
+// The handlers are written into the script's source (no eval: the page's policy forbids it).
+function fakeHostScript(host) {
+  const settings = { label: host.label || 'main', data: host.data ?? null, version: host.version || '4.0.44' };
+  const handlers = Object.entries(host.commands || {})
+    .map(([cmd, fn]) => `${JSON.stringify(cmd)}: (${fn.toString()})`).join(',\n');
+  return `(${installFakeHost.toString()})(${JSON.stringify(settings)}, {${handlers}});`;
+}
+
+export async function openSite(options = {}) {
+  const root = stagedWeb();
+  const server = await serve(root, options.extra);
+  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: launchArgs() });
+  const contexts = [];
+
+  async function page(name = 'index.html', { host, query = '', storage, locale, viewport, context: shared } = {}) {
+    const context = shared || (await browser.newContext({ viewport: viewport || { width: 1440, height: 900 } }));
+    if (!shared) contexts.push(context);
+    const tab = await context.newPage();
+    tab.errors = [];
+    tab.on('pageerror', (error) => tab.errors.push(error));
+    if (host) await tab.addInitScript({ content: fakeHostScript(host) });
+    if (storage || locale) {
+      await tab.addInitScript(({ storage: items, locale: lang }) => {
+        if (sessionStorage.getItem('__seeded')) return;
+        sessionStorage.setItem('__seeded', '1');
+        for (const [key, value] of Object.entries(items || {})) localStorage.setItem(key, value);
+        if (lang) localStorage.setItem('vexmora:language', lang);
+      }, { storage: storage || null, locale: locale || null });
+    }
+    await tab.goto(`${server.origin}/${name}${query ? '?' + query : ''}`);
+    return tab;
+  }
+
+  return {
+    origin: server.origin,
+    root,
+    browser,
+    page,
+    newContext: async (opts) => {
+      const context = await browser.newContext(opts || { viewport: { width: 1440, height: 900 } });
+      contexts.push(context);
+      return context;
+    },
+    emitToPage: (tab, name, payload) => tab.evaluate(([n, p]) => window.__QUARNEL_DELIVER__(n, p), [name, payload]),
+    async close() {
+      for (const context of contexts) await context.close().catch(() => {});
+      await browser.close();
+      await server.close();
+    },
+  };
+}
+
+// Waits until the main page's splash has finished (ready or error form).
+export function waitForCoreReady(tab, timeout = 15000) {
+  return tab.waitForFunction(() => {
+    const splash = document.getElementById('vmBootSplash');
+    return !splash || splash.getAttribute('aria-busy') === 'false';
+  }, null, { timeout });
+}
+
+export { ROOT };

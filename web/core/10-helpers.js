@@ -1,0 +1,102 @@
+// Helpers shared by every core function, and the extension points through
+// which the core's later concerns join the boot, the router and the snapshot.
+
+function byId(id) {
+  return typeof document === 'undefined' ? null : document.getElementById(id);
+}
+
+const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+function esc(value) {
+  return value === undefined || value === null ? '' : String(value).replace(/[&<>"']/g, (c) => ESCAPES[c]);
+}
+
+function xesc(value) {
+  return esc(value).replace(/&#39;/g, '&apos;');
+}
+
+function uid() {
+  return 'vm_' + Date.now() + '_' + Math.floor(Math.random() * 1000000);
+}
+
+function storageOK() {
+  try {
+    localStorage.setItem('__vm', '1');
+    localStorage.removeItem('__vm');
+    return true;
+  } catch (error) {
+    return false;
+  }
+}
+
+function yieldUI() {
+  const scheduler = globalThis.scheduler;
+  if (scheduler && typeof scheduler.yield === 'function') return scheduler.yield();
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+function i18n() {
+  const runtime = globalThis.VexMoraI18n;
+  return runtime && typeof runtime.text === 'function' ? runtime : null;
+}
+
+// A text reference of the catalogue when the text runtime is there, else the French text itself.
+function coreText(key, french, params) {
+  const runtime = i18n();
+  if (runtime) return runtime.ref(key, params);
+  return String(french).replace(/\{(\w+)\}/g, (whole, name) => (params && params[name] != null ? String(params[name]) : ''));
+}
+
+function writeText(el, value) {
+  if (!el) return;
+  const runtime = i18n();
+  if (runtime) runtime.text(el, value);
+  else el.textContent = String(value ?? '');
+}
+
+function plainText(value) {
+  const runtime = i18n();
+  return runtime ? runtime.message(value) : String(value ?? '');
+}
+
+function showToast(message, type, duration) {
+  const toast = byId('toast');
+  if (!toast) return;
+  clearTimeout(S.noticeTimer);
+  toast.className = 'status ' + (type || 'good');
+  writeText(toast, message);
+  S.noticeTimer = setTimeout(() => { toast.className = 'status hidden'; }, duration ?? 3200);
+}
+
+function announce(name, detail) {
+  try {
+    window.dispatchEvent(new CustomEvent(name, { detail }));
+  } catch (error) {
+    // A listener's failure never stops the core.
+  }
+}
+
+// Extension points. Named points in use:
+//   "bind"              wire page controls (base start, after the core's own wiring)
+//   "render:<page id>"  draw a page when the router shows it
+//   "refresh"           redraw the core views (refreshAll)
+//   "restore"           restore a loaded SnapshotData into the state (data)
+//   "snapshot"          add or normalise members of the SnapshotData being built (data)
+//   "boot:<step>"       later boot steps: "journey-styles", "after-base", "audio-styles",
+//                       "engine-additions", "reliability", "after-ready", "backup-panel"
+//   "diagnostics"       append boxes to the diagnostics report (box element)
+//   "self-test"         return {name, ok, detail} rows for the self-test
+const coreHooks = new Map();
+
+function onCore(point, fn) {
+  if (!coreHooks.has(point)) coreHooks.set(point, []);
+  coreHooks.get(point).push(fn);
+}
+
+function hasHooks(point) {
+  return (coreHooks.get(point) || []).length > 0;
+}
+
+function runHooks(point, ...args) {
+  return (coreHooks.get(point) || []).map((fn) => fn(...args));
+}
