@@ -1,0 +1,18 @@
+// A DOMParser for node:vm contexts that reports XML errors as browsers do:
+// the returned document carries a <parsererror> element instead of throwing.
+import { DOMParser as XmlDomParser } from '@xmldom/xmldom';
+
+export class DOMParser {
+  parseFromString(text, type) {
+    const errors = [];
+    const parser = new XmlDomParser({ onError: (level, message) => { if (level !== 'warning') errors.push(message); } });
+    let doc = null;
+    try {
+      doc = parser.parseFromString(text, type);
+    } catch (error) {
+      errors.push(String(error?.message || error));
+    }
+    if (!errors.length && doc) return doc;
+    return new XmlDomParser().parseFromString(`<parsererror>${errors.length}</parsererror>`, 'application/xml');
+  }
+}

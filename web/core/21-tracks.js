@@ -1,0 +1,214 @@
+// The track record and the value readers shared by the XML reader, the backup
+// reader and the XML writer. Outside text never refuses a track: unreadable
+// numbers become 0 and bad cue or grid points are dropped.
+
+const UNKNOWN_ARTIST = 'Artiste inconnu';
+const DEFAULT_SOURCE_NAME = 'rekordbox.xml';
+const DEFAULT_CUE_NAME = 'Repère';
+const CUE_LIMIT = 128;
+const CUE_NAME_LIMIT = 120;
+const GRID_LIMIT = 2048;
+
+function sigPart(value) {
+  return String(value ?? '').toLowerCase().replace(/\s+/g, ' ').trim();
+}
+
+function sig(track) {
+  return sigPart(track?.artist) + '|' + sigPart(track?.name);
+}
+
+// The longest number at the start of a text ("320 kbps" → 320), 0 when there is none.
+function leadingNumber(text) {
+  const n = parseFloat(text);
+  return Number.isFinite(n) ? n : 0;
+}
+
+function leadingInteger(text) {
+  const n = parseInt(text, 10);
+  return Number.isFinite(n) ? n : 0;
+}
+
+const DURATION_PART = /^\d+(?:\.\d+)?$/;
+
+// Seconds, minutes:seconds or hours:minutes:seconds; 0 for anything unreadable.
+function xmlDuration(value) {
+  const text = String(value ?? '').trim();
+  const parts = text.split(':');
+  if (parts.length === 2 || parts.length === 3) {
+    if (!parts.every((part) => DURATION_PART.test(part))) return 0;
+    const numbers = parts.map(Number);
+    if (numbers.slice(1).some((n) => n >= 60)) return 0;
+    return numbers.reduce((total, n) => total * 60 + n, 0);
+  }
+  const n = Number(text);
+  return Number.isFinite(n) && n > 0 ? n : 0;
+}
+
+function readPlayCount(value) {
+  if (typeof value === 'string' ? value.trim() === '' : typeof value !== 'number') return null;
+  const n = Number(value);
+  return Number.isFinite(n) && n >= 0 ? Math.floor(n) : null;
+}
+
+function isFiniteAtLeastZero(value) {
+  return typeof value === 'number' && Number.isFinite(value) && value >= 0;
+}
+
+// Cut by characters, not UTF-16 units, so a surrogate pair is never split.
+function firstChars(text, limit) {
+  if (text.length <= limit) return text;
+  return Array.from(text.slice(0, limit * 2)).slice(0, limit).join('');
+}
+
+function cleanCues(value) {
+  if (!Array.isArray(value)) return [];
+  const cues = [];
+  for (const cue of value) {
+    if (cues.length >= CUE_LIMIT) break;
+    if (!isFiniteAtLeastZero(cue?.start)) continue;
+    const type = Number(cue.type);
+    cues.push({
+      start: cue.start,
+      name: firstChars(String(cue.name ?? '') || DEFAULT_CUE_NAME, CUE_NAME_LIMIT),
+      type: Number.isFinite(type) ? type : 0,
+      num: Number.isInteger(cue.num) ? cue.num : -1,
+      end: typeof cue.end === 'number' && Number.isFinite(cue.end) ? cue.end : null,
+    });
+  }
+  return cues;
+}
+
+function cleanGrid(value) {
+  if (!Array.isArray(value)) return [];
+  const grid = [];
+  for (const entry of value) {
+    if (grid.length >= GRID_LIMIT) break;
+    if (!isFiniteAtLeastZero(entry?.start) || !(typeof entry.bpm === 'number' && Number.isFinite(entry.bpm) && entry.bpm > 0)) continue;
+    const beat = Number(entry.beat);
+    grid.push({ start: entry.start, bpm: entry.bpm, meter: String(entry.meter ?? ''), beat: Number.isFinite(beat) ? beat : 0 });
+  }
+  return grid;
+}
+
+// Attributes whose folded name says where the audio lives; kept verbatim for
+// source detection and written back on export.
+const SOURCE_FIELD_WORDS = new Set([
+  'streamingservice', 'streamingservicename', 'streamingprovider', 'streamingserviceid', 'serviceid',
+  'service', 'servicename', 'provider', 'sourcetype', 'serviceprovider', 'platform', 'platformname',
+  'streaming', 'kind', 'sourceurl', 'url', 'uri',
+]);
+const sourceFieldNames = new Map();
+
+function isSourceField(name) {
+  let known = sourceFieldNames.get(name);
+  if (known === undefined) {
+    known = SOURCE_FIELD_WORDS.has(name.toLowerCase().replace(/[^a-z]/g, ''));
+    if (sourceFieldNames.size < 4096) sourceFieldNames.set(name, known);
+  }
+  return known;
+}
+
+function attributesOf(el) {
+  const attrs = Object.create(null);
+  const list = el.attributes;
+  for (let i = 0; i < list.length; i += 1) attrs[list[i].name] = list[i].value;
+  return attrs;
+}
+
+// The value of the first listed attribute that is present and not empty.
+function firstAttr(attrs, names) {
+  for (const name of names) {
+    const value = attrs[name];
+    if (value) return value;
+  }
+  return '';
+}
+
+function sourceFieldsOf(attrs) {
+  const fields = {};
+  for (const name in attrs) if (isSourceField(name)) fields[name] = attrs[name];
+  return fields;
+}
+
+function numberAttr(el, name) {
+  return Number(el.getAttribute(name));
+}
+
+// Stops once the cap of kept entries is reached, so a track with 100,000 marks costs no more than 128.
+function readMarks(el, tagName, limit, read, keep) {
+  const marks = el.getElementsByTagName(tagName);
+  const entries = [];
+  let kept = 0;
+  for (let i = 0; i < marks.length && kept < limit; i += 1) {
+    const entry = read(marks[i]);
+    if (!entry) continue;
+    entries.push(entry);
+    if (keep(entry)) kept += 1;
+  }
+  return entries;
+}
+
+function readXMLCues(el) {
+  return cleanCues(readMarks(el, 'POSITION_MARK', CUE_LIMIT, (mark) => (mark.hasAttribute('Start') ? {
+    start: numberAttr(mark, 'Start'),
+    end: mark.hasAttribute('End') ? numberAttr(mark, 'End') : null,
+    name: mark.getAttribute('Name') || DEFAULT_CUE_NAME,
+    type: numberAttr(mark, 'Type'),
+    num: mark.hasAttribute('Num') ? numberAttr(mark, 'Num') : -1,
+  } : null), (cue) => isFiniteAtLeastZero(cue.start)));
+}
+
+function readXMLGrid(el) {
+  return cleanGrid(readMarks(el, 'TEMPO', GRID_LIMIT, (tempo) => (tempo.hasAttribute('Inizio') ? {
+    start: numberAttr(tempo, 'Inizio'),
+    bpm: numberAttr(tempo, 'Bpm'),
+    meter: tempo.getAttribute('Metro'),
+    beat: numberAttr(tempo, 'Battito'),
+  } : null), (entry) => isFiniteAtLeastZero(entry.start) && entry.bpm > 0));
+}
+
+// One TRACK element → a Track, or null when it has no name (playlist references).
+// `position` is the element's 1-based place among all TRACK elements.
+function readXMLTrack(el, position, source) {
+  const attrs = attributesOf(el);
+  const name = firstAttr(attrs, ['Name', 'NAME']);
+  if (!name) return null;
+  const rekordboxId = firstAttr(attrs, ['TrackID', 'TRACKID']) || String(position);
+  const hasMarks = el.firstElementChild !== null;
+  return {
+    id: source + '::' + rekordboxId,
+    rekordboxId,
+    name,
+    artist: firstAttr(attrs, ['Artist', 'ARTIST']) || UNKNOWN_ARTIST,
+    album: attrs.Album || '',
+    genre: attrs.Genre || '',
+    bpm: leadingNumber(firstAttr(attrs, ['AverageBpm', 'BPM', 'Bpm'])),
+    key: normalizeKey(firstAttr(attrs, ['Tonality', 'Key', 'KEY'])),
+    location: attrs.Location || '',
+    xmlSourceFields: sourceFieldsOf(attrs),
+    sourceHint: firstAttr(attrs, ['StreamingService', 'Service', 'Provider', 'SourceType']),
+    trackKind: attrs.Kind || '',
+    bitrateKbps: leadingInteger(attrs.BitRate || ''),
+    duration: xmlDuration(attrs.TotalTime),
+    year: leadingInteger(attrs.Year || ''),
+    rating: leadingInteger(attrs.Rating || ''),
+    comments: attrs.Comments || '',
+    playCount: readPlayCount(attrs.PlayCount),
+    cuePoints: hasMarks ? readXMLCues(el) : [],
+    beatGrid: hasMarks ? readXMLGrid(el) : [],
+    source,
+    energy: 0,
+    catalogGenre: '',
+    previewUrl: '',
+    catalogUrl: '',
+    artworkUrl: '',
+    catalogChecked: 0,
+    catalogConfidence: 0,
+  };
+}
+
+// The file's base name, the same for a picked file and a native read.
+function xmlSourceName(fileName) {
+  const base = String(fileName ?? '').split(/[\\/]/).pop().trim();
+  return base || DEFAULT_SOURCE_NAME;
+}
