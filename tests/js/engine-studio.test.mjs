@@ -1,49 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createContext, loadCore, loadServed, evaluate } from '../support/web-vm.mjs';
-
-// A generator form of plain objects, and a record of what the core was asked to do.
-function fakeForm(ids) {
-  const controls = new Map();
-  for (const id of ids) {
-    const select = id.startsWith('genGenre') || id === 'genSeed' || id === 'genMode' || id === 'profileSelect';
-    controls.set(id, {
-      id, tagName: select ? 'SELECT' : 'INPUT', value: '', options: [],
-      appendChild(option) { this.options.push(option); },
-      replaceChildren() { this.options = []; },
-      focus() { this.focused = true; },
-    });
-  }
-  return controls;
-}
-
-function engineContext(state = {}) {
-  const form = fakeForm(['genGenre1', 'genGenre2', 'genGenre3', 'genBpmMin', 'genBpmMax', 'genDuration', 'genCount',
-    'genEnergyStart', 'genEnergyEnd', 'genMode', 'genSeed', 'profileSelect', 'profileName']);
-  const calls = [];
-  let confirmAnswer = true;
-  let saveAnswer = true;
-  let ids = 0;
-  const ctx = createContext({
-    S: { tracks: [], subPrefs: {}, djPreset: 'club', studio: {}, curve: [35, 50, 75, 90, 65],
-      anchors: { start: '', peak: '', end: '' }, avoidRepeats: false, generatorProfiles: [], ...state },
-    byId: (id) => form.get(id) || null,
-    document: { createElement: (tag) => ({ tagName: tag.toUpperCase(), value: '', textContent: '', setAttribute() {} }) },
-    save: () => { calls.push(['save']); return Promise.resolve(saveAnswer); },
-    showToast: (text, tone) => calls.push(['toast', text, tone]),
-    go: (page) => calls.push(['go', page]),
-    confirm: (text) => { calls.push(['confirm', text]); return confirmAnswer; },
-    uid: () => `vm_1_${(ids += 1)}`,
-    renderGenerator: () => calls.push(['renderGenerator']),
-  });
-  loadServed(ctx, 'vm-library.js', 'vm-generator-eligibility.js');
-  loadCore(ctx, (n) => n.startsWith('2') || n.startsWith('4') || n.startsWith('5'));
-  if (evaluate(ctx, 'typeof normText') === 'undefined') ctx.normText = evaluate(ctx, 'VexMoraLibrary.normText');
-  return {
-    ctx, form, calls, run: (code) => evaluate(ctx, code),
-    answer(confirmValue, saveValue = true) { confirmAnswer = confirmValue; saveAnswer = saveValue; },
-  };
-}
+import { engineContext } from './engine-context.mjs';
 
 const DEFAULT_STUDIO = {
   briefTempo: 'auto', direction: 'coherent', mode: 'quick', maxTrackMinutes: 20, playMinutes: 5, context: 'free',
