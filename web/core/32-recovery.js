@@ -80,7 +80,7 @@ async function vmLatestCheckpointV3() {
 // Runtime state that belongs to the library being replaced: selections,
 // undo lists, pending deletions, folder check and seed.
 function vmResetLibraryRuntime() {
-  if (typeof resetSuiteTransient === 'function') resetSuiteTransient();
+  runHooks('reset-transient');
   S.librarySelection = new Set();
   S.libraryUndo = null;
   S.libraryDeletePending = null;
@@ -89,19 +89,6 @@ function vmResetLibraryRuntime() {
   S.seedId = '';
   const undoBtn = byId('undoCleanBtn');
   if (undoBtn) undoBtn.disabled = true;
-}
-
-// Puts validated snapshot data in place of the library, sets and settings.
-function vmApplyRestoredData(d) {
-  vmResetLibraryRuntime();
-  vmResetTrackCaches();
-  S.tracks = d.tracks;
-  S.saved = d.saved;
-  S.subPrefs = d.subPrefs;
-  S.djPreset = d.djPreset;
-  applyStoredExtras(d);
-  refreshAll();
-  applyStoredSettings(d);
 }
 
 async function vmRestoreCheckpointV3() {
@@ -115,7 +102,7 @@ async function vmRestoreCheckpointV3() {
   if (!window.confirm(`Restaurer le checkpoint « ${label} » du ${when} ?`)) return false;
   try {
     const d = validateBackup({ format: VM_BACKUP_FORMAT, version: 1, data: cp.data });
-    vmApplyRestoredData(d);
+    vm14616ApplySnapshot(d);
     await save();
     showToast('Checkpoint restauré.', 'good');
     return true;

@@ -1,0 +1,13 @@
+// The overlay, the validator and the import tools as the modules reach them.
+
+Object.assign(VexMoraBridge, {
+  showActivity, setActivity, setActivityProgress, finishActivity, failActivity, validateBackup,
+});
+
+Object.assign(VexMoraBridge.libraryTools, {
+  parseXML: (text, name, onProgress) => vmParseXMLAsyncV32(text, name, onProgress),
+  mergeTracks: (current, incoming, onProgress) => vmMergeXMLTracksV1414(current, incoming, onProgress),
+  importMaps: (list) => vmImportMapsV1414(list),
+  resolveImport: (track, maps) => vmResolveImportMatchV1414(track, maps),
+  checkpoint: (label) => vmCreateCheckpointV3(label),
+});
