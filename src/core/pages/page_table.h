@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,19 +9,22 @@
 
 namespace quarnel {
 
-// One file of the web folder: its key ("/index.html") and its Brotli stream.
+// One file of the web folder: its key ("/index.html"), its Brotli stream and
+// the size of the file itself.
 struct PageEntry {
   std::string_view key;
   std::span<const std::uint8_t> content;
+  std::size_t size = 0;
 };
 
-// A table laid out by hash-and-displace: a key's bucket is fnv1a(key, 0) % buckets,
-// its slot fnv1a(key, seeds[bucket]) % entries.
+// A table laid out by hash-and-displace: a key's bucket is page_key_hash(key, 0) % buckets,
+// its slot page_key_hash(key, seeds[bucket]) % entries.
 struct PageTableView {
   std::span<const PageEntry> entries;  // in slot order
   std::span<const std::uint32_t> seeds;
 };
 
+// Seeded FNV-1a with a final avalanche; the build computes the same in tools/web/page_table.mjs.
 std::uint32_t page_key_hash(std::string_view key, std::uint32_t seed);
 
 // Exact-key lookup; nullptr when the key is not in the table.

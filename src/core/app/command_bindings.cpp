@@ -1,0 +1,11 @@
+#include "core/app/command_bindings.h"
+
+#include "core/app/close_commands.h"
+
+namespace quarnel {
+
+void bind_commands(Dispatcher& dispatcher) {
+  bind_close_commands(dispatcher);
+}
+
+}  // namespace quarnel

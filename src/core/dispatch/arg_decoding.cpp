@@ -1,0 +1,166 @@
+#include "core/dispatch/arg_decoding.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+namespace quarnel {
+namespace {
+
+using nlohmann::json;
+
+// Quoted like a debug print of the text: quotes, backslashes and control characters escaped.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  out.reserve(text.size() + 2);
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buf[12];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string found_text(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case json::value_t::string: return "string " + quoted(value.get_ref<const std::string&>());
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    default: return "bytes";
+  }
+}
+
+std::string type_error(const json& found, std::string_view wanted) {
+  return "invalid type: " + found_text(found) + ", expected " + std::string(wanted);
+}
+
+// The reason a present value does not fit the kind, or nullopt when it fits.
+std::optional<std::string> misfit(ArgKind kind, const json& value) {
+  switch (kind) {
+    case ArgKind::Text:
+      if (!value.is_string()) return type_error(value, "a string");
+      return std::nullopt;
+    case ArgKind::OptionalText:
+      if (!value.is_null() && !value.is_string()) return type_error(value, "a string");
+      return std::nullopt;
+    case ArgKind::Boolean:
+      if (!value.is_boolean()) return type_error(value, "a boolean");
+      return std::nullopt;
+    case ArgKind::OptionalBoolean:
+      if (!value.is_null() && !value.is_boolean()) return type_error(value, "a boolean");
+      return std::nullopt;
+    case ArgKind::TextList:
+      if (!value.is_array()) return type_error(value, "a sequence");
+      for (const auto& item : value)
+        if (!item.is_string()) return type_error(item, "a string");
+      return std::nullopt;
+    case ArgKind::RecordList:
+      // The elements follow their owner's reading rules, checked by the command itself.
+      if (!value.is_array()) return type_error(value, "a sequence");
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool is_optional(ArgKind kind) { return kind == ArgKind::OptionalText || kind == ArgKind::OptionalBoolean; }
+
+// Arguments are shallow; a deeper text is refused before it is parsed so that
+// it cannot cost the memory of millions of nested values.
+constexpr std::size_t max_nesting = 128;
+
+std::optional<std::string> nesting_failure(std::string_view text) {
+  std::size_t depth = 0, line = 1, line_start = 0;
+  bool in_string = false, escaped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') in_string = true;
+    else if (c == '\n') {
+      ++line;
+      line_start = i + 1;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_nesting)
+        return "recursion limit exceeded at line " + std::to_string(line) + " column " +
+               std::to_string(i - line_start + 1);
+    } else if (c == ']' || c == '}') {
+      if (depth > 0) --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string parse_failure_text(const json::parse_error& error) {
+  std::string message = error.what();
+  // Drop the library's "[json.exception.parse_error.N] " tag; keep its position text.
+  if (auto end = message.find("] "); message.rfind("[json.exception.", 0) == 0 && end != std::string::npos)
+    message.erase(0, end + 2);
+  return message;
+}
+
+}  // namespace
+
+std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view reason) {
+  std::string out = "invalid args `";
+  out.append(key).append("` for command `").append(command).append("`: ").append(reason);
+  return out;
+}
+
+std::optional<std::string> decode_args(const CommandSpec& spec, std::string_view args_json, bool bytes_payload,
+                                       DecodedArgs& out) {
+  if (spec.args.empty()) return std::nullopt;
+  const std::string_view first_key = spec.args.front().key;
+  if (bytes_payload) {
+    return invalid_args_text(first_key, spec.name,
+                             "command " + std::string(spec.name) + " expected a value for key " +
+                                 std::string(first_key) + " but the IPC call used a bytes payload");
+  }
+
+  if (auto failure = nesting_failure(args_json)) return invalid_args_text(first_key, spec.name, *failure);
+  json args;
+  if (!args_json.empty()) {
+    try {
+      args = json::parse(args_json);
+    } catch (const json::parse_error& error) {
+      return invalid_args_text(first_key, spec.name, parse_failure_text(error));
+    }
+  }
+  // A value that is not an object has no keys to read.
+  json no_keys = json::object();
+  json& object = args.is_object() ? args : no_keys;
+
+  for (const ArgSpec& arg : spec.args) {
+    auto it = object.find(arg.key);
+    if (it == object.end()) {
+      if (is_optional(arg.kind)) continue;
+      return invalid_args_text(arg.key, spec.name,
+                               "command " + std::string(spec.name) + " missing required key " + std::string(arg.key));
+    }
+    if (auto reason = misfit(arg.kind, *it)) return invalid_args_text(arg.key, spec.name, *reason);
+    if (!it->is_null()) out.set(std::string(arg.key), std::move(*it));
+  }
+  return std::nullopt;
+}
+
+}  // namespace quarnel
