@@ -1,0 +1,130 @@
+// Importing collections in the real page: progress, all-or-nothing, rollback
+// on a failed save, persistence across a reload, and the demo replacement.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { openSite, waitForCoreReady } from '../support/pages.mjs';
+
+function collection(count, { first = 1, name = 'Title' } = {}) {
+  const rows = [];
+  for (let i = first; i < first + count; i++) {
+    rows.push(`<TRACK TrackID="${i}" Name="${name} ${i}" Artist="Artist ${i % 7}" AverageBpm="${120 + (i % 10)}.00" Tonality="8A" Location="file://localhost/Music/${i}.mp3"/>`);
+  }
+  return Buffer.from(`<?xml version="1.0" encoding="UTF-8"?><DJ_PLAYLISTS Version="1.0.0"><COLLECTION Entries="${count}">${rows.join('')}</COLLECTION></DJ_PLAYLISTS>`);
+}
+const xml = (name, buffer) => ({ name, mimeType: 'text/xml', buffer });
+
+let site;
+test.before(async () => { site = await openSite(); });
+test.after(async () => { await site?.close(); });
+
+async function mainPage(context) {
+  const tab = await site.page('index.html', context ? { context } : {});
+  await waitForCoreReady(tab);
+  await tab.evaluate(() => {
+    window.__percents = [];
+    const percent = document.getElementById('activityPercent');
+    new MutationObserver(() => window.__percents.push(percent.textContent)).observe(percent, { childList: true, characterData: true, subtree: true });
+  });
+  return tab;
+}
+
+const overlayEnded = (tab) => tab.waitForFunction(() => /\b(done|error)\b/.test(document.getElementById('activityOverlay').className), null, { timeout: 30000 });
+const trackIds = (tab) => tab.evaluate(() => VexMoraBridge.state.tracks.map((t) => t.id));
+
+async function importFiles(tab, files) {
+  await tab.setInputFiles('#xmlInput', files);
+  await overlayEnded(tab);
+}
+
+test('a collection imported from the file input shows progress and survives a reload', async () => {
+  const context = await site.newContext();
+  const tab = await mainPage(context);
+  await importFiles(tab, [xml('big.xml', collection(2500))]);
+  assert.match(await tab.textContent('#activityOverlay'), /2500 piste\(s\) traitée\(s\) · 2500 ajoutée\(s\) · 0 mise\(s\) à jour/);
+  const percents = await tab.evaluate(() => window.__percents.map((p) => parseInt(p, 10)));
+  assert.ok(new Set(percents).size >= 6, `progress steps seen: ${percents}`);
+  assert.equal((await trackIds(tab)).length, 2500);
+  assert.match(await tab.textContent('#importReport'), /2500 piste\(s\) lue\(s\) et enregistrée\(s\)/);
+  assert.equal(await tab.evaluate(() => document.querySelector('#library').classList.contains('active')), true);
+  await tab.reload();
+  await waitForCoreReady(tab);
+  assert.equal((await trackIds(tab)).length, 2500);
+  assert.deepEqual(tab.errors.map(String), []);
+});
+
+test('a malformed second file leaves the library exactly as before', async () => {
+  const tab = await mainPage();
+  await importFiles(tab, [xml('first.xml', collection(20))]);
+  const before = await tab.evaluate(() => JSON.stringify(VexMoraBridge.state.tracks));
+  await tab.evaluate(() => { window.__percents = []; });
+  await importFiles(tab, [xml('more.xml', collection(30, { first: 100 })), xml('broken.xml', Buffer.from('<DJ_PLAYLISTS><COLLECTION>'))]);
+  assert.equal(await tab.evaluate(() => JSON.stringify(VexMoraBridge.state.tracks)), before);
+  assert.match(await tab.getAttribute('#activityOverlay', 'class'), /error/);
+  const report = await tab.textContent('#importReport');
+  assert.match(report, /Aucune modification appliquée\./);
+  assert.match(report, /broken\.xml : /);
+  assert.doesNotMatch(report, /more\.xml/);
+  assert.match(await tab.textContent('#toast'), /Import XML annulé · bibliothèque inchangée/);
+});
+
+test('a file without tracks cancels the import', async () => {
+  const tab = await mainPage();
+  await importFiles(tab, [xml('empty.xml', Buffer.from('<DJ_PLAYLISTS><COLLECTION/></DJ_PLAYLISTS>'))]);
+  assert.deepEqual(await trackIds(tab), []);
+  assert.match(await tab.textContent('#importReport'), /empty\.xml : aucun morceau trouvé/);
+});
+
+test('a storage quota error during the save rolls the merge back and says so', async () => {
+  const tab = await mainPage();
+  await importFiles(tab, [xml('first.xml', collection(10))]);
+  const before = await tab.evaluate(() => JSON.stringify(VexMoraBridge.state.tracks));
+  await tab.evaluate(() => {
+    const quota = () => { throw new DOMException('full', 'QuotaExceededError'); };
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      return this.name === 'snapshots' ? quota() : put.apply(this, args);
+    };
+    Storage.prototype.setItem = quota;
+  });
+  await importFiles(tab, [xml('second.xml', collection(10, { first: 50 }))]);
+  assert.equal(await tab.evaluate(() => JSON.stringify(VexMoraBridge.state.tracks)), before);
+  assert.match(await tab.textContent('#activityDetail'), /la sauvegarde persistante n’a pas pu être confirmée\. La bibliothèque précédente a été restaurée\./);
+  assert.match(await tab.textContent('#importReport'), /espace de stockage insuffisant/);
+  assert.match(await tab.textContent('#toast'), /rollback effectué/);
+});
+
+test('a dropped file is imported like a chosen one', async () => {
+  const tab = await mainPage();
+  await tab.evaluate(() => VexMoraBridge.navigate('import'));
+  const data = await tab.evaluateHandle((text) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([text], 'dropped.xml', { type: 'text/xml' }));
+    return dt;
+  }, collection(3).toString());
+  await tab.dispatchEvent('#drop', 'drop', { dataTransfer: data });
+  await overlayEnded(tab);
+  assert.deepEqual(await trackIds(tab), ['dropped.xml::1', 'dropped.xml::2', 'dropped.xml::3']);
+});
+
+test('the demo replaces a library only after confirmation and a checkpoint', async () => {
+  const tab = await mainPage();
+  await tab.addScriptTag({ url: '/vexmora-safe-actions-r1461_6.js' });
+  await importFiles(tab, [xml('mine.xml', collection(4))]);
+  await tab.evaluate(() => VexMoraBridge.navigate('import'));
+  await tab.click('#demoBtn');
+  await tab.waitForSelector('#vm14616Confirm');
+  await tab.click('#vm14616Confirm .btn:not(.danger)');
+  assert.equal((await trackIds(tab)).length, 4);
+  await tab.click('#demoBtn');
+  await tab.check('#vm14616ConfirmStrong');
+  await tab.click('#vm14616ConfirmExecute');
+  await tab.waitForFunction(() => VexMoraBridge.state.tracks.length === 13);
+  const labels = await tab.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('vexmora_recovery_v3', 1);
+    open.onsuccess = () => {
+      const req = open.result.transaction('checkpoints').objectStore('checkpoints').getAll();
+      req.onsuccess = () => { resolve(req.result.map((c) => [c.label, c.data.tracks.length])); open.result.close(); };
+    };
+  }));
+  assert.deepEqual(labels.at(-1), ['Avant chargement de la démo', 4]);
+});
