@@ -138,7 +138,7 @@
       if (!route) return;
       event.preventDefault();
       event.stopPropagation();
-      navigate(...route);
+      root.VexMoraProductUX.navigate(...route);
     }, true);
   }
 

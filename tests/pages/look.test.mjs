@@ -1,0 +1,287 @@
+// The main window's frame in chromium: top menu by keyboard, Ctrl+K, the
+// narrow rail kept across reloads, rail widths per window size, the task
+// indicator and notices, menu commands, full screen and the dialogs.
+import test, { after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { openSite, waitForCoreReady } from '../support/pages.mjs';
+
+let site;
+before(async () => { site = await openSite(); });
+after(async () => { await site?.close(); });
+
+async function mountedPage(options = {}) {
+  const tab = await site.page('index.html', options);
+  await waitForCoreReady(tab);
+  await tab.waitForFunction(() => window.VexMoraLook?.mounted === true);
+  return tab;
+}
+
+const focused = (tab) => tab.evaluate(() => {
+  const el = document.activeElement;
+  return el ? (el.getAttribute('data-vm-look-menu') || el.getAttribute('data-vm-look-command') || el.id || el.tagName) : null;
+});
+
+test('F10 reaches the top menu, arrows walk it and Escape gives the focus back', async () => {
+  const tab = await mountedPage();
+  await tab.keyboard.press('F10');
+  assert.equal(await focused(tab), 'edit');
+  await tab.keyboard.press('ArrowRight');
+  assert.equal(await focused(tab), 'view', 'moves to the next trigger');
+  assert.equal(await tab.$('#vmLookMenu'), null, 'no menu opens while none was open');
+  await tab.keyboard.press('ArrowRight');
+  assert.equal(await focused(tab), 'edit', 'wraps around');
+  await tab.keyboard.press('ArrowDown');
+  assert.equal(await tab.getAttribute('[data-vm-look-menu="edit"]', 'aria-expanded'), 'true');
+  assert.equal(await focused(tab), 'selectFilteredTracks', 'the first enabled item takes the focus');
+  const items = await tab.$$eval('#vmLookMenu [role="menuitem"]', (list) => list.map((b) => [b.getAttribute('data-vm-look-command'), b.disabled]));
+  assert.deepEqual(items, [['selectFilteredTracks', false], ['clearTrackSelection', false], ['undoLibraryDelete', false], ['search', false]],
+    'library commands stay enabled: their buttons come with their page');
+  await tab.keyboard.press('ArrowRight');
+  assert.equal(await tab.getAttribute('[data-vm-look-menu="view"]', 'aria-expanded'), 'true', 'ArrowRight in a panel opens the next menu');
+  assert.deepEqual(await tab.$$eval('#vmLookMenu [role="menuitem"]', (list) => list.map((b) => b.disabled)), [true],
+    'the player switch is disabled while the player is absent');
+  await tab.keyboard.press('Escape');
+  assert.equal(await tab.$('#vmLookMenu'), null);
+  assert.equal(await focused(tab), 'view');
+  assert.equal(await tab.getAttribute('[data-vm-look-menu="view"]', 'aria-expanded'), 'false');
+});
+
+test('menu panel items move with the arrows among enabled items, Home and End included', async () => {
+  const tab = await mountedPage();
+  await tab.evaluate(() => {
+    for (const id of ['selectFilteredTracks', 'clearTrackSelection']) {
+      const b = document.createElement('button');
+      b.id = id;
+      document.getElementById('library').appendChild(b);
+    }
+    const undo = document.createElement('button');
+    undo.id = 'undoLibraryDelete';
+    undo.disabled = true;
+    document.getElementById('library').appendChild(undo);
+  });
+  await tab.click('[data-vm-look-menu="edit"]');
+  assert.equal(await focused(tab), 'selectFilteredTracks');
+  await tab.keyboard.press('ArrowDown');
+  assert.equal(await focused(tab), 'clearTrackSelection');
+  await tab.keyboard.press('ArrowDown');
+  assert.equal(await focused(tab), 'search', 'the disabled undo item is skipped');
+  await tab.keyboard.press('ArrowDown');
+  assert.equal(await focused(tab), 'selectFilteredTracks', 'wraps to the first');
+  await tab.keyboard.press('End');
+  assert.equal(await focused(tab), 'search');
+  await tab.keyboard.press('Home');
+  assert.equal(await focused(tab), 'selectFilteredTracks');
+  await tab.click('[data-vm-look-menu="edit"]');
+  assert.equal(await tab.$('#vmLookMenu'), null, 'clicking the open trigger closes its menu');
+});
+
+test('a menu command from another page shows its page first and clicks its button there', async () => {
+  const tab = await mountedPage();
+  await tab.evaluate(() => {
+    const b = document.createElement('button');
+    b.id = 'clearTrackSelection';
+    b.addEventListener('click', () => { window.__clicked = document.querySelector('.wrap > .section.active')?.id; });
+    document.getElementById('library').appendChild(b);
+  });
+  await tab.click('[data-vm-look-menu="edit"]');
+  await tab.click('[data-vm-look-command="clearTrackSelection"]');
+  await tab.waitForFunction(() => window.__clicked);
+  assert.equal(await tab.evaluate(() => window.__clicked), 'library');
+});
+
+test('Ctrl+K from any page shows the library with the search field focused', async () => {
+  const tab = await mountedPage();
+  await tab.evaluate(() => {
+    if (!document.getElementById('search')) {
+      const field = document.createElement('input');
+      field.id = 'search';
+      document.getElementById('library').appendChild(field);
+    }
+    window.VexMoraBridge.navigate('diag');
+  });
+  await tab.keyboard.press('Control+k');
+  assert.equal(await tab.evaluate(() => document.querySelector('.wrap > .section.active')?.id), 'library');
+  assert.equal(await tab.evaluate(() => document.activeElement?.id), 'search');
+  await tab.waitForFunction(() => document.querySelector('[data-vm-look-nav="library"]').classList.contains('active'));
+  assert.equal(await tab.getAttribute('[data-vm-look-nav="library"]', 'aria-current'), 'page');
+  assert.equal(await tab.getAttribute('[data-vm-look-nav="home"]', 'aria-current'), null);
+});
+
+test('the narrow rail is kept across reloads', async () => {
+  const tab = await mountedPage({ viewport: { width: 1920, height: 1080 } });
+  const railWidth = () => tab.evaluate(() => document.getElementById('vmLookRail').getBoundingClientRect().width);
+  assert.equal(await railWidth(), 232);
+  assert.equal(await tab.getAttribute('#vmLookCompact', 'aria-expanded'), 'true');
+  await tab.click('#vmLookCompact');
+  assert.equal(await tab.evaluate(() => localStorage.getItem('vexmora:look:compact')), '1');
+  await tab.reload();
+  await tab.waitForFunction(() => window.VexMoraLook?.mounted === true);
+  assert.equal(await tab.evaluate(() => document.body.classList.contains('vm-look-compact')), true);
+  await tab.waitForFunction(() => document.getElementById('vmLookRail').getBoundingClientRect().width === 72);
+  assert.equal(await tab.getAttribute('#vmLookCompact', 'aria-label'), 'Agrandir le menu');
+  assert.equal(await tab.getAttribute('#vmLookCompact', 'aria-expanded'), 'false');
+  await tab.click('#vmLookCompact');
+  assert.equal(await tab.evaluate(() => localStorage.getItem('vexmora:look:compact')), '0');
+  await tab.waitForFunction(() => document.getElementById('vmLookRail').getBoundingClientRect().width === 232);
+});
+
+test('the rail adapts to the window size', async () => {
+  const cases = [
+    [1280, 720, null, 76, false],
+    [980, 650, null, 76, false],
+    [1000, 1000, null, 72, true],
+    [1280, 1000, null, 232, true],
+    [1920, 1080, null, 232, true],
+    [1280, 720, '1', 72, true],
+    [1920, 1080, '1', 72, true],
+  ];
+  for (const [width, height, compact, rail, toggle] of cases) {
+    const storage = compact ? { 'vexmora:look:compact': compact } : undefined;
+    // Reduced motion switches the width transitions off, so sizes read final.
+    const context = await site.newContext({ viewport: { width, height }, reducedMotion: 'reduce' });
+    const tab = await mountedPage({ context, storage });
+    const seen = await tab.evaluate(() => {
+      const toggleBox = document.getElementById('vmLookCompact').getBoundingClientRect();
+      const label = document.querySelector('.vm-look-nav-label');
+      return {
+        rail: document.getElementById('vmLookRail').getBoundingClientRect().width,
+        toggle: toggleBox.width > 0,
+        labels: getComputedStyle(label).display !== 'none',
+        margin: parseFloat(getComputedStyle(document.querySelector('.wrap')).marginLeft),
+      };
+    });
+    const label = `${width}x${height}${compact ? ' narrow' : ''}`;
+    assert.equal(seen.rail, rail, label);
+    assert.equal(seen.toggle, toggle, `${label} toggle`);
+    assert.equal(seen.labels, rail === 232, `${label} labels`);
+    assert.equal(seen.margin, rail, `${label} page area follows the rail`);
+    await context.close();
+  }
+});
+
+test('the task indicator shows the last task, then notices between tasks', async () => {
+  const tab = await mountedPage();
+  await tab.evaluate(() => {
+    window.__stopped = [];
+    window.__tasks = [];
+    window.VexMoraFeedback = {
+      tasks: () => window.__tasks,
+      stop: (key) => window.__stopped.push(key),
+      display: (text) => String(text).toUpperCase(),
+    };
+  });
+  const indicator = () => tab.evaluate(() => {
+    const box = document.getElementById('vmLookTask');
+    return {
+      hidden: box.hidden,
+      state: box.getAttribute('data-state'),
+      text: box.querySelector('.vm-look-task-text').textContent,
+      percent: box.querySelector('.vm-look-task-percent').textContent,
+      stop: !box.querySelector('.vm-look-task-stop').hidden,
+      notice: box.classList.contains('vm-notice'),
+      bad: box.classList.contains('vm-bad'),
+    };
+  });
+  assert.equal((await indicator()).hidden, true);
+  await tab.evaluate(() => {
+    window.__tasks = [{ key: 'a', title: 'lecture', percent: 12, state: 'running', canStop: false },
+      { key: 'b', title: 'analyse', percent: 140.4, state: 'waiting', canStop: true }];
+    window.dispatchEvent(new CustomEvent('vexmora:tasks-changed'));
+  });
+  assert.deepEqual(await indicator(), { hidden: false, state: 'waiting', text: 'ANALYSE · 2 tâches en cours', percent: '100%', stop: true, notice: false, bad: false });
+  await tab.click('#vmLookTask .vm-look-task-stop');
+  assert.deepEqual(await tab.evaluate(() => window.__stopped), ['b']);
+  await tab.evaluate(() => window.dispatchEvent(new CustomEvent('vexmora:task-notice', { detail: { text: 'Export refusé', bad: true, duration: 50 } })));
+  assert.equal((await indicator()).notice, false, 'a running task keeps the indicator');
+  await tab.evaluate(() => {
+    window.__tasks = [];
+    window.dispatchEvent(new CustomEvent('vexmora:task-notice', { detail: { text: 'Export refusé', bad: true, duration: 50 } }));
+  });
+  assert.deepEqual(await indicator(), { hidden: false, state: 'notice', text: 'Export refusé', percent: '', stop: false, notice: true, bad: true });
+  await tab.waitForTimeout(600);
+  assert.equal((await indicator()).hidden, false, 'a 50 ms notice lasts one second');
+  await tab.waitForFunction(() => document.getElementById('vmLookTask').hidden, null, { timeout: 2000 });
+});
+
+test('full screen goes through the host window when it grants it, else through the document', async () => {
+  const tab = await mountedPage({ host: { commands: {} } });
+  await tab.evaluate(() => {
+    window.__fullscreen = false;
+    window.__QUARNEL__.window.isFullscreen = () => Promise.resolve(window.__fullscreen);
+    window.__QUARNEL__.window.setFullscreen = (on) => { window.__fullscreen = on; return Promise.resolve(); };
+  });
+  await tab.keyboard.press('F11');
+  await tab.waitForFunction(() => document.getElementById('vmLookFullscreen').getAttribute('aria-pressed') === 'true');
+  assert.equal(await tab.evaluate(() => window.__fullscreen), true);
+  assert.equal(await tab.textContent('#vmLookFullscreen'), '⛶ Quitter le plein écran');
+  assert.equal(await tab.getAttribute('#vmLookFullscreen', 'title'), 'Quitter le plein écran (F11)');
+  await tab.click('#vmLookFullscreen');
+  await tab.waitForFunction(() => document.getElementById('vmLookFullscreen').getAttribute('aria-pressed') === 'false');
+  assert.equal(await tab.evaluate(() => document.fullscreenElement), null, 'the document was not asked');
+
+  await tab.evaluate(() => {
+    window.__QUARNEL__.window.setFullscreen = () => Promise.reject(new Error('Command window.set_fullscreen not allowed by ACL'));
+    window.__asked = 0;
+    document.documentElement.requestFullscreen = () => { window.__asked += 1; return Promise.resolve(); };
+  });
+  await tab.keyboard.press('F11');
+  await tab.waitForFunction(() => window.__asked === 1);
+});
+
+test('the shortcuts dialog lists the shortcuts and closes with Escape; the about box names the covers', async () => {
+  const tab = await mountedPage();
+  await tab.evaluate(() => window.VexMoraLook.browser.openShortcuts());
+  const rows = await tab.$$eval('dialog.vm-look-dialog dt', (list) => list.map((dt) => dt.textContent));
+  assert.deepEqual(rows, ['/', 'Ctrl + K', 'F10', 'F', 'F11', 'Échap']);
+  assert.equal(await tab.evaluate(() => document.activeElement.textContent), 'Fermer');
+  await tab.keyboard.press('Escape');
+  assert.equal(await tab.$('dialog.vm-look-dialog'), null);
+  await tab.evaluate(() => window.VexMoraLook.browser.openAbout());
+  assert.match(await tab.textContent('dialog.vm-look-dialog'), /Pochettes : Cover Art Archive \/ MusicBrainz/);
+  await tab.click('dialog.vm-look-dialog .vm-look-dialog-close');
+  assert.equal(await tab.$('dialog.vm-look-dialog'), null);
+});
+
+test('"f" on the LIVE page clicks its full-screen button, except in a field or under a dialog', async () => {
+  const tab = await mountedPage();
+  await tab.evaluate(() => {
+    window.__live = 0;
+    const live = document.getElementById('live');
+    const b = document.createElement('button');
+    b.id = 'vmLiveFullscreen';
+    b.addEventListener('click', () => { window.__live += 1; });
+    const field = document.createElement('input');
+    field.id = 'liveField';
+    live.append(b, field);
+    window.VexMoraBridge.navigate('live');
+    document.body.focus();
+  });
+  await tab.keyboard.press('f');
+  assert.equal(await tab.evaluate(() => window.__live), 1);
+  await tab.focus('#liveField');
+  await tab.keyboard.press('f');
+  assert.equal(await tab.inputValue('#liveField'), 'f', 'typed into the field');
+  await tab.evaluate(() => { document.activeElement.blur(); window.VexMoraLook.browser.openShortcuts(); });
+  await tab.keyboard.press('f');
+  assert.equal(await tab.evaluate(() => window.__live), 1);
+});
+
+test('the rail theme, header and module follow the page shown, and the settings entry opens the overview', async () => {
+  const tab = await mountedPage();
+  const marks = () => tab.evaluate(() => ['data-vm-look-theme', 'data-vm-look-module', 'data-vm-look-page'].map((n) => document.body.getAttribute(n)));
+  assert.deepEqual(await marks(), ['home', 'home', 'home']);
+  await tab.click('[data-vm-look-nav="live"]');
+  await tab.waitForFunction(() => document.body.getAttribute('data-vm-look-theme') === 'live');
+  assert.deepEqual(await marks(), ['live', 'live', 'live']);
+  assert.equal(await tab.getAttribute('#vmLookHero', 'data-vm-look-hero'), 'live');
+  const calls = await tab.evaluate(() => {
+    const seen = [];
+    window.VexMoraProductUX = { navigate: (id, view) => { seen.push([id, view ?? null]); } };
+    document.querySelector('[data-vm-look-nav="settings"]').click();
+    document.querySelector('[data-vm-look-nav="sources"]').click();
+    document.querySelector('[data-vm-look-nav="saved"]').click();
+    delete window.VexMoraProductUX;
+    return seen;
+  });
+  assert.deepEqual(calls, [['settings41', 'overview'], ['settings41', 'sources'], ['generator', 'sets']]);
+});
