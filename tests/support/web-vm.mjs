@@ -1,9 +1,19 @@
 // Runs the served interface scripts in a node:vm context, the way a page runs
 // them: each file as a classic script sharing one global object.
+//
+//   const ctx = createContext({ ...freshIndexedDB() });   // globals added or overridden
+//   loadServed(ctx, 'vexmora-i18n.js');                     // served files by served name
+//   loadCore(ctx, (name) => name < '20');                   // core sources, internals reachable
+//   evaluate(ctx, 'S.tracks.length');
+//
+// The global object is an EventTarget (window events reach their listeners,
+// CustomEvent is there), with in-memory localStorage and sessionStorage and
+// no document. freshIndexedDB() gives an empty fake-indexeddb of its own.
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
+import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
 import { coreSourceFiles } from '../../tools/web/core.mjs';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -23,18 +33,26 @@ function memoryStorage() {
 
 // A page-like global object without a document. `globals` adds or overrides names.
 export function createContext(globals = {}) {
+  const events = new EventTarget();
   const sandbox = {
     console, setTimeout, clearTimeout, setInterval, clearInterval, queueMicrotask,
     structuredClone, TextEncoder, TextDecoder, URL, URLSearchParams, AbortController,
-    performance, crypto: globalThis.crypto, Intl, Promise,
+    performance, crypto: globalThis.crypto, Intl, Promise, Event, CustomEvent, EventTarget,
     localStorage: memoryStorage(), sessionStorage: memoryStorage(),
-    addEventListener() {}, removeEventListener() {}, dispatchEvent() { return true; },
+    addEventListener: events.addEventListener.bind(events),
+    removeEventListener: events.removeEventListener.bind(events),
+    dispatchEvent: events.dispatchEvent.bind(events),
     ...globals,
   };
   sandbox.window = sandbox;
   sandbox.self = sandbox;
   sandbox.globalThis = sandbox;
   return vm.createContext(sandbox);
+}
+
+// An empty IndexedDB of its own for one context.
+export function freshIndexedDB() {
+  return { indexedDB: new IDBFactory(), IDBKeyRange };
 }
 
 export function runFile(context, file) {
