@@ -1,0 +1,133 @@
+// The confirmation layer in the page: destructive clicks, strong confirmation,
+// the window.confirm scope, languages, and the activity overlay.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { openSite, waitForCoreReady } from '../support/pages.mjs';
+
+let site;
+test.before(async () => { site = await openSite(); });
+test.after(async () => { await site?.close(); });
+
+// A page with the safety layer and a few test buttons in the diagnostics section.
+async function safetyPage(options = {}) {
+  const tab = await site.page('index.html', options);
+  await waitForCoreReady(tab);
+  tab.nativeDialogs = [];
+  tab.on('dialog', (d) => { tab.nativeDialogs.push(d.message()); d.dismiss(); });
+  await tab.evaluate(() => {
+    window.__runs = [];
+    const add = (id, text, handler) => {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.id = id;
+      b.textContent = text;
+      b.addEventListener('click', handler || (() => window.__runs.push(id)));
+      document.getElementById('diag').append(b);
+      return b;
+    };
+    add('removeSetX', 'Supprimer ce set', () => window.__runs.push(['removeSetX', window.confirm('again?')]));
+    add('clearSearchBox', 'Effacer');
+    add('confirmLibraryDelete', 'Retirer la sélection');
+    add('forgetThing', 'Oublier ceci');
+    const slow = add('slowDelete', 'Delete slowly', () => {});
+    slow.onclick = async () => {
+      await new Promise((r) => setTimeout(r, 300));
+      window.__runs.push(['slowDelete', window.confirm('first?'), window.confirm('second?')]);
+    };
+    VexMoraBridge.navigate('diag');
+  });
+  if (!(await tab.evaluate(() => !!window.VexMoraSafety))) await tab.addScriptTag({ url: '/vexmora-safe-actions-r1461_6.js' });
+  return tab;
+}
+
+const runs = (tab) => tab.evaluate(() => window.__runs);
+
+test('a destructive click is confirmed once; Enter never executes it', async () => {
+  const tab = await safetyPage();
+  await tab.click('#removeSetX');
+  await tab.waitForSelector('#vm14616Confirm');
+  assert.equal(await tab.textContent('#vm14616ConfirmTitle'), 'Confirmer : Supprimer ce set');
+  assert.equal(await tab.textContent('#vm14616ConfirmExecute'), 'Retirer de Quarnel');
+  await tab.focus('#vm14616ConfirmExecute');
+  await tab.keyboard.press('Enter');
+  assert.equal(await tab.isVisible('#vm14616Confirm'), true);
+  assert.deepEqual(await runs(tab), []);
+  await tab.click('#vm14616ConfirmExecute');
+  await tab.waitForFunction(() => window.__runs.length === 1);
+  assert.deepEqual(await runs(tab), [['removeSetX', true]]);
+  assert.deepEqual(tab.nativeDialogs, [], 'the handler question was answered by the confirmation');
+  assert.equal(await tab.evaluate(() => window.confirm('outside')), false);
+  assert.deepEqual(tab.nativeDialogs, ['outside']);
+});
+
+test('Escape, the backdrop and a second click while open all refuse', async () => {
+  const tab = await safetyPage();
+  await tab.click('#forgetThing');
+  await tab.waitForSelector('#vm14616Confirm');
+  assert.equal(await tab.evaluate(() => VexMoraSafety.ask({ title: 'other' })), false);
+  assert.equal(await tab.locator('dialog').count(), 1);
+  await tab.keyboard.press('Escape');
+  await tab.waitForSelector('#vm14616Confirm', { state: 'detached' });
+  assert.deepEqual(await runs(tab), []);
+  await tab.click('#clearSearchBox');
+  assert.deepEqual(await runs(tab), ['clearSearchBox'], 'a search control is not intercepted');
+});
+
+test('deleting 500 selected tracks needs the checkbox, 499 do not', async () => {
+  const tab = await safetyPage();
+  for (const [n, strong] of [[499, false], [500, true]]) {
+    await tab.evaluate((count) => {
+      VexMoraBridge.state.librarySelection = new Set(Array.from({ length: count }, (_, i) => 't' + i));
+    }, n);
+    await tab.click('#confirmLibraryDelete');
+    await tab.waitForSelector('#vm14616Confirm');
+    assert.equal(await tab.locator('#vm14616ConfirmStrong').count(), strong ? 1 : 0, `${n} tracks`);
+    assert.equal(await tab.isDisabled('#vm14616ConfirmExecute'), strong);
+    assert.equal(await tab.textContent('#vm14616ConfirmExecute'), `Retirer ${n} éléments de Quarnel`);
+    if (strong) {
+      await tab.check('#vm14616ConfirmStrong');
+      assert.equal(await tab.isDisabled('#vm14616ConfirmExecute'), false);
+    }
+    await tab.keyboard.press('Escape');
+    await tab.waitForSelector('#vm14616Confirm', { state: 'detached' });
+  }
+});
+
+test('the dialog speaks the chosen language', async () => {
+  const tab = await safetyPage({ locale: 'en' });
+  await tab.evaluate(() => VexMoraI18n.setLocale('en'));
+  await tab.click('#removeSetX');
+  await tab.waitForSelector('#vm14616Confirm');
+  assert.match(await tab.textContent('#vm14616ConfirmTitle'), /^Confirm: /);
+  assert.equal(await tab.textContent('#vm14616ConfirmExecute'), 'Remove from Quarnel');
+  assert.match(await tab.textContent('#vm14616Confirm'), /Original audio files, the Rekordbox XML and the source folders will not be deleted\./);
+});
+
+test('a confirmation answers one question of its own action only', async () => {
+  const tab = await safetyPage();
+  await tab.click('#slowDelete');
+  await tab.click('#vm14616ConfirmExecute');
+  // While the slow action still runs, another destructive action asks for itself.
+  await tab.evaluate(() => document.getElementById('forgetThing').click());
+  await tab.waitForSelector('#vm14616Confirm');
+  await tab.keyboard.press('Escape');
+  await tab.waitForFunction(() => window.__runs.length === 1);
+  assert.deepEqual(await runs(tab), [['slowDelete', true, false]]);
+  assert.deepEqual(tab.nativeDialogs, ['second?']);
+});
+
+test('the activity overlay shows percent and seconds, and a quick restart keeps it open', async () => {
+  const tab = await safetyPage();
+  await tab.evaluate(() => VexMoraBridge.showActivity('Travail', 'Étape', 140));
+  assert.equal(await tab.textContent('#activityPercent'), '100%');
+  await tab.evaluate(() => VexMoraBridge.setActivityProgress('x'));
+  assert.equal(await tab.textContent('#activityPercent'), '0%');
+  await tab.waitForFunction(() => document.getElementById('activityElapsed').textContent === '1 s', null, { timeout: 3000 });
+  await tab.evaluate(() => { VexMoraBridge.finishActivity('Fini'); VexMoraBridge.showActivity('Encore'); });
+  await tab.waitForTimeout(1000);
+  assert.equal(await tab.getAttribute('#activityOverlay', 'class'), 'activityOverlay');
+  await tab.evaluate(() => VexMoraBridge.failActivity());
+  assert.match(await tab.getAttribute('#activityOverlay', 'class'), /error/);
+  assert.equal(await tab.textContent('#activityDetail'), 'Une erreur est survenue');
+  await tab.waitForFunction(() => document.getElementById('activityOverlay').classList.contains('hidden'), null, { timeout: 3000 });
+});
