@@ -8,6 +8,10 @@
 //   ...
 //   await site.close();
 //
+// "core-unwrapped.html" is the main page with its core sources as one plain
+// script (no closed scope, no content security policy), so a test reaches the
+// core's internals (S, go, onCore, PERSIST...) from page.evaluate.
+//
 // Fake host: `host.commands` maps a command name to a function run in the page
 // written as arrow or `function` expressions (their source is sent over, so
 // they must not close over test variables; pass
@@ -21,6 +25,7 @@ import http from 'node:http';
 import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
 import { stage } from '../../tools/web/stage.mjs';
+import { CORE_MARKER, coreSource } from '../../tools/web/core.mjs';
 import { ROOT, WEB } from './web-vm.mjs';
 
 const TYPES = {
@@ -163,18 +168,37 @@ function fakeHostScript(host) {
   return `(${installFakeHost.toString()})(${JSON.stringify(settings)}, {${handlers}});`;
 }
 
+function unwrappedCorePage() {
+  const source = fs.readFileSync(path.join(WEB, 'index.html'), 'utf8');
+  const script = `<script>\n${coreSource(path.join(WEB, 'core'))}\n</script>`;
+  return source.replace(CORE_MARKER, () => script);
+}
+
 export async function openSite(options = {}) {
   const root = stagedWeb();
-  const server = await serve(root, options.extra);
+  const extra = { '/core-unwrapped.html': { type: TYPES['.html'], body: unwrappedCorePage() }, ...options.extra };
+  const server = await serve(root, extra);
   const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: launchArgs() });
   const contexts = [];
 
-  async function page(name = 'index.html', { host, query = '', storage, locale, viewport, context: shared } = {}) {
+  // `routes` maps a served name to a replacement text (typed by its extension), or to null to
+  // answer it as a missing file is answered (with index.html).
+  async function page(name = 'index.html', { host, query = '', storage, locale, viewport, routes, init, context: shared } = {}) {
     const context = shared || (await browser.newContext({ viewport: viewport || { width: 1440, height: 900 } }));
     if (!shared) contexts.push(context);
     const tab = await context.newPage();
     tab.errors = [];
+    tab.warnings = [];
+    tab.requests = [];
     tab.on('pageerror', (error) => tab.errors.push(error));
+    tab.on('console', (msg) => { if (msg.type() === 'warning') tab.warnings.push(msg.text()); });
+    tab.on('request', (request) => tab.requests.push(new URL(request.url()).pathname.slice(1)));
+    for (const [served, body] of Object.entries(routes || {})) {
+      await tab.route(`${server.origin}/${served}`, (route) => route.fulfill(body === null
+        ? { contentType: TYPES['.html'], body: fs.readFileSync(path.join(root, 'index.html')) }
+        : { contentType: TYPES[path.extname(served)] || TYPES['.js'], body }));
+    }
+    if (init) await tab.addInitScript({ content: init });
     if (host) await tab.addInitScript({ content: fakeHostScript(host) });
     if (storage || locale) {
       await tab.addInitScript(({ storage: items, locale: lang }) => {

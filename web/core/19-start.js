@@ -69,7 +69,9 @@ async function start() {
   bootStage(splashText('restoring'), 24, splashText('stepRestoring'));
   runHooks('boot:journey-styles');
   const ok = await baseStart();
-  engineMark('SET ENGINE V2 OK');
+  // After a failed restore the marker keeps "ERREUR" for the health check.
+  const mark = (text) => { if (ok) engineMark(text); };
+  mark('SET ENGINE V2 OK');
   setTimeout(() => runHooks('boot:folder-handle'), 500);
   runHooks('boot:audio-styles');
   bootStage(splashText('engine'), 82, splashText('stepEngine'));
@@ -88,7 +90,7 @@ async function start() {
     console.warn('[VexMora] Stability QA failed', error);
   }
   runHooks('boot:backup-panel');
-  engineMark('V3.4 BACKUP & MIGRATION');
+  mark('V3.4 BACKUP & MIGRATION');
 }
 
 if (typeof document !== 'undefined') {
