@@ -920,7 +920,8 @@
     const shade = make('div', 'vm-look-hero-shade', { 'aria-hidden': 'true' });
     const iconBox = make('div', 'vm-look-hero-icon', { 'aria-hidden': 'true' });
     hero.append(shade, iconBox);
-    const heading = wrap.querySelector('.workspaceHeading');
+    // The heading is the page's skip-link target; older markup names it by id only.
+    const heading = wrap.querySelector('.workspaceHeading') || doc.getElementById('workspaceHeading');
     if (heading) hero.appendChild(heading);
     wrap.prepend(hero);
     st.nodes.hero = hero;
