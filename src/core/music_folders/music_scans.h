@@ -1,6 +1,11 @@
 #pragma once
 
+#include <atomic>
+#include <filesystem>
+#include <map>
 #include <mutex>
+
+#include "core/records/command_records.h"
 
 namespace quarnel {
 
@@ -9,12 +14,16 @@ namespace quarnel {
 class MusicScans {
  public:
   std::mutex scan_lock;
+  // Set without the lock when a status finds the main folder gone: the next scan
+  // must not trust the index it holds in memory.
+  std::atomic<bool> stale{false};
 };
 
 // Scan states of the extra music folders, one at a time under `scan_lock`.
 class ExtraScans {
  public:
   std::mutex scan_lock;
+  std::map<std::filesystem::path, ScanReport> reports;  // by extra folder, under scan_lock
 };
 
 }  // namespace quarnel

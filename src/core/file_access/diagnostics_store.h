@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/file_access/file_failure.h"
+#include "core/records/command_records.h"
+
+namespace quarnel {
+
+// One record per gate key that ever failed, with the retry deadline that lets a
+// deferrable access answer the recorded failure instead of touching the disk.
+// Not locked itself: the file gate holds its lock around every call.
+class DiagnosticsStore {
+ public:
+  using Instant = std::chrono::steady_clock::time_point;
+  static constexpr std::chrono::seconds kRetryDelay{300};
+  static constexpr std::size_t kReportedIssues = 5000;
+
+  // The recorded failure to answer in place of running a deferrable access.
+  std::optional<FileFailure> deferred_answer(std::string_view key, bool deferrable, Instant now);
+
+  void record_failure(std::string_view key, const std::string& path, std::string_view operation, bool deferrable,
+                      const FileFailure& failure, std::uint64_t wall_ms, Instant now);
+  void record_success(std::string_view key, std::uint64_t wall_ms);
+
+  FileAccessReport snapshot() const;
+  // Clears the deadlines of the keys at or below the folder key.
+  void release_below(std::string_view folder_key);
+
+ private:
+  struct Entry {
+    FileAccessIssue issue;
+    std::optional<Instant> deadline;
+  };
+  std::map<std::string, Entry, std::less<>> entries_;  // byte order of the keys
+};
+
+}  // namespace quarnel

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+
+#include "core/file_access/breakable_mutex.h"
+#include "core/file_access/diagnostics_store.h"
+#include "core/file_access/file_failure.h"
+#include "core/paths/path_text.h"
+#include "core/ports/clock.h"
+#include "core/records/result.h"
+
+namespace quarnel {
+
+template <class T>
+using FileResult = Result<T, FileFailure>;
+
+// The one way into the user's music folders: refuses system folders, runs one
+// access per path at a time (different paths side by side), answers a deferrable
+// access from a recent failure instead of touching a failing disk, and hands
+// every outcome to the diagnostics.
+class FileGate {
+ public:
+  static constexpr std::size_t kPruneAbove = 256;
+
+  explicit FileGate(const Clock& clock) : clock_(clock) {}
+  FileGate(const FileGate&) = delete;
+  FileGate& operator=(const FileGate&) = delete;
+
+  // Runs `access` (a callable answering FileResult<T>) at most once under the
+  // gate's rules and answers its outcome or the gate's own failure.
+  template <class Access>
+  std::invoke_result_t<Access> run(const std::filesystem::path& path, std::string_view operation, bool deferrable,
+                                   Access&& access);
+
+  FileAccessReport snapshot();
+  void release_deferrals(const std::filesystem::path& folder);
+
+  std::size_t lock_table_size();
+
+ private:
+  using PathLock = BreakableMutex;
+
+  // A call that passed steps 1 to 5: it holds the per-path lock until it is destroyed.
+  struct Admission {
+    std::string key;
+    std::string display;
+    std::shared_ptr<PathLock> lock;
+    std::optional<PathLock::Guard> guard;
+  };
+
+  FileResult<Admission> admit(const std::filesystem::path& path, bool deferrable);
+  // Step 7; answers the gate's failure when the store is broken.
+  std::optional<FileFailure> record(const Admission& admission, std::string_view operation, bool deferrable,
+                                    const FileFailure* failure);
+  std::uint64_t wall_ms() const;
+
+  const Clock& clock_;
+  BreakableMutex table_mutex_;
+  std::unordered_map<std::string, std::weak_ptr<PathLock>> table_;
+  BreakableMutex store_mutex_;
+  DiagnosticsStore store_;
+};
+
+// The process's gate, created on first use and kept until the process ends.
+FileGate& process_file_gate();
+
+// The process gate's entry points under the names the rest of the host uses.
+template <class Access>
+std::invoke_result_t<Access> file_gate(const std::filesystem::path& path, std::string_view operation, bool deferrable,
+                                       Access&& access) {
+  return process_file_gate().run(path, operation, deferrable, std::forward<Access>(access));
+}
+FileAccessReport file_access_snapshot();
+void release_deferrals(const std::filesystem::path& folder);
+
+// The gate's failures of its own.
+FileFailure system_directory_excluded();
+
+template <class Access>
+std::invoke_result_t<Access> FileGate::run(const std::filesystem::path& path, std::string_view operation,
+                                           bool deferrable, Access&& access) {
+  FileResult<Admission> admission = admit(path, deferrable);
+  if (!admission) return failure(admission.take_error());
+  auto outcome = access();  // an exception here leaves the per-path lock broken
+  if (auto refused = record(*admission, operation, deferrable, outcome.ok() ? nullptr : &outcome.error()))
+    return failure(std::move(*refused));  // the value is dropped, which closes what it opened
+  return outcome;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,125 @@
+#include "core/file_access/gated_operations.h"
+
+namespace quarnel {
+
+namespace {
+
+template <class T>
+FileResult<T> os_outcome(std::optional<platform::OsErrorCode> error, T value) {
+  if (error) return failure(FileFailure::os(*error));
+  return value;
+}
+
+}  // namespace
+
+FileResult<std::filesystem::directory_iterator> gated_open_listing(FileGate& gate, const std::filesystem::path& folder,
+                                                                   std::string_view operation) {
+  return gate.run(folder, operation, false, [&]() -> FileResult<std::filesystem::directory_iterator> {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(folder, error);
+    if (error) return failure(FileFailure::from(error));
+    return listing;
+  });
+}
+
+FileResult<bool> gated_entry_outcome(FileGate& gate, const std::filesystem::path& folder, std::error_code outcome,
+                                     bool deferrable) {
+  return gate.run(folder, gate_op::directory_entry, deferrable, [&]() -> FileResult<bool> {
+    if (outcome) return failure(FileFailure::from(outcome));
+    return true;
+  });
+}
+
+FileResult<EntryType> gated_entry_type(FileGate& gate, const std::filesystem::directory_entry& entry) {
+  return gate.run(entry.path(), gate_op::file_type, true, [&]() -> FileResult<EntryType> {
+    std::error_code error;
+    const auto status = entry.symlink_status(error);  // from the listing's own data where the system gives it
+    if (error) return failure(FileFailure::from(error));
+    return EntryType{std::filesystem::is_directory(status), std::filesystem::is_symlink(status)};
+  });
+}
+
+FileResult<std::filesystem::path> gated_canonical(FileGate& gate, const std::filesystem::path& path,
+                                                  std::string_view operation, bool deferrable) {
+  return gate.run(path, operation, deferrable, [&]() -> FileResult<std::filesystem::path> {
+    std::error_code error;
+    auto canonical = std::filesystem::canonical(path, error);
+    if (error) return failure(FileFailure::from(error));
+    return canonical;
+  });
+}
+
+FileResult<FileMetadata> gated_metadata(FileGate& gate, const std::filesystem::path& path, std::string_view operation,
+                                        bool deferrable) {
+  return gate.run(path, operation, deferrable, [&] {
+    FileMetadata metadata;
+    return os_outcome(platform::file_metadata(path, true, metadata), metadata);
+  });
+}
+
+FileResult<FileMetadata> gated_link_metadata(FileGate& gate, const std::filesystem::path& path) {
+  return gate.run(path, gate_op::audio_path_check, false, [&] {
+    FileMetadata metadata;
+    return os_outcome(platform::file_metadata(path, false, metadata), metadata);
+  });
+}
+
+FileResult<FileMetadata> gated_open_metadata(FileGate& gate, const std::filesystem::path& path,
+                                             std::string_view operation) {
+  return gate.run(path, operation, true, [&]() -> FileResult<FileMetadata> {
+    platform::ReadFile file;
+    if (auto error = platform::ReadFile::open(path, file)) return failure(FileFailure::os(*error));
+    FileMetadata metadata;
+    return os_outcome(file.metadata(metadata), metadata);
+  });
+}
+
+FileResult<std::string> gated_folder_identity(FileGate& gate, const std::filesystem::path& folder) {
+  return gate.run(folder, gate_op::index_root_identity, false, [&]() -> FileResult<std::string> {
+    platform::FileIdentity identity;
+    if (auto error = platform::file_identity(folder, identity)) return failure(FileFailure::os(*error));
+    return std::to_string(identity.volume) + ":" + std::to_string(identity.index_high) + ":" +
+           std::to_string(identity.index_low);
+  });
+}
+
+template <class T>
+FileResult<T> GatedArtworkFile::remember(FileResult<T> outcome) {
+  // The end of the file is no failure worth remembering.
+  if (!outcome.ok() && (outcome.error().kind != "UnexpectedEof" || outcome.error().raw_os_error))
+    last_failure_ = outcome.error().text;
+  return outcome;
+}
+
+FileResult<GatedArtworkFile> file_gate_artwork_open(FileGate& gate, const std::filesystem::path& path) {
+  return gate.run(path, gate_op::artwork_open, true, [&]() -> FileResult<GatedArtworkFile> {
+    GatedArtworkFile handle;
+    handle.path_ = path;
+    if (auto error = platform::ReadFile::open(path, handle.file_)) return failure(FileFailure::os(*error));
+    return handle;
+  });
+}
+
+FileResult<FileMetadata> file_gate_artwork_metadata(FileGate& gate, GatedArtworkFile& file) {
+  return file.remember(gate.run(file.path_, gate_op::artwork_metadata, true, [&] {
+    FileMetadata metadata;
+    return os_outcome(file.file_.metadata(metadata), metadata);
+  }));
+}
+
+FileResult<std::size_t> file_gate_artwork_read(FileGate& gate, GatedArtworkFile& file, std::span<char> buffer) {
+  return file.remember(gate.run(file.path_, gate_op::artwork_read, true, [&] {
+    std::size_t got = 0;
+    return os_outcome(file.file_.read(buffer.data(), buffer.size(), got), got);
+  }));
+}
+
+FileResult<std::uint64_t> file_gate_artwork_seek(FileGate& gate, GatedArtworkFile& file, platform::SeekOrigin origin,
+                                                 std::int64_t offset) {
+  return file.remember(gate.run(file.path_, gate_op::artwork_seek, true, [&] {
+    std::uint64_t position = 0;
+    return os_outcome(file.file_.seek(origin, offset, position), position);
+  }));
+}
+
+}  // namespace quarnel

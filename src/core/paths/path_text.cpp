@@ -1,0 +1,189 @@
+#include "core/paths/path_text.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
+#include <array>
+#include <type_traits>
+
+#include "core/records/utf8.h"
+
+namespace quarnel {
+
+namespace {
+
+bool is_separator(char c, PathRules rules) { return c == '/' || (rules == PathRules::Windows && c == '\\'); }
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+template <class Visit>
+void for_each_component(std::string_view text, PathRules rules, Visit visit) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || is_separator(text[i], rules)) {
+      if (i > start) visit(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+}
+
+// Components for comparing folders: a marker for a leading root ("/" or, on
+// Windows, "\\" of a network or verbatim path), then the named components
+// without "." and empty pieces.
+std::vector<std::string_view> comparable_components(std::string_view text, PathRules rules) {
+  std::vector<std::string_view> parts;
+  if (!text.empty() && is_separator(text[0], rules)) {
+    const bool double_root = rules == PathRules::Windows && text.size() > 1 && is_separator(text[1], rules);
+    parts.push_back(double_root ? std::string_view("//") : std::string_view("/"));
+  }
+  for_each_component(text, rules, [&](std::string_view part) {
+    if (part != ".") parts.push_back(part);
+  });
+  return parts;
+}
+
+bool is_drive(std::string_view part) {
+  return part.size() == 2 && part[1] == ':' && ascii_lower(part[0]) >= 'a' && ascii_lower(part[0]) <= 'z';
+}
+
+locale_t unicode_locale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return locale;
+}
+
+}  // namespace
+
+std::string unicode_lower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const locale_t locale = unicode_locale();
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += ascii_lower(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    const std::size_t length = records::utf8_sequence_length(text, i);
+    if (length == 0) {
+      out += records::kReplacementCharacter;
+      i += records::utf8_replaced_length(text, i);
+      continue;
+    }
+    const char32_t cp = records::utf8_decode(text, i, length);
+    if (cp == 0x130) {
+      out += "i\xCC\x87";  // İ lowers to two code points: i and a combining dot above
+    } else {
+      records::append_utf8(out, locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), locale)) : cp);
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::string display_text(std::string_view text, PathRules rules) {
+  if (rules == PathRules::Windows) {
+    if (text.starts_with("\\\\?\\UNC\\")) return "\\\\" + std::string(text.substr(8));
+    if (text.starts_with("\\\\?\\")) return std::string(text.substr(4));
+  }
+  return std::string(text);
+}
+
+std::string path_to_string(const std::filesystem::path& path) {
+  using Native = std::filesystem::path::value_type;
+  if constexpr (std::is_same_v<Native, char>) {
+    return display_text(records::lossy_utf8(path.native()));
+  } else {
+    // UTF-16 with unpaired surrogates turned into U+FFFD.
+    const auto& wide = path.native();
+    std::string text;
+    text.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      char32_t unit = static_cast<char32_t>(wide[i]);
+      if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00);
+      } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+        unit = 0xFFFD;
+      }
+      records::append_utf8(text, unit);
+    }
+    return display_text(text);
+  }
+}
+
+std::string path_key(std::string_view text, PathRules rules) {
+  std::string key(text);
+  if (rules == PathRules::Windows) std::replace(key.begin(), key.end(), '\\', '/');
+  while (!key.empty() && key.back() == '/') key.pop_back();
+  return rules == PathRules::Windows ? unicode_lower(key) : key;
+}
+
+std::string file_gate_key(std::string_view display, PathRules rules) {
+  if (rules != PathRules::Windows) return std::string(display);
+  std::string key(display);
+  std::replace(key.begin(), key.end(), '\\', '/');
+  return unicode_lower(key);
+}
+
+bool is_system_directory_path(std::string_view text, PathRules rules) {
+  static constexpr std::array<std::string_view, 7> kSystemFolders = {
+      "$RECYCLE.BIN", "System Volume Information", "$Extend", "$RmMetadata", "$WinREAgent", "RECYCLER", "RECYCLED"};
+  bool found = false;
+  for_each_component(text, rules, [&](std::string_view part) {
+    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
+    if (part.empty() || found) return;
+    for (std::string_view name : kSystemFolders)
+      if (equals_ignoring_ascii_case(part, name)) found = true;
+  });
+  return found;
+}
+
+bool is_audio_extension(std::string_view path_text, PathRules rules) {
+  static constexpr std::array<std::string_view, 13> kAudio = {"mp3", "wav",  "wave", "flac", "aiff", "aif", "aifc",
+                                                              "m4a", "mp4",  "aac",  "ogg",  "oga",  "opus"};
+  std::size_t name_start = path_text.find_last_of(rules == PathRules::Windows ? "/\\" : "/");
+  std::string_view name = name_start == std::string_view::npos ? path_text : path_text.substr(name_start + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;  // no extension, or a dot-file
+  const std::string_view extension = name.substr(dot + 1);
+  return std::any_of(kAudio.begin(), kAudio.end(),
+                     [&](std::string_view audio) { return equals_ignoring_ascii_case(extension, audio); });
+}
+
+std::vector<std::string> retain_other_paths(const std::vector<std::string>& paths, std::string_view removed,
+                                            PathRules rules) {
+  const std::string key = path_key(removed, rules);
+  std::vector<std::string> kept;
+  for (const std::string& path : paths)
+    if (path_key(path, rules) != key) kept.push_back(path);
+  return kept;
+}
+
+bool lies_at_or_below(std::string_view path, std::string_view folder, PathRules rules) {
+  const auto inner = comparable_components(path, rules);
+  const auto outer = comparable_components(folder, rules);
+  if (outer.size() > inner.size()) return false;
+  for (std::size_t i = 0; i < outer.size(); ++i) {
+    const bool same = (rules == PathRules::Windows && is_drive(outer[i]) && is_drive(inner[i]))
+                          ? equals_ignoring_ascii_case(outer[i], inner[i])
+                          : outer[i] == inner[i];
+    if (!same) return false;
+  }
+  return true;
+}
+
+std::vector<FileAccessIssue> issues_below(const std::vector<FileAccessIssue>& issues, std::string_view folder,
+                                          PathRules rules) {
+  std::vector<FileAccessIssue> kept;
+  for (const FileAccessIssue& issue : issues)
+    if (lies_at_or_below(issue.path, folder, rules)) kept.push_back(issue);
+  return kept;
+}
+
+}  // namespace quarnel

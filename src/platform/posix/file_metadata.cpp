@@ -1,0 +1,97 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/files.h"
+
+namespace quarnel::platform {
+
+namespace {
+
+void fill(const struct stat& info, FileMetadata& out) {
+  out.is_directory = S_ISDIR(info.st_mode);
+  out.is_name_surrogate = S_ISLNK(info.st_mode);
+  out.size = static_cast<std::uint64_t>(info.st_size);
+  out.modified_ms = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+std::optional<OsErrorCode> file_metadata(const std::filesystem::path& path, bool follow_links, FileMetadata& out) {
+  struct stat info;
+  const int rc = follow_links ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  if (rc != 0) return errno;
+  fill(info, out);
+  return std::nullopt;
+}
+
+std::optional<OsErrorCode> file_identity(const std::filesystem::path& path, FileIdentity& out) {
+  // O_PATH opens folders and files alike without reading them.
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat info;
+  const int rc = ::fstat(fd, &info);
+  const int error = errno;
+  ::close(fd);
+  if (rc != 0) return error;
+  const auto device = static_cast<std::uint64_t>(info.st_dev);
+  const auto inode = static_cast<std::uint64_t>(info.st_ino);
+  out.volume = static_cast<std::uint32_t>(device ^ (device >> 32));
+  out.index_high = static_cast<std::uint32_t>(inode >> 32);
+  out.index_low = static_cast<std::uint32_t>(inode);
+  return std::nullopt;
+}
+
+ReadFile::ReadFile(ReadFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(handle_);
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+ReadFile::~ReadFile() {
+  if (handle_ >= 0) ::close(handle_);
+}
+
+std::optional<OsErrorCode> ReadFile::open(const std::filesystem::path& path, ReadFile& out) {
+  // Non-blocking so that a FIFO named like an audio file cannot hang the caller.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  out = ReadFile();
+  out.handle_ = fd;
+  return std::nullopt;
+}
+
+std::optional<OsErrorCode> ReadFile::metadata(FileMetadata& out) const {
+  struct stat info;
+  if (::fstat(handle_, &info) != 0) return errno;
+  fill(info, out);
+  return std::nullopt;
+}
+
+std::optional<OsErrorCode> ReadFile::read(char* buffer, std::size_t size, std::size_t& got) {
+  for (;;) {
+    const ssize_t n = ::read(handle_, buffer, size);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return std::nullopt;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+std::optional<OsErrorCode> ReadFile::seek(SeekOrigin origin, std::int64_t offset, std::uint64_t& position) {
+  const int whence = origin == SeekOrigin::Start ? SEEK_SET : origin == SeekOrigin::End ? SEEK_END : SEEK_CUR;
+  const off_t at = ::lseek(handle_, static_cast<off_t>(offset), whence);
+  if (at < 0) return errno;
+  position = static_cast<std::uint64_t>(at);
+  return std::nullopt;
+}
+
+}  // namespace quarnel::platform
