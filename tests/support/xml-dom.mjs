@@ -2,6 +2,12 @@
 // the returned document carries a <parsererror> element instead of throwing.
 import { DOMParser as XmlDomParser } from '@xmldom/xmldom';
 
+// The one browser method the reader uses that xmldom lacks.
+const elementProto = Object.getPrototypeOf(new XmlDomParser().parseFromString('<a/>', 'application/xml').documentElement);
+if (!elementProto.getAttributeNames) {
+  elementProto.getAttributeNames = function getAttributeNames() { return Array.from(this.attributes, (attr) => attr.name); };
+}
+
 export class DOMParser {
   parseFromString(text, type) {
     const errors = [];

@@ -108,25 +108,19 @@ function isSourceField(name) {
   return known;
 }
 
-function attributesOf(el) {
-  const attrs = Object.create(null);
-  const list = el.attributes;
-  for (let i = 0; i < list.length; i += 1) attrs[list[i].name] = list[i].value;
-  return attrs;
-}
-
 // The value of the first listed attribute that is present and not empty.
-function firstAttr(attrs, names) {
+// Attributes are read by name: enumerating Attr nodes costs far more on a big document.
+function firstAttr(el, names) {
   for (const name of names) {
-    const value = attrs[name];
+    const value = el.getAttribute(name);
     if (value) return value;
   }
   return '';
 }
 
-function sourceFieldsOf(attrs) {
+function sourceFieldsOf(el) {
   const fields = {};
-  for (const name in attrs) if (isSourceField(name)) fields[name] = attrs[name];
+  for (const name of el.getAttributeNames()) if (isSourceField(name)) fields[name] = el.getAttribute(name);
   return fields;
 }
 
@@ -170,32 +164,31 @@ function readXMLGrid(el) {
 // One TRACK element → a Track, or null when it has no name (playlist references).
 // `position` is the element's 1-based place among all TRACK elements.
 function readXMLTrack(el, position, source) {
-  const attrs = attributesOf(el);
-  const name = firstAttr(attrs, ['Name', 'NAME']);
+  const name = firstAttr(el, ['Name', 'NAME']);
   if (!name) return null;
-  const rekordboxId = firstAttr(attrs, ['TrackID', 'TRACKID']) || String(position);
-  const hasMarks = el.firstElementChild !== null;
+  const rekordboxId = firstAttr(el, ['TrackID', 'TRACKID']) || String(position);
+  const text = (attr) => el.getAttribute(attr) || '';
   return {
     id: source + '::' + rekordboxId,
     rekordboxId,
     name,
-    artist: firstAttr(attrs, ['Artist', 'ARTIST']) || UNKNOWN_ARTIST,
-    album: attrs.Album || '',
-    genre: attrs.Genre || '',
-    bpm: leadingNumber(firstAttr(attrs, ['AverageBpm', 'BPM', 'Bpm'])),
-    key: normalizeKey(firstAttr(attrs, ['Tonality', 'Key', 'KEY'])),
-    location: attrs.Location || '',
-    xmlSourceFields: sourceFieldsOf(attrs),
-    sourceHint: firstAttr(attrs, ['StreamingService', 'Service', 'Provider', 'SourceType']),
-    trackKind: attrs.Kind || '',
-    bitrateKbps: leadingInteger(attrs.BitRate || ''),
-    duration: xmlDuration(attrs.TotalTime),
-    year: leadingInteger(attrs.Year || ''),
-    rating: leadingInteger(attrs.Rating || ''),
-    comments: attrs.Comments || '',
-    playCount: readPlayCount(attrs.PlayCount),
-    cuePoints: hasMarks ? readXMLCues(el) : [],
-    beatGrid: hasMarks ? readXMLGrid(el) : [],
+    artist: firstAttr(el, ['Artist', 'ARTIST']) || UNKNOWN_ARTIST,
+    album: text('Album'),
+    genre: text('Genre'),
+    bpm: leadingNumber(firstAttr(el, ['AverageBpm', 'BPM', 'Bpm'])),
+    key: normalizeKey(firstAttr(el, ['Tonality', 'Key', 'KEY'])),
+    location: text('Location'),
+    xmlSourceFields: sourceFieldsOf(el),
+    sourceHint: firstAttr(el, ['StreamingService', 'Service', 'Provider', 'SourceType']),
+    trackKind: text('Kind'),
+    bitrateKbps: leadingInteger(text('BitRate')),
+    duration: xmlDuration(text('TotalTime')),
+    year: leadingInteger(text('Year')),
+    rating: leadingInteger(text('Rating')),
+    comments: text('Comments'),
+    playCount: readPlayCount(el.getAttribute('PlayCount')),
+    cuePoints: readXMLCues(el),
+    beatGrid: readXMLGrid(el),
     source,
     energy: 0,
     catalogGenre: '',

@@ -28,6 +28,21 @@ function declaresEntities(text) {
   return !PLAIN_DOCTYPE.test(text);
 }
 
+// The page's turn between batches: the scheduler's yield where the page offers
+// it, else a zero-delay task. A message-channel task is used rather than a
+// timer because nested zero-delay timers are clamped to 4 ms or more, which
+// over a big collection's hundred-odd batches costs most of a second.
+function vmYieldV32() {
+  const scheduler = globalThis.scheduler;
+  if (scheduler && typeof scheduler.yield === 'function') return scheduler.yield();
+  if (typeof MessageChannel !== 'function') return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => { channel.port1.close(); resolve(); };
+    channel.port2.postMessage(null);
+  });
+}
+
 function xmlDocument(text) {
   if (typeof DOMParser !== 'function') throw new Error('DOMParser indisponible');
   const source = String(text ?? '');
@@ -59,7 +74,7 @@ async function vmParseXMLAsyncV32(text, fileName, onProgress) {
     if (track) tracks.push(track);
     if (i > 0 && i % XML_BATCH === 0) {
       if (typeof onProgress === 'function') onProgress(i, total);
-      await yieldUI();
+      await vmYieldV32();
     }
   }
   VEXMORA_V32.lastImportMs = Math.round(performance.now() - started);
