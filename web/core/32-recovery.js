@@ -19,10 +19,6 @@ function vmRecoveryOpen() {
   });
 }
 
-function vmDeepCopy(value) {
-  return typeof structuredClone === 'function' ? structuredClone(value) : JSON.parse(JSON.stringify(value));
-}
-
 function vmHasPersistedData() {
   return S.tracks.length > 0 || S.saved.length > 0 || S.generated.length > 0;
 }
@@ -32,16 +28,18 @@ async function vmCreateCheckpointV3(label) {
   try {
     if (typeof indexedDB === 'undefined' || !vmHasPersistedData()) return false;
     const id = Date.now();
-    const record = { id, label: label || 'Checkpoint', createdAt: new Date(id).toISOString(), data: vmDeepCopy(snapshotData()) };
     db = await vmRecoveryOpen();
     await new Promise((resolve, reject) => {
       const tx = db.transaction(VM_RECOVERY_STORE, 'readwrite');
       const store = tx.objectStore(VM_RECOVERY_STORE);
-      store.put(record);
-      const all = store.getAll();
+      // The store's structured clone is the deep copy, taken here at once;
+      // a second copy beforehand would double the cost on large libraries.
+      store.put({ id, label: label || 'Checkpoint', createdAt: new Date(id).toISOString(), data: snapshotData() });
+      // Keys only: reading the older records whole would copy every library again.
+      const all = store.getAllKeys();
       all.onsuccess = () => {
-        const older = all.result.sort((a, b) => b.id - a.id).slice(VM_CHECKPOINTS_KEPT);
-        for (const old of older) store.delete(old.id);
+        const older = all.result.sort((a, b) => b - a).slice(VM_CHECKPOINTS_KEPT);
+        for (const key of older) store.delete(key);
       };
       tx.oncomplete = resolve;
       tx.onerror = () => reject(tx.error);

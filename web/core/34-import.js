@@ -59,9 +59,19 @@ function vmMergeImportedTrack(stored, incoming) {
   return out;
 }
 
+// The same maps, built with pauses so that a large library keeps the page painting.
+async function vmImportMapsInSteps(list) {
+  const maps = { exact: new Map(), rbLoc: new Map(), rbSig: new Map() };
+  for (let i = 0; i < list.length; i++) {
+    vmRegisterImportTrack(maps, list[i], i);
+    if (i > 0 && i % VM_MERGE_YIELD_EVERY === 0) await yieldUI();
+  }
+  return maps;
+}
+
 async function vmMergeXMLTracksV1414(current, incoming, onProgress) {
   const merged = current.slice();
-  const maps = vmImportMapsV1414(merged);
+  const maps = await vmImportMapsInSteps(merged);
   const stats = { read: incoming.length, added: 0, updated: 0, renamedMatched: 0 };
   for (let i = 0; i < incoming.length; i++) {
     const t = incoming[i];
@@ -126,11 +136,13 @@ async function merge(incoming) {
     return false;
   }
   refreshAll();
-  const maps = vmImportMapsV1414(S.tracks);
-  const ids = incoming.map((t) => {
-    const m = vmResolveImportMatchV1414(t, maps);
-    return m.index >= 0 ? S.tracks[m.index].id : t.id;
-  });
+  const maps = await vmImportMapsInSteps(S.tracks);
+  const ids = [];
+  for (let i = 0; i < incoming.length; i++) {
+    const m = vmResolveImportMatchV1414(incoming[i], maps);
+    ids.push(m.index >= 0 ? S.tracks[m.index].id : incoming[i].id);
+    if (i > 0 && i % VM_MERGE_YIELD_EVERY === 0) await yieldUI();
+  }
   const names = window.VexMoraUXPendingXMLNames;
   window.dispatchEvent(new CustomEvent('vexmora:xml-import-committed', {
     detail: { name: Array.isArray(names) ? names.join(', ') : '', ids },
@@ -199,6 +211,7 @@ async function vmImportFiles(files) {
   }
   const total = read.tracks.length;
   setActivity(VM_IMPORT_TITLE, 'Création du point de récupération…', 66);
+  await yieldUI();
   if (S.tracks.length && !(await vmCreateCheckpointV3(`Avant import XML Rekordbox · ${total} piste(s) lue(s)`))) {
     const msg = 'Import annulé : impossible de créer le checkpoint de récupération. La bibliothèque reste inchangée.';
     vmImportReport('bad', 'Aucune modification appliquée.', [msg]);
@@ -207,6 +220,7 @@ async function vmImportFiles(files) {
     return false;
   }
   setActivity(VM_IMPORT_TITLE, `Fusion de ${total} piste(s) · une seule validation finale…`, 74);
+  await yieldUI();
   const stored = await merge(read.tracks);
   vmRecordImportTime(started);
   if (!stored) {

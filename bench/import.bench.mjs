@@ -1,0 +1,82 @@
+// Importing a generated 50,000-track collection into a library that already
+// holds 50,000 tracks (half of them the same) through the real main page in
+// chromium, beside the bare read of the same file by the library's reader in
+// the same run. Prints the phases of the import, the merge+save time against
+// the read time, and the longest gap between two painted frames.
+import { openSite, waitForCoreReady } from '../tests/support/pages.mjs';
+import { generateCollection } from './gen-collection.mjs';
+
+const TRACKS = Number(process.env.BENCH_TRACKS) || 50000;
+const half = Math.floor(TRACKS / 2);
+const incoming = generateCollection(TRACKS, 7);
+const older = generateCollection(TRACKS - half, 11);
+const ms = (v) => v.toFixed(0).padStart(7) + ' ms';
+
+const site = await openSite();
+try {
+  const tab = await site.page('index.html');
+  await waitForCoreReady(tab);
+  const setup = await tab.evaluate(async ([text, oldText, keep]) => {
+    const tools = VexMoraBridge.libraryTools;
+    let started = performance.now();
+    const read = await tools.parseXML(text, 'bench.xml');
+    const readMs = performance.now() - started;
+    const others = await tools.parseXML(oldText, 'older.xml');
+    VexMoraBridge.state.tracks = [...read.slice(0, keep), ...others];
+    const stored = await VexMoraBridge.save();
+    return { readMs, library: VexMoraBridge.state.tracks.length, stored };
+  }, [incoming, older, half]);
+  if (!setup.stored) throw new Error('the starting library could not be stored');
+
+  await tab.evaluate(() => {
+    const marks = [];
+    const frames = [];
+    window.__bench = { marks, frames, running: true };
+    const detail = document.getElementById('activityDetail');
+    new MutationObserver(() => marks.push([detail.textContent, performance.now()])).observe(detail, { childList: true, characterData: true, subtree: true });
+    const tick = (t) => { frames.push(t); if (window.__bench.running) requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+  });
+  await tab.setInputFiles('#xmlInput', [{ name: 'bench.xml', mimeType: 'text/xml', buffer: Buffer.from(incoming) }]);
+  await tab.waitForFunction(() => document.getElementById('activityOverlay').classList.contains('done')
+    || document.getElementById('activityOverlay').classList.contains('error'), null, { timeout: 600000, polling: 200 });
+  const run = await tab.evaluate(() => {
+    window.__bench.running = false;
+    const { marks, frames } = window.__bench;
+    const at = (prefix) => (marks.find(([text]) => text.startsWith(prefix)) || [null, NaN])[1];
+    // Frames from the first overlay text on: before it, the test driver is
+    // still handing the file to the page.
+    const from = marks.length ? marks[0][1] : 0;
+    const gapsAfter = (since) => {
+      let gap = 0;
+      for (let i = 1; i < frames.length; i++) if (frames[i] >= since) gap = Math.max(gap, frames[i] - Math.max(frames[i - 1], since));
+      return gap;
+    };
+    const gaps = [];
+    for (let i = 1; i < frames.length; i++) {
+      const g = frames[i] - Math.max(frames[i - 1], from);
+      if (g > 250 && frames[i] >= from) gaps.push([Math.round(g), (marks.filter(([, t]) => t <= frames[i]).at(-1) || [''])[0]]);
+    }
+    const gap = gapsAfter(from);
+    const mergeGap = gapsAfter(at('Création du point'));
+    return {
+      firstAt: from, checkpointAt: at('Création du point'), mergeAt: at('Fusion de'), finalAt: at('Finalisation'), endAt: frames.at(-1),
+      gap, mergeGap, gaps, frames: frames.length, tracks: VexMoraBridge.state.tracks.length,
+      overlay: document.getElementById('activityDetail').textContent,
+    };
+  });
+  const readPhase = run.checkpointAt - run.firstAt;
+  const checkpoint = run.mergeAt - run.checkpointAt;
+  const mergeSave = run.finalAt - run.mergeAt;
+  console.log(`import of ${TRACKS} tracks into a library of ${setup.library} (${half} the same)`);
+  console.log(`  bare read by the library reader  ${ms(setup.readMs)}   (baseline)`);
+  console.log(`  import: reading the file        ${ms(readPhase)}   ${(readPhase / setup.readMs).toFixed(2)}x`);
+  console.log(`  import: recovery checkpoint     ${ms(checkpoint)}   ${(checkpoint / setup.readMs).toFixed(2)}x`);
+  console.log(`  import: merge + save            ${ms(mergeSave)}   ${(mergeSave / setup.readMs).toFixed(2)}x   (goal <= 1.00x)`);
+  console.log(`  longest gap between frames      ${ms(run.gap)}   (goal <= 250 ms, ${run.frames} frames)`);
+  console.log(`    from the checkpoint on        ${ms(run.mergeGap)}`);
+  for (const [g, text] of run.gaps) console.log(`    gap of ${ms(g)} after "${text}"`);
+  console.log(`  library after: ${run.tracks} tracks · ${run.overlay}`);
+} finally {
+  await site.close();
+}
