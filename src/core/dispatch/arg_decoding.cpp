@@ -51,20 +51,19 @@ std::string type_error(const json& found, std::string_view wanted) {
   return "invalid type: " + found_text(found) + ", expected " + std::string(wanted);
 }
 
+bool is_optional(ArgKind kind) { return kind == ArgKind::OptionalText || kind == ArgKind::OptionalBoolean; }
+
 // The reason a present value does not fit the kind, or nullopt when it fits.
 std::optional<std::string> misfit(ArgKind kind, const json& value) {
+  if (is_optional(kind) && value.is_null()) return std::nullopt;
   switch (kind) {
     case ArgKind::Text:
+    case ArgKind::OptionalText:
       if (!value.is_string()) return type_error(value, "a string");
       return std::nullopt;
-    case ArgKind::OptionalText:
-      if (!value.is_null() && !value.is_string()) return type_error(value, "a string");
-      return std::nullopt;
     case ArgKind::Boolean:
-      if (!value.is_boolean()) return type_error(value, "a boolean");
-      return std::nullopt;
     case ArgKind::OptionalBoolean:
-      if (!value.is_null() && !value.is_boolean()) return type_error(value, "a boolean");
+      if (!value.is_boolean()) return type_error(value, "a boolean");
       return std::nullopt;
     case ArgKind::TextList:
       if (!value.is_array()) return type_error(value, "a sequence");
@@ -78,8 +77,6 @@ std::optional<std::string> misfit(ArgKind kind, const json& value) {
   }
   return std::nullopt;
 }
-
-bool is_optional(ArgKind kind) { return kind == ArgKind::OptionalText || kind == ArgKind::OptionalBoolean; }
 
 // Arguments are shallow; a deeper text is refused before it is parsed so that
 // it cannot cost the memory of millions of nested values.

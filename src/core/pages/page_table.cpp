@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "core/records/utf8.h"
+
 namespace quarnel {
 namespace {
 
@@ -30,45 +32,6 @@ std::string percent_decode(std::string_view text) {
       }
     }
     out += text[i];
-  }
-  return out;
-}
-
-// Length of the valid UTF-8 sequence starting at `i`, or 0 when it is not one.
-std::size_t utf8_sequence(std::string_view s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  if (c < 0x80) return 1;
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xbf;
-  if (c >= 0xc2 && c <= 0xdf) len = 2;
-  else if (c == 0xe0) len = 3, lo = 0xa0;
-  else if (c >= 0xe1 && c <= 0xec) len = 3;
-  else if (c == 0xed) len = 3, hi = 0x9f;
-  else if (c >= 0xee && c <= 0xef) len = 3;
-  else if (c == 0xf0) len = 4, lo = 0x90;
-  else if (c >= 0xf1 && c <= 0xf3) len = 4;
-  else if (c == 0xf4) len = 4, hi = 0x8f;
-  else return 0;
-  if (i + len > s.size()) return 0;
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xbf) return 0;
-  return len;
-}
-
-// Bytes that do not form UTF-8 text become U+FFFD.
-std::string to_valid_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    if (std::size_t len = utf8_sequence(s, i)) {
-      out.append(s.substr(i, len));
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
   }
   return out;
 }
@@ -145,7 +108,7 @@ std::optional<std::string> get_page(const PageTableView& table, std::string_view
 
 std::optional<ServedAsset> serve_request(const PageTableView& table, std::string_view request_path) {
   if (!request_path.empty() && request_path.back() == '/') request_path.remove_suffix(1);
-  std::string path = to_valid_utf8(percent_decode(request_path));
+  std::string path = records::lossy_utf8(percent_decode(request_path));
   path = path.empty() ? "index.html" : path.substr(1);
 
   const std::string candidates[] = {key_form(path), key_form(path + ".html"), key_form(path + "/index.html"),
