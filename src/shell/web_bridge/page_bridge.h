@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QWebEnginePage;
+
+namespace quarnel {
+
+class Dispatcher;
+class FrameworkOperations;
+struct Answer;
+
+// The object a window publishes on its web channel. Its label is fixed by the
+// host when the window is made; every call is answered for that window only,
+// and only while the page is one of the built-in pages.
+//
+// Calls answer at once through their return value [ok, text], or, when the
+// answer comes later, through `answered`; an empty array means "later".
+class PageBridge final : public QObject {
+  Q_OBJECT
+
+ public:
+  PageBridge(const QString& label, QWebEnginePage& page, Dispatcher& dispatcher, FrameworkOperations& operations,
+             QObject* parent = nullptr);
+
+  const QString& label() const { return label_; }
+
+  // Hands a host event to the page's listeners; `source` is the emitting window or empty.
+  void deliverEvent(const QString& event, const QString& payloadJson, const QString& source);
+
+ public Q_SLOTS:
+  QJsonArray invoke(int callId, const QString& command, const QString& argsJson, bool bytesPayload);
+  // Large argument texts arrive in pieces before the call that uses them.
+  void appendArgs(int uploadId, const QString& piece);
+  QJsonArray invokeUploaded(int callId, const QString& command, int uploadId);
+  QJsonArray operation(int callId, const QString& name, const QString& argsJson);
+  void openLink(const QString& url);
+
+ Q_SIGNALS:
+  void answered(int callId, bool ok, const QString& text);
+  void eventRaised(const QString& event, const QString& payloadJson, const QString& source);
+
+ private:
+  bool fromBuiltinPage() const;
+  QJsonArray dispatch(int callId, const QString& command, const QString& argsJson, bool bytesPayload);
+
+  const QString label_;
+  QWebEnginePage& page_;
+  Dispatcher& dispatcher_;
+  FrameworkOperations& operations_;
+  QHash<int, QString> uploads_;
+};
+
+// [ok, text] as the page's channel receives it.
+QJsonArray answerValue(const Answer& answer);
+
+}  // namespace quarnel

@@ -1,0 +1,125 @@
+// The real program, offscreen: commands and framework operations from the main
+// page, events between pages, the page security and the close guard.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchQuarnel, waitFor } from '../support/e2e.mjs';
+
+// Settles a call in the page into { ok, value } so that rejections can be compared.
+const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error }))`;
+const invoke = (name, args = '{}') => settled(`__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${args})`);
+
+describe('the main window', () => {
+  let app;
+  let main;
+
+  before(async () => {
+    app = await launchQuarnel();
+    main = await app.page({ label: 'main' });
+  });
+  after(() => app?.close());
+
+  test('answers commands and framework reads', async () => {
+    assert.deepEqual(await main.evaluate(invoke('native_close_cancelled')), { ok: true, value: null });
+    assert.deepEqual(await main.evaluate(settled('__QUARNEL__.app.getVersion()')), { ok: true, value: '4.0.44' });
+    assert.deepEqual(await main.evaluate(settled('__QUARNEL__.app.getName()')), { ok: true, value: 'Quarnel' });
+  });
+
+  test('rejects bad calls with their texts and runs nothing', async () => {
+    const cases = [
+      ['native_nope', '{}', 'Command native_nope not found'],
+      ['NATIVE_CLOSE_CANCELLED', '{}', 'Command NATIVE_CLOSE_CANCELLED not found'],
+      ['native_live_window_pin', '{ enabled: "yes" }',
+        'invalid args `enabled` for command `native_live_window_pin`: invalid type: string "yes", expected a boolean'],
+      ['native_check_music_file', '{}',
+        'invalid args `absolutePath` for command `native_check_music_file`: ' +
+        'command native_check_music_file missing required key absolutePath'],
+      ['native_check_music_file', '7',
+        'invalid args `absolutePath` for command `native_check_music_file`: ' +
+        'command native_check_music_file missing required key absolutePath'],
+      ['native_check_music_file', 'new Uint8Array([1, 2, 3])',
+        'invalid args `absolutePath` for command `native_check_music_file`: command native_check_music_file ' +
+        'expected a value for key absolutePath but the IPC call used a bytes payload'],
+      // Tens of megabytes cross the channel in pieces and are decoded like any other call.
+      ['native_check_music_file', '{ absolutePath: 1, padding: "x".repeat(40 * 1024 * 1024) }',
+        'invalid args `absolutePath` for command `native_check_music_file`: invalid type: integer `1`, expected a string'],
+    ];
+    for (const [name, args, text] of cases) {
+      assert.deepEqual(await main.evaluate(invoke(name, args), { timeout: 60000 }), { ok: false, value: text }, name);
+    }
+    // Still answering after the large call.
+    assert.deepEqual(await main.evaluate(invoke('native_close_cancelled')), { ok: true, value: null });
+  });
+
+  test('checks framework operations against the window grants', async () => {
+    assert.deepEqual(await main.evaluate(settled('__QUARNEL__.window.close()')),
+      { ok: false, value: 'Command window.close not allowed by ACL' });
+    assert.deepEqual(await main.evaluate(settled('__QUARNEL__.window.isFullscreen()')), { ok: true, value: false });
+    await main.evaluate('__QUARNEL__.window.setFullscreen(true)');
+    assert.equal(await main.evaluate('__QUARNEL__.window.isFullscreen()'), true);
+    await main.evaluate('__QUARNEL__.window.setFullscreen(false)');
+    assert.equal(await main.evaluate('__QUARNEL__.window.isFullscreen()'), false);
+    assert.equal(await main.evaluate('__QUARNEL__.window.label'), 'main');
+  });
+
+  test('relays events to listening pages until they stop listening', async () => {
+    const heard = await main.evaluate(`(async () => {
+      const heard = [];
+      const unlisten = await __QUARNEL__.event.listen('e2e-ping', (event) => heard.push(event));
+      await __QUARNEL__.event.emit('e2e-ping', { n: 1 });
+      await __QUARNEL__.event.emitTo('main', 'e2e-ping', [2]);
+      await __QUARNEL__.event.emitTo('live-float', 'e2e-ping', 3);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      await unlisten();
+      await __QUARNEL__.event.emit('e2e-ping', 4);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      return heard.map(({ event, payload, windowLabel }) => ({ event, payload, windowLabel }));
+    })()`);
+    assert.deepEqual(heard, [
+      { event: 'e2e-ping', payload: { n: 1 }, windowLabel: 'main' },
+      { event: 'e2e-ping', payload: [2], windowLabel: 'main' },
+    ]);
+  });
+
+  test('serves built-in pages with their content security policy and stays on them', async () => {
+    const page = await main.evaluate(`new Promise((resolve) => {
+      const x = new XMLHttpRequest();
+      x.open('GET', '/index.html');
+      x.onload = () => resolve({ status: x.status, type: x.getResponseHeader('content-type'), text: x.responseText });
+      x.onerror = () => resolve(null);
+      x.send();
+    })`);
+    assert.equal(page.status, 200);
+    assert.match(page.type, /^text\/html/);
+    assert.match(page.text, /<meta http-equiv="Content-Security-Policy" content="[^"]*script-src 'self'/);
+    assert.match(await main.evaluate('location.href'), /^quarnel:\/\/app\//);
+
+    await main.evaluate('location.href = "https://example.com/"; true');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.match(await main.evaluate('location.href'), /^quarnel:\/\/app\//);
+  });
+});
+
+describe('closing the main window', () => {
+  test('is refused and announced until the page confirms; then the program exits with 0', async () => {
+    const app = await launchQuarnel();
+    try {
+      const main = await app.page({ label: 'main' });
+      await main.evaluate(`(async () => {
+        window.closeRequests = [];
+        await __QUARNEL__.event.listen('vexmora-close-requested', (event) => window.closeRequests.push(event.payload));
+      })()`);
+      // A close request from outside the page, as the window's close button makes.
+      await main.client.Page.close();
+      await waitFor(() => main.evaluate('window.closeRequests.length === 1'), { what: 'the close announcement' });
+      assert.deepEqual(await main.evaluate('window.closeRequests'), [null]);
+      assert.deepEqual(await main.evaluate(invoke('native_close_prompt_shown')), { ok: true, value: null });
+
+      main.evaluate('__QUARNEL__.core.invoke("native_confirm_close")').catch(() => {});
+      const exit = await Promise.race([app.exitCode, new Promise((resolve) => setTimeout(resolve, 15000, 'running'))]);
+      assert.deepEqual(exit, { code: 0, signal: null });
+      assert.doesNotMatch(app.stderr, /Arrêt Bridge/);
+    } finally {
+      await app.close();
+    }
+  });
+});

@@ -1,0 +1,103 @@
+#pragma once
+
+// A web engine for shell tests: the application object with our schemes
+// registered, a profile whose built-in pages come from a small table of test
+// pages, and helpers that wait (boundedly) for pages and scripts.
+#include <QApplication>
+#include <QEventLoop>
+#include <QMap>
+#include <QTimer>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlSchemeHandler>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QWebEngineUrlRequestJob>
+#include <optional>
+#include <unistd.h>
+
+#include "shell/schemes/url_schemes.h"
+
+namespace quarnel::testing {
+
+// Serves quarnel://app/<name> from `pages`.
+class TestPagesHandler final : public QWebEngineUrlSchemeHandler {
+ public:
+  explicit TestPagesHandler(QMap<QString, QByteArray> pages, QObject* parent = nullptr)
+      : QWebEngineUrlSchemeHandler(parent), pages_(std::move(pages)) {}
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  QMap<QString, QByteArray> pages_;
+};
+
+inline QApplication& application() {
+  static QApplication* app = [] {
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (getuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    registerUrlSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    static int argc = 1;
+    static char name[] = "quarnel_shell_tests";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+inline void TestPagesHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  const QString name = job->requestUrl().path().mid(1);
+  if (!pages_.contains(name)) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  auto* body = new QBuffer(job);
+  body->setData(pages_.value(name));
+  job->reply("text/html", body);
+}
+
+// Loads `url` into `page`; false when it did not finish loading in time.
+inline bool load(QWebEnginePage& page, const QUrl& url, int timeoutMs = 20000) {
+  QEventLoop loop;
+  bool ok = false;
+  auto connection = QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool finished) {
+    ok = finished;
+    loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  page.load(url);
+  loop.exec();
+  QObject::disconnect(connection);
+  return ok;
+}
+
+// Runs a script and waits for its result; nothing when it timed out.
+inline std::optional<QVariant> run(QWebEnginePage& page, const QString& script, int timeoutMs = 10000) {
+  QEventLoop loop;
+  std::optional<QVariant> result;
+  page.runJavaScript(script, [&](const QVariant& value) {
+    result = value;
+    loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  if (!result) loop.exec();
+  return result;
+}
+
+// Polls a script until it answers something other than null/undefined.
+inline std::optional<QVariant> waitForValue(QWebEnginePage& page, const QString& script,
+                                            int timeoutMs = 10000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < timeoutMs) {
+    auto value = run(page, script, timeoutMs);
+    if (value && value->isValid() && !value->isNull()) return value;
+    QEventLoop pause;
+    QTimer::singleShot(25, &pause, &QEventLoop::quit);
+    pause.exec();
+  }
+  return std::nullopt;
+}
+
+}  // namespace quarnel::testing
