@@ -2,9 +2,9 @@
 
 namespace quarnel {
 
-TaskRuntime::Pool::Pool(std::size_t threads) {
-  threads_.reserve(threads);
-  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+TaskRuntime::Pool::Pool(std::size_t initial_threads, std::size_t max_threads) : max_threads_(max_threads) {
+  std::lock_guard lock(mutex_);
+  for (std::size_t i = 0; i < initial_threads; ++i) threads_.emplace_back([this] { run(); });
 }
 
 TaskRuntime::Pool::~Pool() {
@@ -20,6 +20,7 @@ void TaskRuntime::Pool::push(std::function<void()> work) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(work));
+    if (!stopping_ && idle_ < queue_.size() && threads_.size() < max_threads_) threads_.emplace_back([this] { run(); });
   }
   wake_.notify_one();
 }
@@ -29,7 +30,9 @@ void TaskRuntime::Pool::run() {
     std::function<void()> work;
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      --idle_;
       if (queue_.empty()) return;  // stopping, and everything queued has run
       work = std::move(queue_.front());
       queue_.pop_front();
@@ -38,8 +41,8 @@ void TaskRuntime::Pool::run() {
   }
 }
 
-TaskRuntime::TaskRuntime(std::size_t workers, std::size_t blocking_threads)
-    : blocking_(blocking_threads), workers_(workers) {}
+TaskRuntime::TaskRuntime(std::size_t workers, std::size_t max_blocking_threads)
+    : blocking_(1, max_blocking_threads), workers_(workers, workers) {}
 
 TaskRuntime::~TaskRuntime() = default;
 
