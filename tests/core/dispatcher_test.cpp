@@ -131,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                    pin + "invalid type: integer `-7`, expected a boolean"},
         DecodeCase{"float", "native_live_window_pin", R"({"enabled":1.5})", false, false,
                    pin + "invalid type: floating point `1.5`, expected a boolean"},
+        DecodeCase{"large_float", "native_live_window_pin", R"({"enabled":1e20})", false, false,
+                   pin + "invalid type: floating point `100000000000000000000.0`, expected a boolean"},
         DecodeCase{"map", "native_live_window_pin", R"({"enabled":{}})", false, false,
                    pin + "invalid type: map, expected a boolean"},
         DecodeCase{"sequence", "native_live_window_pin", R"({"enabled":[true]})", false, false,

@@ -1,5 +1,6 @@
 #include "core/dispatch/arg_decoding.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -33,13 +34,22 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
+// Written out in full, always with a fraction: 1e20 shows as 100000000000000000000.0.
+std::string float_text(double value) {
+  char buffer[400];
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+  std::string text(buffer, end);
+  if (text.find('.') == std::string::npos) text += ".0";
+  return text;
+}
+
 std::string found_text(const json& value) {
   switch (value.type()) {
     case json::value_t::null: return "null";
     case json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
     case json::value_t::number_integer:
     case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
     case json::value_t::string: return "string " + quoted(value.get_ref<const std::string&>());
     case json::value_t::array: return "sequence";
     case json::value_t::object: return "map";
