@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 
 #include "core/app/close_guard.h"
@@ -53,8 +54,10 @@ TEST_F(HostTest, EveryStateObjectIsReachableAndTheBridgeIsSetUp) {
   EXPECT_NE(states.find<CloseGuard>(), nullptr);
   const auto& bridge = states.get<BridgeManager>();
   EXPECT_EQ(bridge.resource_dir(), "/tmp/quarnel-test/res/bridge-runtime");
-  EXPECT_EQ(bridge.log_file(), "/tmp/quarnel-test/logs/bridge-runtime.log");
+  EXPECT_EQ(bridge.log_file(), "/tmp/quarnel-test/app/bridge-runtime.log");
   EXPECT_EQ(bridge.port(), 47831);
+  EXPECT_FALSE(bridge.enabled());
+  EXPECT_EQ(bridge.generation(), 0u);
 }
 
 TEST(HostSetUp, UnresolvableBridgeFoldersAreFatal) {
@@ -64,7 +67,7 @@ TEST(HostSetUp, UnresolvableBridgeFoldersAreFatal) {
     const char* text;
   };
   for (const Case& c : {Case{{"/a", "/l", "/logs", ""}, "Bridge resource path"},
-                        Case{{"/a", "/l", "", "/res"}, "Bridge log path"}}) {
+                        Case{{"", "/l", "/logs", "/res"}, "Bridge log path"}}) {
     try {
       Host::create(fakes.ports(), c.folders);
       ADD_FAILURE() << "no failure for " << c.text;
@@ -81,10 +84,13 @@ TEST(StateRegistryDeath, AskingForAnUnregisteredTypeIsFatal) {
 
 TEST_F(HostTest, ExitDeactivatesTheBridgeAndWritesNothingWithoutAChild) {
   auto& bridge = host->services().states.get<BridgeManager>();
-  const auto generation = bridge.generation();
+  EXPECT_EQ(bridge.deactivate(true, 7), std::nullopt);  // a stale generation changes nothing
+  EXPECT_EQ(bridge.generation(), 0u);
   EXPECT_EQ(host->on_exit(), std::nullopt);
   EXPECT_FALSE(bridge.enabled());
-  EXPECT_EQ(bridge.generation(), generation + 1);
+  EXPECT_EQ(bridge.generation(), 1u);
+  EXPECT_EQ(bridge.last_error(), "");
+  EXPECT_FALSE(std::filesystem::exists(bridge.log_file()));
 }
 
 TEST_F(HostTest, CloseGuardTimeline) {

@@ -9,30 +9,30 @@ namespace quarnel {
 BridgeManager::BridgeManager(std::filesystem::path resource_dir, std::filesystem::path log_file, int port)
     : resource_dir_(std::move(resource_dir)), log_file_(std::move(log_file)), port_(port) {}
 
-std::optional<std::string> BridgeManager::deactivate(bool only_generation, std::uint64_t generation) {
-  std::lock_guard lock(mutex_);
-  if (only_generation && generation != generation_) return std::nullopt;
-  enabled_ = false;
+std::optional<std::string> BridgeManager::deactivate(bool check_generation, std::uint64_t generation) {
+  std::lock_guard activation(activation_lock_);
+  if (check_generation && generation != generation_.load()) return std::nullopt;
+  enabled_.store(false);
   ++generation_;
-  // No watchdog or child process exists before the bridge service is started.
-  return std::nullopt;
+  auto failure = stop_owned();
+  std::lock_guard error(error_lock_);
+  last_error_ = failure.value_or("");
+  return failure;
 }
 
-bool BridgeManager::enabled() const {
-  std::lock_guard lock(mutex_);
-  return enabled_;
-}
+// No watchdog or child process exists before the bridge service is started.
+std::optional<std::string> BridgeManager::stop_owned() { return std::nullopt; }
 
-std::uint64_t BridgeManager::generation() const {
-  std::lock_guard lock(mutex_);
-  return generation_;
+std::string BridgeManager::last_error() const {
+  std::lock_guard error(error_lock_);
+  return last_error_;
 }
 
 std::unique_ptr<BridgeManager> bridge_setup(const HostFolders& folders, int port) {
   if (folders.resources.empty()) throw std::runtime_error("Bridge resource path");
-  if (folders.logs.empty()) throw std::runtime_error("Bridge log path");
-  return std::make_unique<BridgeManager>(folders.resources / "bridge-runtime", folders.logs / "bridge-runtime.log",
-                                         port);
+  if (folders.app_data.empty()) throw std::runtime_error("Bridge log path");
+  return std::make_unique<BridgeManager>(folders.resources / "bridge-runtime",
+                                         folders.app_data / "bridge-runtime.log", port);
 }
 
 }  // namespace quarnel
