@@ -21,19 +21,15 @@ const AUDIO_FILE_NAME = /\.(?:mp3|wav|aif|aiff|flac|m4a|aac|ogg|opus|wma|alac)$/
 const RELATIVE_OR_ABSOLUTE = /^(?:[a-z]:[\\/]|\/|\\\\|\.\.?[\\/])/i;
 const NO_LOCATION_DETAIL = 'Le XML ne donne pas d’emplacement ou de service exploitable.';
 
-function foldText(text) {
-  return VexMoraLibrary.normText(text);
-}
-
 function hasWord(folded, word) {
   return (' ' + folded + ' ').includes(' ' + word + ' ');
 }
 
-const PLATFORM_ALIASES = STREAM_PLATFORMS.map((platform) => ({ platform, aliases: platform.aliases.map(foldText) }));
+const PLATFORM_ALIASES = STREAM_PLATFORMS.map((platform) => ({ platform, aliases: platform.aliases.map(normText) }));
 
 // The one platform named as whole words in a text; none when zero or several are.
 function platformByText(text) {
-  const folded = foldText(text);
+  const folded = normText(text);
   if (!folded) return null;
   const found = PLATFORM_ALIASES.filter(({ aliases }) => aliases.some((alias) => hasWord(folded, alias)));
   return found.length === 1 ? found[0].platform : null;
@@ -73,14 +69,14 @@ const ADDRESS_FIELDS = new Set(['url', 'uri', 'sourceurl']);
 // Candidate platforms with their evidence, and whether the XML says "streaming".
 function sourceEvidence(hint, kind, fields, local) {
   const candidates = [];
-  let streaming = hasWord(foldText(hint + ' ' + kind), 'streaming');
+  let streaming = hasWord(normText(hint + ' ' + kind), 'streaming');
   const byHint = platformByText(hint);
   if (byHint) candidates.push({ platform: byHint, evidence: 'Indication XML : ' + hint });
   const entries = Object.entries(fields || {});
   for (const [name, raw] of entries) {
     const value = String(raw ?? '');
     const folded = name.toLowerCase().replace(/[^a-z]/g, '');
-    if ((folded === 'streaming' && STREAMING_FLAG_VALUES.test(value.trim())) || hasWord(foldText(value), 'streaming')) streaming = true;
+    if ((folded === 'streaming' && STREAMING_FLAG_VALUES.test(value.trim())) || hasWord(normText(value), 'streaming')) streaming = true;
     if (UNSCANNED_FIELDS.has(folded)) continue;
     const platform = platformByText(value);
     if (platform) candidates.push({ platform, evidence: name + ' = ' + value });
@@ -163,8 +159,8 @@ function locationPath(location) {
 // ---- dual sources and the folder check -------------------------------------
 
 function dualKey(track) {
-  const artist = foldText(track?.artist);
-  if (!artist || !foldText(track?.name) || artist === 'artiste inconnu' || artist === 'unknown artist') return '';
+  const artist = normText(track?.artist);
+  if (!artist || !normText(track?.name) || artist === 'artiste inconnu' || artist === 'unknown artist') return '';
   return sig(track);
 }
 
