@@ -259,26 +259,35 @@
     return typeof status === 'string' ? status : (status && typeof status === 'object' ? status.status : null);
   }
 
-  function auditCandidates(candidates, flags, s) {
+  // Per-track verdicts as bits, so a 50,000-track pass allocates nothing per track.
+  const GENRE = 1;
+  const PRESET = 2;
+  const CONTENT = 4;
+  const SOURCE = 8;
+  const EPOCH = 16;
+  const DURATION = 32;
+  const AVAILABLE = 64;
+
+  function auditCandidates(candidates, list, bits, sources, preparations) {
     const audit = {
       source: 0, epoch: 0, duration: 0, unknownSource: 0, unknownYear: 0, unknownDuration: 0,
       offline: 0, knownUnchecked: 0, missing: 0, ambiguous: 0, inaccessible: 0, unassociated: 0,
     };
     const offline = candidates.length ? hooks.nativeOffline() === true : false;
     for (const i of candidates) {
-      const f = flags[i];
-      const t = f.track;
-      if (!f.source) audit.source += 1;
-      if (!f.epoch) audit.epoch += 1;
-      if (!f.duration) audit.duration += 1;
-      if (f.sourceInfo?.type === 'unknown' || !f.sourceInfo) audit.unknownSource += 1;
+      const t = list[i];
+      const source = sources[i];
+      if (!(bits[i] & SOURCE)) audit.source += 1;
+      if (!(bits[i] & EPOCH)) audit.epoch += 1;
+      if (!(bits[i] & DURATION)) audit.duration += 1;
+      if (!source || source.type === 'unknown') audit.unknownSource += 1;
       if (!trackYear(t)) audit.unknownYear += 1;
       if (!trackLength(t)) audit.unknownDuration += 1;
-      if (f.sourceInfo?.type !== 'local') continue;
+      if (source?.type !== 'local') continue;
       if (offline) audit.offline += 1;
-      const state = f.preparation?.state;
+      const state = preparations[i]?.state;
       if (state === 'known-unchecked') audit.knownUnchecked += 1;
-      if (f.preparation?.allowed === true) continue;
+      if (bits[i] & AVAILABLE) continue;
       const native = nativeState(t);
       if (native === 'missing' || state === 'missing') audit.missing += 1;
       else if (native === 'ambiguous') audit.ambiguous += 1;
@@ -306,7 +315,10 @@
     const genreBounds = { min: Infinity, max: -Infinity };
     const counts = { genre: 0, tempo: 0, eligible: 0, distinct: 0, available: 0 };
 
-    const flags = list.map((t) => {
+    const bits = new Uint8Array(list.length);
+    const sources = new Array(list.length);
+    const preparations = new Array(list.length);
+    list.forEach((t, i) => {
       const info = genreInfo(t?.genre, list);
       bumpCount(familyTotals, info.family);
       const genre = !c.genres.length || c.genres.some((g) => matchesGenre(t, g, list));
@@ -323,25 +335,25 @@
         const family = hooks.rekordboxFamily(t?.genre);
         presetOk = family === null || family === undefined || TECHNO_FAMILIES.includes(family);
       }
-      const isExcluded = !t || excluded.has(hooks.sig(t)) || hooks.blocked(t) === true || artistAvoided(t, avoided);
+      const isExcluded = !t || (excluded.size > 0 && excluded.has(hooks.sig(t))) || hooks.blocked(t) === true
+        || artistAvoided(t, avoided);
       const avoid = !!t && hooks.subgenrePref(t.genre) === 'avoid';
-      const sourceInfo = t ? hooks.trackSource(t) : null;
-      const f = {
-        track: t, info, genre, preset: presetOk, content: !isExcluded && !avoid, sourceInfo,
-        source: passesSource(sourceInfo, s.source), epoch: passesEpoch(t, s.decade),
-        duration: passesDuration(t, s.maxTrackMinutes), preparation: null, availability: false,
-      };
-      const candidate = f.genre && f.preset && f.content;
-      const cheap = !isExcluded && f.source && f.epoch && f.duration;
+      const source = t ? hooks.trackSource(t) : null;
+      sources[i] = source;
+      let flags = (genre ? GENRE : 0) | (presetOk ? PRESET : 0) | (!isExcluded && !avoid ? CONTENT : 0)
+        | (passesSource(source, s.source) ? SOURCE : 0) | (passesEpoch(t, s.decade) ? EPOCH : 0)
+        | (passesDuration(t, s.maxTrackMinutes) ? DURATION : 0);
+      const candidate = (flags & (GENRE | PRESET | CONTENT)) === (GENRE | PRESET | CONTENT);
+      const cheap = !isExcluded && (flags & (SOURCE | EPOCH | DURATION)) === (SOURCE | EPOCH | DURATION);
       if (candidate || cheap) {
-        f.preparation = preparationOf(t);
-        f.availability = f.preparation.allowed === true;
+        preparations[i] = preparationOf(t);
+        if (preparations[i].allowed === true) flags |= AVAILABLE;
       }
-      if (cheap && f.availability) {
+      bits[i] = flags;
+      if (cheap && (flags & AVAILABLE)) {
         bumpCount(familyUsable, info.family);
         bumpCount(genreUsable, info.key);
       }
-      return f;
     });
 
     const steps = [];
@@ -352,21 +364,21 @@
       remaining = kept;
     };
 
-    stage('genre', 'Genre choisi', (i) => flags[i].genre);
-    if (peakRule) stage('preset', `Style « ${c.presetName} » (techno uniquement)`, (i) => flags[i].preset);
-    stage('content', 'Contenu et préférences', (i) => flags[i].content);
+    stage('genre', 'Genre choisi', (i) => bits[i] & GENRE);
+    if (peakRule) stage('preset', `Style « ${c.presetName} » (techno uniquement)`, (i) => bits[i] & PRESET);
+    stage('content', 'Contenu et préférences', (i) => bits[i] & CONTENT);
     const candidates = remaining;
     const platformCounts = new Map();
     const choices = [];
     stage('source', `Source (${s.source || 'all'})`, (i) => {
-      if (flags[i].source) return true;
-      bumpCount(platformCounts, platformName(flags[i].sourceInfo));
-      choices.push(sourceChoice(flags[i].sourceInfo));
+      if (bits[i] & SOURCE) return true;
+      bumpCount(platformCounts, platformName(sources[i]));
+      choices.push(sourceChoice(sources[i]));
       return false;
     });
-    stage('epoch', `Époque (${s.decade || 'all'})`, (i) => flags[i].epoch);
-    stage('duration', `Durée maximale par titre (${s.maxTrackMinutes || 0} min)`, (i) => flags[i].duration);
-    stage('availability', 'Disponibilité locale pour préparation', (i) => flags[i].availability);
+    stage('epoch', `Époque (${s.decade || 'all'})`, (i) => bits[i] & EPOCH);
+    stage('duration', `Durée maximale par titre (${s.maxTrackMinutes || 0} min)`, (i) => bits[i] & DURATION);
+    stage('availability', 'Disponibilité locale pour préparation', (i) => bits[i] & AVAILABLE);
 
     const poolBounds = { min: 0, max: 0, known: false };
     for (const i of remaining) {
@@ -379,14 +391,15 @@
     const bounds = s.briefTempo === 'auto' && poolBounds.known
       ? { min: poolBounds.min, max: poolBounds.max, auto: true }
       : { min: c.bpm.min, max: c.bpm.max, auto: false };
-    flags.forEach((f) => { if (f.genre && passesBpm(f.track, bounds.min, bounds.max)) counts.tempo += 1; });
+    list.forEach((t, i) => { if ((bits[i] & GENRE) && passesBpm(t, bounds.min, bounds.max)) counts.tempo += 1; });
     stage('bpm', `Bornes BPM ${bounds.min}–${bounds.max}`, (i) => passesBpm(list[i], bounds.min, bounds.max));
     const eligible = remaining.map((i) => list[i]);
+    const signatures = new Map(remaining.map((i) => [i, hooks.sig(list[i])]));
     stage('construction', 'Métadonnées requises pour cette construction',
       (i) => hooks.constructionTrack(list[i], s, bounds.min, bounds.max) !== false);
     const seen = new Set();
     stage('duplicates', 'Doublons de titre / artiste', (i) => {
-      const signature = hooks.sig(list[i]);
+      const signature = signatures.get(i);
       if (seen.has(signature)) return false;
       seen.add(signature);
       return true;
@@ -394,7 +407,7 @@
     const unique = remaining.map((i) => list[i]);
 
     counts.eligible = eligible.length;
-    counts.distinct = new Set(eligible.map((t) => hooks.sig(t))).size;
+    counts.distinct = new Set(signatures.values()).size;
     counts.available = unique.length;
 
     let blocking = null;
@@ -425,7 +438,7 @@
       genreBounds: hasGenreBounds ? { min: genreBounds.min, max: genreBounds.max } : { min: 0, max: MAX_VALID_BPM },
       families,
       genres,
-      audit: auditCandidates(candidates, flags, s),
+      audit: auditCandidates(candidates, list, bits, sources, preparations),
       blocking,
       platforms,
       sourceAlternative: sourceAlternative(choices),

@@ -39,39 +39,44 @@ function vmAudioV2Measured(t) {
 }
 
 function vmNormSectionsV22(t) {
-  const raw = Array.isArray(t?.audioSections) ? t.audioSections.slice(0, 12) : [];
-  const values = raw.map((v) => {
-    const n = audioNumber(v);
-    return Number.isFinite(n) && n > 0 ? n : 0;
-  });
-  const top = Math.max(0.000001, ...values);
-  return values.map((v) => v / top);
+  const raw = Array.isArray(t?.audioSections) ? t.audioSections : [];
+  const count = Math.min(12, raw.length);
+  const values = new Array(count);
+  let top = 0.000001;
+  for (let i = 0; i < count; i += 1) {
+    const n = audioNumber(raw[i]);
+    values[i] = Number.isFinite(n) && n > 0 ? n : 0;
+    if (values[i] > top) top = values[i];
+  }
+  for (let i = 0; i < count; i += 1) values[i] /= top;
+  return values;
 }
 
-function sectionMean(values) {
-  if (!values.length) return 0;
+function sectionMean(values, from, to) {
+  const start = Math.max(0, from);
+  const end = Math.min(values.length, to);
+  if (end <= start) return 0;
   let sum = 0;
-  for (const v of values) sum += v;
-  return sum / values.length;
+  for (let i = start; i < end; i += 1) sum += values[i];
+  return sum / (end - start);
 }
 
 function sectionShape(s) {
-  let peak = 0;
-  let peakAt = -1;
+  const n = s.length;
+  let peakAt = 0;
   let up = 0;
   let down = 0;
-  s.forEach((v, i) => {
-    if (peakAt < 0 || v > peak) { peak = v; peakAt = i; }
-    if (i > 0) {
-      up = Math.max(up, v - s[i - 1]);
-      down = Math.max(down, s[i - 1] - v);
-    }
-  });
-  const avg = sectionMean(s);
-  const spread = Math.sqrt(sectionMean(s.map((v) => (v - avg) ** 2)));
+  for (let i = 1; i < n; i += 1) {
+    if (s[i] > s[peakAt]) peakAt = i;
+    up = Math.max(up, s[i] - s[i - 1]);
+    down = Math.max(down, s[i - 1] - s[i]);
+  }
+  const avg = sectionMean(s, 0, n);
+  let squares = 0;
+  for (let i = 0; i < n; i += 1) squares += (s[i] - avg) ** 2;
   return {
-    first: sectionMean(s.slice(0, 3)), middle: sectionMean(s.slice(4, 8)), last: sectionMean(s.slice(-3)),
-    peakIndex: s.length ? peakAt / Math.max(1, s.length - 1) : 0.5, up, down, spread,
+    first: sectionMean(s, 0, 3), middle: sectionMean(s, 4, 8), last: sectionMean(s, n - 3, n),
+    peakIndex: n ? peakAt / Math.max(1, n - 1) : 0.5, up, down, spread: n ? Math.sqrt(squares / n) : 0,
   };
 }
 
@@ -150,24 +155,32 @@ function vmRoleText(t) {
 const LOUD_GENRE_WORDS = ['hard', 'peak', 'techno', 'dnb', 'drum', 'bass'];
 const SOFT_GENRE_WORDS = ['deep', 'ambient', 'chill', 'downtempo'];
 
+// Points a genre text adds to the tempo estimate: +10 for loud words, −10 for soft ones, both may apply.
+const genreEnergyShift = memoByRawText((genre) => {
+  const text = genre.toLowerCase();
+  return (LOUD_GENRE_WORDS.some((w) => text.includes(w)) ? 10 : 0) - (SOFT_GENRE_WORDS.some((w) => text.includes(w)) ? 10 : 0);
+});
+
 // Without the DJ's value or a measurement: a guess from tempo and genre words.
 function estimatedEnergy(t) {
   const bpm = Number(t?.bpm);
   const b = Number.isFinite(bpm) && bpm !== 0 ? bpm : 120;
-  let e = Math.round((b - 85) * 1.25);
-  const genre = String(t?.genre ?? '').toLowerCase();
-  if (LOUD_GENRE_WORDS.some((w) => genre.includes(w))) e += 10;
-  if (SOFT_GENRE_WORDS.some((w) => genre.includes(w))) e -= 10;
-  return vmClamp(e, 15, 95);
+  return vmClamp(Math.round((b - 85) * 1.25) + genreEnergyShift(t?.genre), 15, 95);
+}
+
+// The energy of a track whose profile (or its absence) is already known.
+function energyWithProfile(t, profile) {
+  const own = Number(t?.energy);
+  if (own > 0 && Number.isFinite(own)) return own;
+  if (profile && profile.confidence >= 0.35) return Math.round(profile.energy);
+  if (audioMeasured(t)) return vmClamp(audioNumber(t.audioIntensity), 1, 100);
+  return estimatedEnergy(t);
 }
 
 function energy(t) {
   const own = Number(t?.energy);
   if (own > 0 && Number.isFinite(own)) return own;
-  const profile = vmAudioProfile(t);
-  if (profile && profile.confidence >= 0.35) return Math.round(profile.energy);
-  if (audioMeasured(t)) return vmClamp(audioNumber(t.audioIntensity), 1, 100);
-  return estimatedEnergy(t);
+  return energyWithProfile(t, vmAudioProfile(t));
 }
 
 // A missing measurement on either side adds no distance for that measure.
@@ -176,16 +189,19 @@ function measureGap(a, b) {
   return Number.isFinite(gap) ? gap : 0;
 }
 
-function audioSimilarity(a, b) {
-  if (!audioMeasured(a) || !audioMeasured(b)) return 0;
+// The distance of two measured tracks, given their profiles.
+function audioDistance(a, b, pa, pb) {
   let distance = Math.min(18, measureGap(a.audioBass, b.audioBass) * 24)
     + Math.min(18, measureGap(a.audioCentroid, b.audioCentroid) / 150)
     + Math.min(12, measureGap(a.audioDynamic, b.audioDynamic) * 0.5);
-  const pa = vmAudioProfile(a);
-  const pb = vmAudioProfile(b);
   if (pa && pb) {
     distance += Math.min(10, Math.abs(pa.drive - pb.drive) * 0.08)
       + Math.min(8, Math.abs(pa.contrast - pb.contrast) * 0.06);
   }
   return distance ? -distance : 0;
+}
+
+function audioSimilarity(a, b) {
+  if (!audioMeasured(a) || !audioMeasured(b)) return 0;
+  return audioDistance(a, b, vmAudioProfile(a), vmAudioProfile(b));
 }

@@ -154,8 +154,10 @@ function subgenreKey(genre) {
 }
 
 function subgenrePref(genre) {
+  const prefs = S.subPrefs;
+  // Most libraries have no preference at all: no need to fold every genre.
+  if (!prefs || typeof prefs !== 'object' || !Object.keys(prefs).length) return '';
   const key = subgenreKey(genre);
-  const prefs = S.subPrefs || {};
   return key && Object.hasOwn(prefs, key) ? prefs[key] : '';
 }
 

@@ -12,12 +12,18 @@ function hasUsableCue(t) {
   return cues.some((c) => c && typeof c.start === 'number' && Number.isFinite(c.start) && c.start >= 0);
 }
 
-function vmTransitionAnalysis(a, b) {
+const foldedArtist = memoByRawText((artist) => normText(artist));
+
+// The measures and sub-scores of a pair; texts are written only when asked for.
+function transitionParts(a, b) {
   const relation = keyRel(a?.key, b?.key);
   const d = bpmDist(a?.bpm, b?.bpm);
-  const e = Math.abs(energy(a) - energy(b));
+  const pa = vmAudioProfile(a);
+  const pb = vmAudioProfile(b);
+  const e = Math.abs(energyWithProfile(a, pa) - energyWithProfile(b, pb));
   const sameFamily = genericGenre(a?.genre) === genericGenre(b?.genre);
-  const similarity = genreSim(a?.genre, b?.genre);
+  // Only a pair across families needs the word comparison.
+  const similarity = sameFamily ? null : genreSim(a?.genre, b?.genre);
   const measured = audioMeasured(a) && audioMeasured(b);
   const cued = hasUsableCue(a) && hasUsableCue(b);
 
@@ -25,12 +31,20 @@ function vmTransitionAnalysis(a, b) {
   const tempo = vmClamp(100 - 11 * d, 10, 100);
   const energyScore = vmClamp(100 - 2.1 * e, 8, 100);
   const genre = sameFamily ? 92 : similarity > 0.5 ? 78 : 48;
-  const audio = measured ? vmClamp(88 + audioSimilarity(a, b), 25, 96) : 62;
+  const audio = measured ? vmClamp(88 + audioDistance(a, b, pa, pb), 25, 96) : 62;
   const phrase = cued ? 84 : 60;
   let total = 0.27 * harmonic + 0.25 * tempo + 0.17 * energyScore + 0.16 * genre + 0.10 * audio + 0.05 * phrase;
-  const artist = normText(a?.artist);
-  if (artist && artist === normText(b?.artist)) total -= 5;
+  const artist = foldedArtist(a?.artist);
+  if (artist && artist === foldedArtist(b?.artist)) total -= 5;
+  return {
+    score: Math.round(vmClamp(total, 0, 100)),
+    harmonic, tempo, energy: energyScore, genre, audio, phrase,
+    relation, bpmDelta: d, energyDelta: e, sameFamily, similarity, cued,
+  };
+}
 
+function transitionTexts(parts, a, b) {
+  const { relation, bpmDelta: d, energyDelta: e } = parts;
   const reasons = [];
   const warnings = [];
   if (relation === 'exact' || relation === 'smooth') reasons.push('tonalités compatibles');
@@ -41,20 +55,23 @@ function vmTransitionAnalysis(a, b) {
   else if (d > 5) warnings.push(`écart tempo ${d.toFixed(1)} BPM`);
   if (e <= 10) reasons.push('énergie continue');
   else if (e > 24) warnings.push('rupture d’énergie');
-  if (sameFamily) reasons.push('famille musicale cohérente');
-  else if (similarity < 0.5) warnings.push('pont de genre à préparer');
+  if (parts.sameFamily) reasons.push('famille musicale cohérente');
+  else if (parts.similarity < 0.5) warnings.push('pont de genre à préparer');
   if (a?.djVocals === 'vocal' && b?.djVocals === 'vocal') warnings.push('deux titres vocaux successifs');
-  if (!cued) warnings.push('phrases à contrôler à l’écoute');
+  if (!parts.cued) warnings.push('phrases à contrôler à l’écoute');
+  return { reasons: reasons.slice(0, MAX_TRANSITION_REASONS), warnings: warnings.slice(0, MAX_TRANSITION_WARNINGS) };
+}
 
+function vmTransitionAnalysis(a, b) {
+  const parts = transitionParts(a, b);
+  const { reasons, warnings } = transitionTexts(parts, a, b);
   return {
-    score: Math.round(vmClamp(total, 0, 100)),
-    harmonic, tempo, energy: energyScore, genre, audio, phrase,
-    relation, bpmDelta: d, energyDelta: e,
-    reasons: reasons.slice(0, MAX_TRANSITION_REASONS),
-    warnings: warnings.slice(0, MAX_TRANSITION_WARNINGS),
+    score: parts.score, harmonic: parts.harmonic, tempo: parts.tempo, energy: parts.energy, genre: parts.genre,
+    audio: parts.audio, phrase: parts.phrase, relation: parts.relation, bpmDelta: parts.bpmDelta,
+    energyDelta: parts.energyDelta, reasons, warnings,
   };
 }
 
 function transition(a, b) {
-  return vmTransitionAnalysis(a, b).score;
+  return transitionParts(a, b).score;
 }
