@@ -128,3 +128,33 @@ test('the demo replaces a library only after confirmation and a checkpoint', asy
   }));
   assert.deepEqual(labels.at(-1), ['Avant chargement de la démo', 4]);
 });
+
+test('an older .vm backup is previewed, then replaces the library after a strong confirmation', async () => {
+  const tab = await mainPage();
+  await tab.addScriptTag({ url: '/vexmora-safe-actions-r1461_6.js' });
+  await importFiles(tab, [xml('mine.xml', collection(3))]);
+  await tab.evaluate(() => VexMoraBridge.navigate('settings'));
+  await tab.click('.vm-legacy-vm summary');
+  const vm = { tracks: [{ id: 'o1', name: 'Old one', artist: 'X' }, { name: 'Old two', artist: 'Y' }], savedSets: [{ name: 'Friday', tracks: [] }] };
+  await tab.setInputFiles('#legacyVMInput', [{ name: 'old.vm', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(vm)) }]);
+  await tab.waitForSelector('#applyLegacy');
+  assert.match(await tab.textContent('#legacyPreview'), /2 pistes · 1 sets · 0 dossiers/);
+  assert.equal((await trackIds(tab)).length, 3, 'the preview changes nothing');
+  await tab.click('#applyLegacy');
+  await tab.waitForSelector('#vm14616ConfirmStrong');
+  await tab.check('#vm14616ConfirmStrong');
+  await tab.click('#vm14616ConfirmExecute');
+  await tab.waitForFunction(() => VexMoraBridge.state.tracks.length === 2);
+  assert.deepEqual(await trackIds(tab), ['o1', 'vm-1']);
+  assert.equal(await tab.evaluate(() => VexMoraBridge.state.saved[0].name), 'Friday');
+  assert.equal(await tab.textContent('#legacyPreview'), '');
+  await tab.waitForFunction(() => document.getElementById('toast').textContent === 'Sauvegarde .vm convertie et restaurée.');
+});
+
+test('a .vm file that is not a backup is refused with its message', async () => {
+  const tab = await mainPage();
+  await tab.evaluate(() => VexMoraBridge.navigate('settings'));
+  await tab.setInputFiles('#legacyVMInput', [{ name: 'bad.vm', mimeType: 'application/json', buffer: Buffer.from('{"sets": []}') }]);
+  await tab.waitForFunction(() => /tracks absent/.test(document.getElementById('toast').textContent));
+  assert.equal(await tab.textContent('#legacyPreview'), '');
+});
