@@ -9,11 +9,15 @@
 namespace quarnel {
 
 // Receipts handed to the page for exported files, so that it can ask for the
-// file's folder later without naming a path itself.
+// file's folder later without naming a path itself. In memory for one run; a
+// table already holding 33 receipts is emptied before the next one goes in.
 class ExportReceipts {
  public:
-  void remember(std::string receipt, std::filesystem::path file) {
+  static constexpr std::size_t capacity = 33;
+
+  void insert(std::string receipt, std::filesystem::path file) {
     std::lock_guard lock(mutex_);
+    if (files_.size() >= capacity) files_.clear();
     files_[std::move(receipt)] = std::move(file);
   }
   std::optional<std::filesystem::path> find(const std::string& receipt) const {
