@@ -4,6 +4,7 @@ namespace quarnel {
 
 namespace {
 
+// Takes the error apart from the value: the call that fills the value must have run first.
 template <class T>
 FileResult<T> os_outcome(std::optional<platform::OsErrorCode> error, T value) {
   if (error) return failure(FileFailure::os(*error));
@@ -53,14 +54,16 @@ FileResult<FileMetadata> gated_metadata(FileGate& gate, const std::filesystem::p
                                         bool deferrable) {
   return gate.run(path, operation, deferrable, [&] {
     FileMetadata metadata;
-    return os_outcome(platform::file_metadata(path, true, metadata), metadata);
+    const auto error = platform::file_metadata(path, true, metadata);
+    return os_outcome(error, metadata);
   });
 }
 
 FileResult<FileMetadata> gated_link_metadata(FileGate& gate, const std::filesystem::path& path) {
   return gate.run(path, gate_op::audio_path_check, false, [&] {
     FileMetadata metadata;
-    return os_outcome(platform::file_metadata(path, false, metadata), metadata);
+    const auto error = platform::file_metadata(path, false, metadata);
+    return os_outcome(error, metadata);
   });
 }
 
@@ -70,7 +73,8 @@ FileResult<FileMetadata> gated_open_metadata(FileGate& gate, const std::filesyst
     platform::ReadFile file;
     if (auto error = platform::ReadFile::open(path, file)) return failure(FileFailure::os(*error));
     FileMetadata metadata;
-    return os_outcome(file.metadata(metadata), metadata);
+    const auto error = file.metadata(metadata);
+    return os_outcome(error, metadata);
   });
 }
 
@@ -103,14 +107,16 @@ FileResult<GatedArtworkFile> file_gate_artwork_open(FileGate& gate, const std::f
 FileResult<FileMetadata> file_gate_artwork_metadata(FileGate& gate, GatedArtworkFile& file) {
   return file.remember(gate.run(file.path_, gate_op::artwork_metadata, true, [&] {
     FileMetadata metadata;
-    return os_outcome(file.file_.metadata(metadata), metadata);
+    const auto error = file.file_.metadata(metadata);
+    return os_outcome(error, metadata);
   }));
 }
 
 FileResult<std::size_t> file_gate_artwork_read(FileGate& gate, GatedArtworkFile& file, std::span<char> buffer) {
   return file.remember(gate.run(file.path_, gate_op::artwork_read, true, [&] {
     std::size_t got = 0;
-    return os_outcome(file.file_.read(buffer.data(), buffer.size(), got), got);
+    const auto error = file.file_.read(buffer.data(), buffer.size(), got);
+    return os_outcome(error, got);
   }));
 }
 
@@ -118,7 +124,8 @@ FileResult<std::uint64_t> file_gate_artwork_seek(FileGate& gate, GatedArtworkFil
                                                  std::int64_t offset) {
   return file.remember(gate.run(file.path_, gate_op::artwork_seek, true, [&] {
     std::uint64_t position = 0;
-    return os_outcome(file.file_.seek(origin, offset, position), position);
+    const auto error = file.file_.seek(origin, offset, position);
+    return os_outcome(error, position);
   }));
 }
 
