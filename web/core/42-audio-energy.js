@@ -23,9 +23,10 @@ function audioNumber(value) {
   return NaN;
 }
 
-function audioValue(value, fallback) {
+// A stored measurement when it is a finite number, else undefined (so `??` picks the formula).
+function audioStored(value) {
   const n = audioNumber(value);
-  return Number.isFinite(n) ? n : fallback;
+  return Number.isFinite(n) ? n : undefined;
 }
 
 function audioMeasured(t) {
@@ -99,22 +100,20 @@ function vmAudioProfile(t) {
   if (!audioMeasured(t)) return undefined;
   const s = vmNormSectionsV22(t);
   const shape = sectionShape(s);
-  const intensity = audioValue(t.audioIntensity, 0);
-  const bass = audioValue(t.audioBass, 0);
-  const dynamic = audioValue(t.audioDynamic, 0);
-  const contrast = audioValue(t.audioContrast, vmClamp(260 * shape.spread, 0, 100));
-  const drive = audioValue(t.audioDrive,
-    vmClamp(bass * 90 + (100 - Math.min(100, dynamic * 2)) * 0.2 + intensity * 0.45, 0, 100));
-  const build = audioValue(t.audioBuild,
-    vmClamp(shape.up * 150 + Math.max(0, shape.last - shape.first) * 70, 0, 100));
-  const impact = audioValue(t.audioImpact, vmClamp(shape.up * 110 + drive * 0.45 + contrast * 0.25, 0, 100));
-  const breath = audioValue(t.audioBreath,
-    vmClamp((100 - drive) * 0.48 + dynamic * 1.1 + shape.down * 70, 0, 100));
-  const E = audioValue(t.audioDJEnergy,
-    vmClamp(intensity * 0.35 + drive * 0.35 + contrast * 0.15 + impact * 0.15, 1, 100));
-  const confidence = vmAudioV2Measured(t)
-    ? vmClamp(audioValue(t.audioRoleConfidence, 0) || 0.82, 0, 1)
-    : 0.42;
+  const intensity = audioStored(t.audioIntensity) ?? 0;
+  const bass = audioStored(t.audioBass) ?? 0;
+  const dynamic = audioStored(t.audioDynamic) ?? 0;
+  const contrast = audioStored(t.audioContrast) ?? vmClamp(260 * shape.spread, 0, 100);
+  const drive = audioStored(t.audioDrive)
+    ?? vmClamp(bass * 90 + (100 - Math.min(100, dynamic * 2)) * 0.2 + intensity * 0.45, 0, 100);
+  const build = audioStored(t.audioBuild)
+    ?? vmClamp(shape.up * 150 + Math.max(0, shape.last - shape.first) * 70, 0, 100);
+  const impact = audioStored(t.audioImpact) ?? vmClamp(shape.up * 110 + drive * 0.45 + contrast * 0.25, 0, 100);
+  const breath = audioStored(t.audioBreath)
+    ?? vmClamp((100 - drive) * 0.48 + dynamic * 1.1 + shape.down * 70, 0, 100);
+  const E = audioStored(t.audioDJEnergy)
+    ?? vmClamp(intensity * 0.35 + drive * 0.35 + contrast * 0.15 + impact * 0.15, 1, 100);
+  const confidence = vmAudioV2Measured(t) ? vmClamp(audioStored(t.audioRoleConfidence) || 0.82, 0, 1) : 0.42;
   const roles = roleScores(E, drive, contrast, build, impact, breath, shape);
   let role = AUDIO_ROLES[0];
   for (const id of AUDIO_ROLES) if (roles[id] > roles[role]) role = id;
@@ -125,9 +124,9 @@ function vmAudioProfile(t) {
     build: vmClamp(build, 0, 100),
     impact: vmClamp(impact, 0, 100),
     breath: vmClamp(breath, 0, 100),
-    peakPosition: audioValue(t.audioPeakPosition, shape.peakIndex),
-    transients: vmClamp(audioValue(t.audioTransientDensity, 0), 0, 100),
-    pulse: vmClamp(audioValue(t.audioPulseStrength, 0), 0, 100),
+    peakPosition: audioStored(t.audioPeakPosition) ?? shape.peakIndex,
+    transients: vmClamp(audioStored(t.audioTransientDensity) ?? 0, 0, 100),
+    pulse: vmClamp(audioStored(t.audioPulseStrength) ?? 0, 0, 100),
     role,
     roles,
     confidence,

@@ -9,7 +9,8 @@ const MAX_TRANSITION_WARNINGS = 6;
 function hasUsableCue(t) {
   const cues = t?.cuePoints;
   if (!Array.isArray(cues)) return false;
-  return cues.some((c) => c && typeof c.start === 'number' && Number.isFinite(c.start) && c.start >= 0);
+  for (const c of cues) if (c && typeof c.start === 'number' && Number.isFinite(c.start) && c.start >= 0) return true;
+  return false;
 }
 
 const foldedArtist = memoByRawText((artist) => normText(artist));
