@@ -64,6 +64,12 @@ test('without IndexedDB the status panel says so and the fallback keeps a small 
   assert.equal(await saveTracks(tab, 5001), false);
   assert.equal((await panel(tab)).status, 'Enregistrement impossible : IndexedDB indisponible. Le secours localStorage est désactivé au-delà de 5 000 pistes pour éviter un gel du navigateur. Exporte une sauvegarde JSON.');
   assert.equal(JSON.parse(await tab.evaluate(() => localStorage.getItem('vexmora_mobile_v2'))).data.tracks.length, 3, 'the last good copy stays');
+
+  // Leaving now would lose the unsaved library: the browser asks first.
+  const asked = new Promise((resolve) => tab.once('dialog', (dialog) => { resolve(dialog.type()); dialog.dismiss(); }));
+  await tab.click('body');
+  await tab.close({ runBeforeUnload: true });
+  assert.equal(await asked, 'beforeunload');
 });
 
 test('a fallback copy left by a failed session moves to IndexedDB at start', async () => {

@@ -47,6 +47,11 @@ function coreText(key, french, params) {
   return String(french).replace(/\{(\w+)\}/g, (whole, name) => (params && params[name] != null ? String(params[name]) : ''));
 }
 
+// A table {name: [key, French text]} turned into a lookup of texts by name.
+function textTable(table) {
+  return (name, params) => coreText(table[name][0], table[name][1], params);
+}
+
 function writeText(el, value) {
   if (!el) return;
   const runtime = i18n();

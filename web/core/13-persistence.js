@@ -34,10 +34,7 @@ const PERSIST_TEXTS = {
   help: ['ui.dd53d6b1b43a', 'Ouvre toujours le même fichier, au même emplacement et dans le même navigateur. Une sauvegarde JSON permet de changer de version ou d’appareil.'],
 };
 
-function persistText(name, params) {
-  const [key, french] = PERSIST_TEXTS[name];
-  return coreText(key, french, params);
-}
+const persistText = textTable(PERSIST_TEXTS);
 
 // An error whose message is one of our French texts (shown translated).
 function persistError(name) {

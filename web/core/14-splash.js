@@ -24,10 +24,7 @@ const REVEAL_MAX_CHECKS = 300;
 const HOME_WAIT_MAX = 160;
 const HIDE_MS = 500;
 
-function splashText(name, params) {
-  const [key, french] = SPLASH_TEXTS[name];
-  return coreText(key, french, params);
-}
+const splashText = textTable(SPLASH_TEXTS);
 
 function bootStage(detail, percent, step) {
   const value = Math.max(0, Math.min(100, Math.round(Number(percent) || 0)));

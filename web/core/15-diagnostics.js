@@ -14,10 +14,7 @@ const DIAG_TEXTS = {
 
 const VEXMORA_V33 = { version: '3.3', startedAt: Date.now(), qaRuns: 0, lastQA: null };
 
-function diagText(name, params) {
-  const [key, french] = DIAG_TEXTS[name];
-  return coreText(key, french, params);
-}
+const diagText = textTable(DIAG_TEXTS);
 
 function diagLine(label, value) {
   const line = document.createElement('div');
