@@ -449,14 +449,13 @@
       text = ref ? norm(ref.textContent) : '';
     }
     text = text.slice(0, 90);
-    if (text && !/[\p{L}\p{N}]/u.test(text)) {
-      if (text === '▶' || text === '⏸') return keyLabel(el, 'wx.play');
-      if (text === '⋯' || text === '…') return keyLabel(el, 'ux.library.actions');
+    if (!/[\p{L}\p{N}]/u.test(text)) {
       const remembered = el.getAttribute('data-vm-single-tip');
       if (remembered) text = remembered;
+      else if (text === '▶' || text === '⏸') return keyLabel(el, 'wx.play');
+      else if (text === '⋯' || text === '…') return keyLabel(el, 'ux.library.actions');
       else return keyLabel(el, 'action.close');
     }
-    if (!text) return keyLabel(el, 'action.close');
     if (!el.hasAttribute('aria-label')) el.setAttribute('aria-label', text);
     if (!el.hasAttribute('data-vm-single-tip')) el.setAttribute('data-vm-single-tip', text);
   }

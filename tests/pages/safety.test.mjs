@@ -131,3 +131,44 @@ test('the activity overlay shows percent and seconds, and a quick restart keeps 
   assert.equal(await tab.textContent('#activityDetail'), 'Une erreur est survenue');
   await tab.waitForFunction(() => document.getElementById('activityOverlay').classList.contains('hidden'), null, { timeout: 3000 });
 });
+
+test('a long action paints its progress before its work, and a set save closes it', async () => {
+  const tab = await safetyPage();
+  await tab.evaluate(() => {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.id = 'saveSetBtn';
+    b.textContent = 'Enregistrer le set';
+    b.addEventListener('click', () => {
+      window.__runs.push(['save', document.getElementById('activityOverlay').className, document.getElementById('activityPercent').textContent]);
+    });
+    document.getElementById('diag').append(b);
+  });
+  await tab.click('#saveSetBtn');
+  await tab.waitForFunction(() => window.__runs.length === 1);
+  assert.deepEqual(await runs(tab), [['save', 'activityOverlay', '2%']]);
+  const row = await tab.evaluate(() => VexMoraUXMeasurements.at(-1));
+  assert.equal(row.action, 'wx.progress.title');
+  assert.ok(row.shownAt <= row.paintedAt && row.paintedAt <= row.workAt);
+  await tab.evaluate(() => dispatchEvent(new CustomEvent('vexmora:set-save-finished', { detail: { ok: true } })));
+  assert.match(await tab.getAttribute('#activityOverlay', 'class'), /done/);
+});
+
+test('a native title becomes the one custom tooltip and the accessible label', async () => {
+  const tab = await safetyPage();
+  await tab.evaluate(() => {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.id = 'tipped';
+    b.title = 'Ouvrir le rapport';
+    b.textContent = '⋯';
+    document.getElementById('diag').append(b);
+  });
+  await tab.waitForFunction(() => !document.getElementById('tipped').hasAttribute('title'));
+  assert.equal(await tab.getAttribute('#tipped', 'aria-label'), 'Ouvrir le rapport');
+  await tab.hover('#tipped');
+  await tab.waitForSelector('.vm14616-tooltip:not([hidden])', { timeout: 2000 });
+  assert.equal(await tab.textContent('.vm14616-tooltip'), 'Ouvrir le rapport');
+  await tab.mouse.move(0, 0);
+  await tab.waitForSelector('.vm14616-tooltip', { state: 'hidden' });
+});
