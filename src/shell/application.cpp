@@ -11,12 +11,12 @@
 
 #include "core/app/host.h"
 #include "core/config/app_config.h"
+#include "core/file_access/asset_scope.h"
 #include "core/pages/page_table.h"
 #include "platform/thread.h"
 #include "shell/ports/qt_dialogs.h"
 #include "shell/ports/qt_main_thread.h"
 #include "shell/ports/qt_opener.h"
-#include "shell/schemes/local_file_scope.h"
 #include "shell/schemes/url_schemes.h"
 #include "shell/web/page_script.h"
 #include "shell/web/script_dialogs.h"
@@ -115,13 +115,13 @@ int runApplication(int argc, char** argv) {
   windows.setEventHook([&host](const WindowEvent& event) { return host->on_window_event(event); });
 
   if (!pageInterfaceAvailable()) fatalBuild("the page script interface is missing from the program's resources");
-  LocalFileScope localFiles;
   FrameworkOperations operations(config, windows, opener);
   MessageBoxDialogs scriptDialogs;
   const std::string& identifier = config.identifier;
   std::unique_ptr<QWebEngineProfile> profile(createSharedProfile(
       folderUnder(QStandardPaths::GenericDataLocation, identifier) + QStringLiteral("/webview"),
-      folderUnder(QStandardPaths::GenericCacheLocation, identifier) + QStringLiteral("/webview"), localFiles,
+      folderUnder(QStandardPaths::GenericCacheLocation, identifier) + QStringLiteral("/webview"),
+      process_asset_scope(),
       nullptr));
   windows.setEnvironment(WindowEnvironment{profile.get(), &scriptDialogs, &host->dispatcher(), &operations});
 

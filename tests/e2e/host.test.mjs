@@ -2,7 +2,9 @@
 // page, events between pages, the page security and the close guard.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchQuarnel, waitFor } from '../support/e2e.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launchQuarnel, makeHome, sleep, waitFor } from '../support/e2e.mjs';
 
 // Settles a call in the page into { ok, value } so that rejections can be compared.
 const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error }))`;
@@ -96,6 +98,44 @@ describe('the main window', () => {
     await main.evaluate('location.href = "https://example.com/"; true');
     await new Promise((resolve) => setTimeout(resolve, 500));
     assert.match(await main.evaluate('location.href'), /^quarnel:\/\/app\//);
+  });
+});
+
+describe('outside links', () => {
+  test('go to the system browser with a new-window target or Ctrl; the page stays', async () => {
+    const home = makeHome();
+    const opened = path.join(home, 'opened.txt');
+    const browser = path.join(home, 'browser.sh');
+    fs.writeFileSync(browser, `#!/bin/sh\necho "$1" >> '${opened}'\n`, { mode: 0o755 });
+    // No display and no desktop: the system opener falls back to $BROWSER.
+    const app = await launchQuarnel({ home, env: { BROWSER: browser, DISPLAY: '', WAYLAND_DISPLAY: '', XDG_CURRENT_DESKTOP: '' } });
+    try {
+      const main = await app.page({ label: 'main' });
+      const click = (href, { target = '', ctrlKey = false } = {}) => main.evaluate(`(() => {
+        const a = document.createElement('a');
+        a.href = ${JSON.stringify(href)};
+        a.target = ${JSON.stringify(target)};
+        a.textContent = 'link';
+        document.body.append(a);
+        a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ctrlKey: ${ctrlKey} }));
+        a.remove();
+        return true;
+      })()`);
+      const openedLines = () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').trim().split('\n') : []);
+
+      await click('https://example.com/a?b=1', { target: '_blank' });
+      await click('mailto:dj@example.com', { ctrlKey: true });
+      await waitFor(() => openedLines().length === 2, { what: 'the browser stand-in to be called twice' });
+      // Neither a file: link nor a plain outside link leaves the page or reaches the system.
+      await click('file:///etc/hostname', { target: '_blank' });
+      await click('https://example.com/plain');
+      await sleep(700);
+      assert.deepEqual(openedLines(), ['https://example.com/a?b=1', 'mailto:dj@example.com']);
+      assert.match(await main.evaluate('location.href'), /^quarnel:\/\/app\//);
+    } finally {
+      await app.close();
+      fs.rmSync(home, { recursive: true, force: true });
+    }
   });
 });
 

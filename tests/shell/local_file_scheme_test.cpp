@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/schemes/local_file_scope.h"
+#include "core/file_access/asset_scope.h"
 #include "shell/web/host_page.h"
 #include "shell/web/script_dialogs.h"
 #include "web_engine_fixture.h"
@@ -41,15 +41,15 @@ TEST(LocalFileSchemeTest, ServesOnlyFilesInsideAllowedFolders) {
   testing::application();
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
-  const fs::path root = temp.path().toStdString();
+  const fs::path root = fs::canonical(temp.path().toStdString());
   write(root / "music" / "deep" / "a track.mp3", "ID3-audio-bytes");
   write(root / "outside" / "secret.txt", "secret");
   fs::create_symlink(root / "outside" / "secret.txt", root / "music" / "escape.txt");
   fs::create_directories(root / "musicians");
   write(root / "musicians" / "b.txt", "near miss");
 
-  LocalFileScope scope;
-  scope.allowDirectory(root / "music");
+  AssetScope scope;
+  scope.allow_recursive(fs::canonical(root / "music").string());
   auto* profile = new QWebEngineProfile();
   profile->installUrlSchemeHandler(
       "quarnel", new testing::TestPagesHandler({{QStringLiteral("blank.html"), "<!doctype html><p>t</p>"}}, profile));

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 
 #include "core/ports/main_thread.h"
@@ -10,7 +11,11 @@ namespace quarnel {
 
 std::optional<std::string> QtOpener::open(const QUrl& url, const std::string& what) {
   bool opened = false;
-  mainThread_.run_and_wait([&] { opened = QDesktopServices::openUrl(url); });
+  mainThread_.run_and_wait([&] {
+    opened = QDesktopServices::openUrl(url);
+    // Without desktop services (the offscreen platform) try the freedesktop opener itself.
+    if (!opened) opened = QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+  });
   if (opened) return std::nullopt;
   return "failed to open " + what;
 }

@@ -3,6 +3,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "core/file_access/asset_scope.h"
 #include "shell/schemes/app_scheme_handler.h"
 #include "shell/schemes/local_file_scheme_handler.h"
 #include "shell/schemes/url_schemes.h"
@@ -22,7 +23,7 @@ void prepareWebEngineSwitches() {
 }
 
 QWebEngineProfile* createSharedProfile(const QString& storageFolder, const QString& cacheFolder,
-                                       const LocalFileScope& scope, QObject* parent) {
+                                       const AssetScope& scope, QObject* parent) {
   auto* profile = new QWebEngineProfile(QStringLiteral("quarnel"), parent);
   profile->setPersistentStoragePath(storageFolder);
   profile->setCachePath(cacheFolder);

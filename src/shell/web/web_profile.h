@@ -7,7 +7,7 @@ class QWebEngineProfile;
 
 namespace quarnel {
 
-class LocalFileScope;
+class AssetScope;
 
 // Chromium switches the pages rely on; must be in place before the QApplication exists.
 void prepareWebEngineSwitches();
@@ -16,6 +16,6 @@ void prepareWebEngineSwitches();
 // localStorage) under `storageFolder`, both schemes installed, media that
 // plays without a user gesture.
 QWebEngineProfile* createSharedProfile(const QString& storageFolder, const QString& cacheFolder,
-                                       const LocalFileScope& scope, QObject* parent);
+                                       const AssetScope& scope, QObject* parent);
 
 }  // namespace quarnel
