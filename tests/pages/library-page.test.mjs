@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { chromiumPath, launchArgs } from '../support/pages.mjs';
+import { chromiumPath, launchArgs, stagedWeb } from '../support/pages.mjs';
 import { ROOT, WEB } from '../support/web-vm.mjs';
 import { coreSourceFiles } from '../../tools/web/core.mjs';
 import { libraryContext } from '../js/library-support.mjs';
@@ -33,7 +33,9 @@ test.before(async () => {
     <select id="vmUxProviderFilter"><option value=""></option><option value="provider:spotify">Spotify</option></select>
     <div id="sourceSummary"></div><div id="platformFilters"></div><div id="trackNotebook"></div><div id="toast"></div>
   </body></html>`);
-  await page.addScriptTag({ content: fs.readFileSync(path.join(WEB, 'vm-library.js'), 'utf8') });
+  for (const name of ['vexmora-i18n.js', 'vexmora-i18n-catalog.js', 'vm-library.js']) {
+    await page.addScriptTag({ content: fs.readFileSync(path.join(stagedWeb(), name), 'utf8') });
+  }
   await page.addScriptTag({ content: exposed });
 });
 
@@ -149,4 +151,23 @@ test('XML values reach the page as text in badges, summary and notebook', async 
   assert.equal(result.badges, 2);
   assert.equal(result.note, HOSTILE);
   assert.deepEqual([result.refused, result.saved, result.track], [false, true, [64, 'warm-up']]);
+});
+
+test('source texts follow the language', async () => {
+  const result = await page.evaluate(() => {
+    const core = window.__core;
+    core.S.tracks = [{ id: 'x', artist: 'A', name: 'B', location: 'https://example.com/a' }, { id: 'y', artist: 'A', name: 'C', location: '' }];
+    window.VexMoraI18n.start();
+    window.VexMoraI18n.setLocale('en');
+    core.renderSourceSummary();
+    const box = document.getElementById('trackNotebook');
+    box.textContent = '';
+    core.openNotebook('x');
+    const texts = [document.getElementById('sourceSummary').textContent, box.querySelector('.notebookDetail').textContent,
+      box.querySelector('label[for="notebookNote"]').textContent];
+    window.VexMoraI18n.setLocale('fr');
+    return texts;
+  });
+  assert.deepEqual(result, ['Library: 0 local · 1 streaming / remote · 1 unknown source — unidentified platform: 1',
+    'Remote address with no known platform: https://example.com/a', 'My DJ note']);
 });
