@@ -48,7 +48,7 @@ test('once started, the runtime translates the page, adds the language card and 
   assert.equal(await tab.getAttribute('nav.coreNav', 'aria-label'), 'Pages');
   assert.equal(await tab.textContent('#engine'), 'V3.4 BACKUP & MIGRATION', 'ignored markup stays as written');
   assert.equal(await tab.textContent('#vm60LanguageStatus'), 'Language saved for every window.');
-  await tab.evaluate(() => window.VexMoraBridge.navigate('settings'));
+  await tab.evaluate(() => window.VexMoraBridge.navigate('settings41'));
   await tab.selectOption('#vm60Language', 'it');
   assert.equal(await tab.textContent('[data-go="library"]'), 'Libreria');
   assert.equal(await tab.textContent('#vm60LanguageStatus'), 'Lingua salvata per tutte le finestre.');
