@@ -13,7 +13,7 @@ import { libraryContext } from '../js/library-support.mjs';
 const core = coreSourceFiles(path.join(WEB, 'core')).filter((file) => /^(10|11|12|2\d)-/.test(path.basename(file)))
   .map((file) => fs.readFileSync(file, 'utf8')).join('\n');
 const exposed = `(function () {\n'use strict';\n${core}\nwindow.__core = { S, parseXML, vmParseXMLAsyncV32, trackSource, locationPath,
-  renderSourceSummary, rebuildDualSources, sourceBadge, libraryPlatformCell, openNotebook, saveNotebook, personalTrackBadges, runHooks };
+  renderSourceSummary, rebuildDualSources, renderGenreControl, resetLibraryFilters, sourceBadge, libraryPlatformCell, openNotebook, saveNotebook, personalTrackBadges, runHooks };
 window.save = () => Promise.resolve(true);\n})();`;
 const quirks = fs.readFileSync(path.join(ROOT, 'tests/data/library-quirks.xml'), 'utf8');
 const HOSTILE = '<img src=x id=pwned>';
@@ -170,4 +170,28 @@ test('source texts follow the language', async () => {
   });
   assert.deepEqual(result, ['Library: 0 local · 1 streaming / remote · 1 unknown source — unidentified platform: 1',
     'Remote address with no known platform: https://example.com/a', 'My DJ note']);
+});
+
+test('the genre control groups genres by family and keeps the choice', async () => {
+  const result = await page.evaluate(() => {
+    const core = window.__core;
+    core.S.tracks = ['Tech House', 'tech house', 'Afro House', 'Techno', 'OUT NOW', ''].map((genre, i) => ({ id: 'g' + i, name: 'n', artist: 'a', genre }));
+    const select = document.getElementById('genreFilter');
+    select.replaceChildren(new Option('Afro House', 'Afro House'));
+    select.value = 'Afro House';
+    core.renderGenreControl();
+    const groups = [...select.querySelectorAll('optgroup')].map((g) => [g.label, ...[...g.children].map((o) => o.value + '=' + o.textContent)]);
+    const kept = select.value;
+    document.getElementById('search').value = 'x';
+    core.resetLibraryFilters();
+    return { first: select.options[0].textContent, groups, kept, after: [select.value, document.getElementById('search').value, document.activeElement.id] };
+  });
+  assert.equal(result.first, 'Tous les genres');
+  assert.deepEqual(result.groups, [
+    ['House', 'family:House=Toute la famille House', 'Afro House=Afro House', 'Tech House=Tech House'],
+    ['Techno', 'family:Techno=Toute la famille Techno', 'Techno=Techno'],
+    ['Autres', 'family:Other=Toute la famille Autres', 'OUT NOW=OUT NOW'],
+  ]);
+  assert.equal(result.kept, 'Afro House');
+  assert.deepEqual(result.after, ['', '', 'search']);
 });

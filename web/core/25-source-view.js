@@ -17,7 +17,7 @@ function writeMarkup(el, markup) {
 
 function sourceBadge(track) {
   const info = trackSource(track);
-  return `<span class="sourceBadge ${esc(info.type)}" title="${esc(info.detail)}">${esc(info.label)}</span>`;
+  return badge(info.label, info.type, info.detail);
 }
 
 function platformName(id) {
