@@ -163,3 +163,54 @@ describe('closing the main window', () => {
     }
   });
 });
+
+describe('page storage', () => {
+  test('localStorage and IndexedDB survive a restart', async () => {
+    const home = makeHome();
+    try {
+      const first = await launchQuarnel({ home });
+      try {
+        const main = await first.page({ label: 'main' });
+        await main.evaluate(`(async () => {
+          localStorage.setItem('vexmora:e2e', 'kept');
+          await new Promise((resolve, reject) => {
+            const open = indexedDB.open('vexmora_e2e', 1);
+            open.onupgradeneeded = () => open.result.createObjectStore('s');
+            open.onerror = () => reject(open.error);
+            open.onsuccess = () => {
+              const tx = open.result.transaction('s', 'readwrite');
+              tx.objectStore('s').put({ sets: 3 }, 'current');
+              tx.oncomplete = () => { open.result.close(); resolve(); };
+              tx.onerror = () => reject(tx.error);
+            };
+          });
+        })()`);
+        main.evaluate('__QUARNEL__.core.invoke("native_confirm_close")').catch(() => {});
+        assert.deepEqual(await first.exitCode, { code: 0, signal: null });
+      } finally {
+        await first.close();
+      }
+
+      const second = await launchQuarnel({ home });
+      try {
+        const main = await second.page({ label: 'main' });
+        assert.deepEqual(await main.evaluate(`(async () => ({
+          local: localStorage.getItem('vexmora:e2e'),
+          indexed: await new Promise((resolve, reject) => {
+            const open = indexedDB.open('vexmora_e2e', 1);
+            open.onerror = () => reject(open.error);
+            open.onsuccess = () => {
+              const get = open.result.transaction('s').objectStore('s').get('current');
+              get.onsuccess = () => resolve(get.result ?? null);
+              get.onerror = () => reject(get.error);
+            };
+          }),
+        }))()`), { local: 'kept', indexed: { sets: 3 } });
+      } finally {
+        await second.close();
+      }
+    } finally {
+      fs.rmSync(home, { recursive: true, force: true });
+    }
+  });
+});
