@@ -412,6 +412,8 @@
     try { return st.bridge?.currentPlayback?.() || null; } catch (e) { return null; }
   }
 
+  // The backdrop shows a 96-px copy, blurred and toned while it is drawn: the
+  // page then never blurs a window-sized layer. `done` (address, blurred).
   function smallCopy(url, done) {
     const image = new win.Image();
     const crossOrigin = /^https?:/i.test(url);
@@ -425,21 +427,22 @@
         const w = image.naturalWidth || 96;
         const h = image.naturalHeight || 96;
         const scale = Math.max(96 / w, 96 / h);
+        ctx.filter = 'blur(2.5px) saturate(1.25) brightness(0.52)';
         ctx.drawImage(image, (96 - w * scale) / 2, (96 - h * scale) / 2, w * scale, h * scale);
-        done(canvas.toDataURL('image/jpeg', 0.7));
+        done(canvas.toDataURL('image/jpeg', 0.7), true);
       } catch (e) {
-        done(url);
+        done(url, false);
       }
     };
     image.onerror = () => {
       if (crossOrigin && !retried) {
         retried = true;
         const plain = new win.Image();
-        plain.onload = plain.onerror = () => done(url);
+        plain.onload = plain.onerror = () => done(url, false);
         plain.src = url;
         return;
       }
-      done(url);
+      done(url, false);
     };
     if (crossOrigin) image.crossOrigin = 'anonymous';
     image.src = url;
@@ -451,11 +454,12 @@
     const choice = backgroundFor(currentTrack(page), page);
     if (choice.id === st.bgId) return;
     st.bgId = choice.id;
-    smallCopy(choice.url, (url) => {
+    smallCopy(choice.url, (url, blurred) => {
       if (st.bgId !== choice.id) return;
       const back = st.nodes.layers[1 - st.bgFront];
       const front = st.nodes.layers[st.bgFront];
       back.style.backgroundImage = `url("${url.replace(/"/g, '%22')}")`;
+      back.classList.toggle('vm-look-raw', !blurred);
       back.classList.add('vm-look-front');
       front.classList.remove('vm-look-front');
       st.bgFront = 1 - st.bgFront;
@@ -820,8 +824,10 @@
 
   function buildBackdrop() {
     const backdrop = make('div', 'vm-look-backdrop', { id: 'vmLookBackdrop', 'aria-hidden': 'true' });
+    const halos = ['home', 'sources', 'sort', 'generator', 'saved', 'settings']
+      .map((theme) => make('div', 'vm-look-halo', { 'data-vm-look-halo': theme }));
     const layers = [make('div', 'vm-look-bg-layer vm-look-front'), make('div', 'vm-look-bg-layer')];
-    backdrop.append(...layers, make('div', 'vm-look-bg-veil'));
+    backdrop.append(...halos, ...layers, make('div', 'vm-look-bg-veil'));
     st.nodes.layers = layers;
     doc.body.prepend(backdrop);
   }
