@@ -285,3 +285,27 @@ test('the rail theme, header and module follow the page shown, and the settings 
   });
   assert.deepEqual(calls, [['settings41', 'overview'], ['settings41', 'sources'], ['generator', 'sets']]);
 });
+
+test('rail, menus and tooltips follow the language, also when it changes', async () => {
+  const tab = await mountedPage({ locale: 'en' });
+  const texts = () => tab.evaluate(() => ({
+    rail: [...document.querySelectorAll('#vmLookRail .vm-look-nav-label')].map((n) => n.textContent),
+    menus: [...document.querySelectorAll('[data-vm-look-menu]')].map((n) => n.textContent),
+    title: document.querySelector('[data-vm-look-nav="sources"]').title,
+    fullscreen: document.getElementById('vmLookFullscreen').textContent,
+  }));
+  await tab.waitForFunction(() => document.querySelector('[data-vm-look-nav="home"] .vm-look-nav-label').textContent === 'Home');
+  assert.deepEqual(await texts(), {
+    rail: ['Home', 'My sources', 'Library', 'Organise', 'Create a set', 'My sets', 'LIVE', 'Settings'],
+    menus: ['Edit', 'View'],
+    title: 'My sources',
+    fullscreen: '⛶ Full screen',
+  });
+  await tab.evaluate(() => window.VexMoraI18n.setLocale('zh-CN', true));
+  await tab.waitForFunction(() => document.querySelector('[data-vm-look-nav="home"] .vm-look-nav-label').textContent === '首页');
+  const zh = await texts();
+  assert.deepEqual(zh.menus, ['编辑', '视图']);
+  assert.equal(zh.fullscreen, '⛶ 全屏');
+  await tab.click('[data-vm-look-menu="edit"]');
+  assert.equal(await tab.textContent('[data-vm-look-command="search"] .vm-look-menu-label'), '在曲库中搜索');
+});
