@@ -133,7 +133,7 @@ test('an older .vm backup is previewed, then replaces the library after a strong
   const tab = await mainPage();
   await tab.addScriptTag({ url: '/vexmora-safe-actions-r1461_6.js' });
   await importFiles(tab, [xml('mine.xml', collection(3))]);
-  await tab.evaluate(() => VexMoraBridge.navigate('settings'));
+  await tab.evaluate(() => VexMoraBridge.navigate('settings41'));
   await tab.click('.vm-legacy-vm summary');
   const vm = { tracks: [{ id: 'o1', name: 'Old one', artist: 'X' }, { name: 'Old two', artist: 'Y' }], savedSets: [{ name: 'Friday', tracks: [] }] };
   await tab.setInputFiles('#legacyVMInput', [{ name: 'old.vm', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(vm)) }]);
@@ -153,7 +153,7 @@ test('an older .vm backup is previewed, then replaces the library after a strong
 
 test('a .vm file that is not a backup is refused with its message', async () => {
   const tab = await mainPage();
-  await tab.evaluate(() => VexMoraBridge.navigate('settings'));
+  await tab.evaluate(() => VexMoraBridge.navigate('settings41'));
   await tab.setInputFiles('#legacyVMInput', [{ name: 'bad.vm', mimeType: 'application/json', buffer: Buffer.from('{"sets": []}') }]);
   await tab.waitForFunction(() => /tracks absent/.test(document.getElementById('toast').textContent));
   assert.equal(await tab.textContent('#legacyPreview'), '');

@@ -66,3 +66,20 @@ function vmActivityVisible() {
   const box = byId('activityOverlay');
   return !!box && !box.classList.contains('hidden');
 }
+
+// An element with its text written through the text system.
+function vmElement(tag, text, props) {
+  const el = document.createElement(tag);
+  if (props) Object.assign(el, props);
+  if (text != null) writeText(el, text);
+  return el;
+}
+
+// Buttons of the core's own panels. A property handler, so that a
+// confirmation given for the click also answers the question the handler
+// asks after its first await.
+function vmCoreButton(id, text, onClick) {
+  const b = vmElement('button', text, { type: 'button', id, className: 'btn' });
+  b.onclick = onClick;
+  return b;
+}

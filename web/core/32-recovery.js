@@ -147,69 +147,34 @@ function vmRenderIntegrityV3() {
   const box = byId('v3ReliabilityReport');
   if (!box) return;
   const audit = vmIntegrityV3();
-  const main = document.createElement('div');
+  const main = vmElement('div', null, { className: audit.issues.length ? 'warnbox' : 'okbox' });
   if (audit.issues.length) {
-    main.className = 'warnbox';
-    const head = document.createElement('b');
-    writeText(head, 'À corriger');
-    main.append(head);
-    for (const line of audit.issues) {
-      const row = document.createElement('div');
-      writeText(row, line);
-      main.append(row);
-    }
+    main.append(vmElement('b', 'À corriger'), ...audit.issues.map((line) => vmElement('div', line)));
   } else {
-    main.className = 'okbox';
-    const head = document.createElement('b');
-    writeText(head, 'Intégrité critique : OK');
-    const rest = document.createElement('span');
-    writeText(rest, ' ' + audit.ok.join(' · '));
-    main.append(head, rest);
+    main.append(vmElement('b', 'Intégrité critique : OK'), vmElement('span', ' ' + audit.ok.join(' · ')));
   }
   box.replaceChildren(main);
-  if (audit.warn.length) {
-    const small = document.createElement('small');
-    writeText(small, '⚠ ' + audit.warn.join(' · '));
-    box.append(small);
-  }
-}
-
-function vmGuardButton(id, text, onClick) {
-  const b = document.createElement('button');
-  b.type = 'button';
-  b.id = id;
-  b.className = 'btn';
-  writeText(b, text);
-  // A property handler, so that a confirmation given for this click also
-  // answers the question the handler asks after its first await.
-  b.onclick = onClick;
-  return b;
+  if (audit.warn.length) box.append(vmElement('small', '⚠ ' + audit.warn.join(' · ')));
 }
 
 function installReliabilityGuard() {
   if (byId('v3ReliabilityGuard')) return;
   const host = document.querySelector('#settings41') || byId('diag');
   if (!host) return;
-  const card = document.createElement('section');
-  card.id = 'v3ReliabilityGuard';
-  card.className = 'card vm-reliability-guard';
-  const title = document.createElement('h3');
-  writeText(title, 'Reliability Guard');
-  const text = document.createElement('p');
-  writeText(text, 'Contrôle l’intégrité, la disponibilité locale et la persistance. Quarnel crée aussi jusqu’à 5 checkpoints locaux avant les opérations destructives importantes.');
-  const row = document.createElement('div');
-  row.className = 'row';
+  const card = vmElement('section', null, { id: 'v3ReliabilityGuard', className: 'card vm-reliability-guard' });
+  const title = vmElement('h3', 'Reliability Guard');
+  const text = vmElement('p', 'Contrôle l’intégrité, la disponibilité locale et la persistance. Quarnel crée aussi jusqu’à 5 checkpoints locaux avant les opérations destructives importantes.');
+  const row = vmElement('div', null, { className: 'row' });
   row.append(
-    vmGuardButton('v3IntegrityBtn', 'Contrôler maintenant', vmRenderIntegrityV3),
-    vmGuardButton('v3CheckpointBtn', 'Créer un checkpoint', async () => {
+    vmCoreButton('v3IntegrityBtn', 'Contrôler maintenant', vmRenderIntegrityV3),
+    vmCoreButton('v3CheckpointBtn', 'Créer un checkpoint', async () => {
       const stored = await vmCreateCheckpointV3('Checkpoint manuel');
       showToast(stored ? 'Checkpoint créé.' : 'Checkpoint impossible.', stored ? 'good' : 'bad');
       vmRenderIntegrityV3();
     }),
-    vmGuardButton('v3RestoreCheckpoint', 'Restaurer le dernier checkpoint', () => vmRestoreCheckpointV3()),
+    vmCoreButton('v3RestoreCheckpoint', 'Restaurer le dernier checkpoint', () => vmRestoreCheckpointV3()),
   );
-  const report = document.createElement('div');
-  report.id = 'v3ReliabilityReport';
+  const report = vmElement('div', null, { id: 'v3ReliabilityReport' });
   card.append(title, text, row, report);
   host.append(card);
   vmRenderIntegrityV3();

@@ -14,29 +14,16 @@ function vmForgetLegacy() {
   if (box) box.replaceChildren();
 }
 
-function vmLegacyButton(id, text, onClick) {
-  const b = document.createElement('button');
-  b.type = 'button';
-  b.id = id;
-  b.className = 'btn';
-  writeText(b, text);
-  b.addEventListener('click', onClick);
-  return b;
-}
-
 function vmRenderLegacyPreview(d) {
   const box = vmLegacyPreviewBox();
   if (!box) return;
-  const counts = document.createElement('b');
-  writeText(counts, `${d.tracks.length} pistes · ${d.saved.length} sets · ${d.suite.crates.length} dossiers`);
-  const note = document.createElement('p');
-  writeText(note, 'Cette restauration remplace ta bibliothèque et tes sets actuels. Les préférences positives sont converties en favoris. Les entrées déjà supprimées dans l’ancienne application ne sont pas réintroduites. Aucune clé API n’est importée.');
-  const row = document.createElement('div');
-  row.className = 'row';
+  const counts = vmElement('b', `${d.tracks.length} pistes · ${d.saved.length} sets · ${d.suite.crates.length} dossiers`);
+  const note = vmElement('p', 'Cette restauration remplace ta bibliothèque et tes sets actuels. Les préférences positives sont converties en favoris. Les entrées déjà supprimées dans l’ancienne application ne sont pas réintroduites. Aucune clé API n’est importée.');
+  const row = vmElement('div', null, { className: 'row' });
   row.append(
-    vmLegacyButton('backupBeforeVM', 'Exporter la sauvegarde actuelle', () => { if (typeof exportBackup === 'function') exportBackup('manual'); }),
-    vmLegacyButton('applyLegacy', 'Remplacer avec ce .vm', () => applyLegacy()),
-    vmLegacyButton('cancelLegacy', 'Annuler', vmForgetLegacy),
+    vmCoreButton('backupBeforeVM', 'Exporter la sauvegarde actuelle', () => { if (typeof exportBackup === 'function') exportBackup('manual'); }),
+    vmCoreButton('applyLegacy', 'Remplacer avec ce .vm', () => applyLegacy()),
+    vmCoreButton('cancelLegacy', 'Annuler', vmForgetLegacy),
   );
   box.replaceChildren(counts, note, row);
 }
@@ -80,23 +67,16 @@ async function applyLegacy() {
 function installLegacyConversion() {
   const host = document.querySelector('#settings41 .vm41-settings-grid') || byId('settings');
   if (!host || byId('legacyVMInput')) return;
-  const details = document.createElement('details');
-  details.className = 'vm-legacy-vm';
-  const summary = document.createElement('summary');
-  writeText(summary, 'Convertir une ancienne sauvegarde .vm');
-  const text = document.createElement('p');
-  writeText(text, 'Un aperçu s’affiche avant remplacement. Exporte d’abord une sauvegarde de ta version actuelle.');
-  const input = document.createElement('input');
-  input.type = 'file';
-  input.id = 'legacyVMInput';
-  input.accept = '.vm,.json';
+  const details = vmElement('details', null, { className: 'vm-legacy-vm' });
+  const summary = vmElement('summary', 'Convertir une ancienne sauvegarde .vm');
+  const text = vmElement('p', 'Un aperçu s’affiche avant remplacement. Exporte d’abord une sauvegarde de ta version actuelle.');
+  const input = vmElement('input', null, { type: 'file', id: 'legacyVMInput', accept: '.vm,.json' });
   input.addEventListener('change', () => {
     const file = input.files && input.files[0];
     input.value = '';
     if (file) previewLegacy(file);
   });
-  const preview = document.createElement('div');
-  preview.id = 'legacyPreview';
+  const preview = vmElement('div', null, { id: 'legacyPreview' });
   details.append(summary, text, input, preview);
   host.append(details);
 }

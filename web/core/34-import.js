@@ -158,16 +158,8 @@ function vmRecordImportTime(started) {
 function vmImportReport(kind, head, lines) {
   const box = byId('importReport');
   if (!box) return;
-  const div = document.createElement('div');
-  div.className = kind === 'good' ? 'okbox' : 'warnbox';
-  const b = document.createElement('b');
-  writeText(b, head);
-  div.append(b);
-  for (const line of lines) {
-    const row = document.createElement('div');
-    writeText(row, line);
-    div.append(row);
-  }
+  const div = vmElement('div', null, { className: kind === 'good' ? 'okbox' : 'warnbox' });
+  div.append(vmElement('b', head), ...lines.map((line) => vmElement('div', line)));
   box.replaceChildren(div);
 }
 
