@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { chromiumPath, launchArgs, stagedWeb } from '../support/pages.mjs';
+import { chromiumPath, launchArgs, stagedWeb, openSite, waitForCoreReady } from '../support/pages.mjs';
 import { ROOT, WEB } from '../support/web-vm.mjs';
 import { coreSourceFiles } from '../../tools/web/core.mjs';
 import { libraryContext } from '../js/library-support.mjs';
@@ -194,4 +194,26 @@ test('the genre control groups genres by family and keeps the choice', async () 
   ]);
   assert.equal(result.kept, 'Afro House');
   assert.deepEqual(result.after, ['', '', 'search']);
+});
+
+test('in the served main page the core hands the library its sources and the reader to modules', async () => {
+  const site = await openSite();
+  try {
+    const tab = await site.page('index.html');
+    await waitForCoreReady(tab);
+    const result = await tab.evaluate(async (text) => {
+      const bridge = window.VexMoraBridge;
+      const tracks = await bridge.libraryTools.parseXML(text, 'quirks.xml');
+      return {
+        count: tracks.length,
+        local: bridge.trackSource(tracks[0]).type,
+        column: window.VexMoraLibrary.columnValue(tracks[2], 'provider'),
+        folded: bridge.normText('Électro & Co'),
+      };
+    }, quirks);
+    assert.deepEqual(result, { count: 4, local: 'local', column: 'tidal', folded: 'electro and co' });
+    assert.deepEqual(tab.errors.map(String), []);
+  } finally {
+    await site.close();
+  }
 });
