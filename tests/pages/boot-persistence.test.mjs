@@ -82,3 +82,45 @@ test('a fallback copy left by a failed session moves to IndexedDB at start', asy
   await waitForCoreReady(tab);
   assert.equal((await panel(tab)).status, '1 pistes restaurées depuis ce navigateur');
 });
+
+test('settings changes, hiding the page and leaving it write without waiting for the save delay', async () => {
+  const tab = await site.page('core-unwrapped.html', { routes: { 'vm-look.js': LOOK } });
+  await waitForCoreReady(tab);
+  const writes = await tab.evaluate(async () => {
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 300));
+    await settle();
+    const counts = {};
+    const base = VEXMORA_V32.saveWrites;
+    const field = document.createElement('input');
+    field.id = 'playlistName';
+    document.body.appendChild(field);
+    field.value = 'Vendredi';
+    field.dispatchEvent(new Event('change', { bubbles: true }));
+    await settle();
+    counts.change = VEXMORA_V32.saveWrites - base;
+
+    let hidden = false;
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+    const waiting = save();
+    hidden = true;
+    const before = VEXMORA_V32.saveWrites;
+    document.dispatchEvent(new Event('visibilitychange'));
+    counts.hiddenAtOnce = VEXMORA_V32.saveWrites - before;
+    await waiting;
+    const idle = VEXMORA_V32.saveWrites;
+    document.dispatchEvent(new Event('visibilitychange'));
+    await settle();
+    counts.hiddenIdle = VEXMORA_V32.saveWrites - idle;
+
+    hidden = false;
+    const leaving = save();
+    const beforeLeave = VEXMORA_V32.saveWrites;
+    window.dispatchEvent(new Event('pagehide'));
+    counts.pagehide = VEXMORA_V32.saveWrites - beforeLeave;
+    await leaving;
+    return counts;
+  });
+  assert.deepEqual(writes, { change: 1, hiddenAtOnce: 1, hiddenIdle: 1, pagehide: 1 });
+  const stored = await tab.evaluate(() => persistenceTransaction(PERSIST.db, false).then((r) => r.data.settings.playlistName));
+  assert.equal(stored, 'Vendredi');
+});
