@@ -83,7 +83,6 @@
       items: [{ key: 'look.cmd.player', label: 'Afficher ou masquer le lecteur', command: 'vmPlayerToggle' }],
     },
   ]);
-  const MENU_ACTIONS = freeze(['search', 'toggleRail', 'shortcuts', 'about']);
 
   const SHORTCUTS = freeze([
     { keys: '/', key: 'look.shortcut.search', label: 'Ouvrir la Bibliothèque et chercher' },

@@ -309,3 +309,23 @@ test('rail, menus and tooltips follow the language, also when it changes', async
   await tab.click('[data-vm-look-menu="edit"]');
   assert.equal(await tab.textContent('[data-vm-look-command="search"] .vm-look-menu-label'), '在曲库中搜索');
 });
+
+test('the task indicator follows the page task list and stops a task from its button', async () => {
+  const tab = await mountedPage();
+  await tab.waitForFunction(() => typeof window.VexMoraFeedback?.begin === 'function');
+  await tab.evaluate(() => {
+    window.__cancelled = 0;
+    window.VexMoraFeedback.begin('scan', 'Analyse des fichiers', '', { cancel: () => { window.__cancelled += 1; } });
+    window.VexMoraFeedback.progress('scan', 'lecture', 42);
+  });
+  await tab.waitForFunction(() => document.querySelector('#vmLookTask .vm-look-task-percent').textContent === '42%');
+  assert.equal(await tab.textContent('#vmLookTask .vm-look-task-text'), 'Analyse des fichiers');
+  assert.equal(await tab.isVisible('#vmLookTask .vm-look-task-stop'), true);
+  await tab.click('#vmLookTask .vm-look-task-stop');
+  await tab.waitForFunction(() => window.__cancelled === 1);
+  await tab.evaluate(() => window.VexMoraFeedback.finish('scan', 'Analyse terminée', 'good'));
+  await tab.waitForFunction(() => {
+    const box = document.getElementById('vmLookTask');
+    return box.hidden || box.getAttribute('data-state') === 'notice';
+  });
+});
