@@ -329,3 +329,21 @@ test('the task indicator follows the page task list and stops a task from its bu
     return box.hidden || box.getAttribute('data-state') === 'notice';
   });
 });
+
+test('a blocking activity overlay leaves the rail and the top bar on top and clickable', async () => {
+  const tab = await mountedPage();
+  const onTop = await tab.evaluate(() => {
+    document.getElementById('activityOverlay').classList.remove('hidden');
+    const hit = (el) => {
+      const box = el.getBoundingClientRect();
+      return el.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));
+    };
+    const page = document.querySelector('.wrap').getBoundingClientRect();
+    return {
+      rail: hit(document.querySelector('[data-vm-look-nav="library"]')),
+      menu: hit(document.querySelector('[data-vm-look-menu="edit"]')),
+      page: document.getElementById('activityOverlay').contains(document.elementFromPoint(page.left + 200, page.top + 300)),
+    };
+  });
+  assert.deepEqual(onTop, { rail: true, menu: true, page: true });
+});
