@@ -153,3 +153,25 @@ test('loading and deleting the selected profile', () => {
   assert.equal(run('deleteGeneratorProfile()'), true);
   assert.equal(ctx.S.generatorProfiles.length, 0);
 });
+
+test('stored engine state is read back normalised, and the studio is normalised when written', () => {
+  const { run, ctx } = engineContext();
+  run('restoreEngineState')({
+    studio: { playMinutes: '7', b2b: true }, generatorProfiles: [{ id: 'p', name: 'P', recipe: { curve: [1] } }, { id: 3 }],
+    lastRecipe: { djPreset: 'peak', settings: { genCount: 12 } }, djPreset: 'gone', subPrefs: { house: 'prefer', x: 'meh' },
+  });
+  assert.equal(ctx.S.studio.playMinutes, 5);
+  assert.equal(ctx.S.studio.b2b, true);
+  assert.deepEqual(plain(ctx.S.generatorProfiles).map((p) => [p.id, p.recipe.curve]), [['p', [35, 50, 75, 90, 65]]]);
+  assert.deepEqual([ctx.S.lastRecipe.djPreset, ctx.S.lastRecipe.settings.genCount], ['peak', '40']);
+  assert.equal(ctx.S.djPreset, 'club');
+  assert.deepEqual(plain(ctx.S.subPrefs), { house: 'prefer' });
+  run('restoreEngineState')({});
+  assert.equal(ctx.S.lastRecipe, null);
+
+  ctx.S.studio = { mode: 'advanced', rotation: 99 };
+  const data = {};
+  run('snapshotEngineState')(data);
+  assert.deepEqual([data.studio.mode, data.studio.rotation, data.studio.direction], ['advanced', 10, 'coherent']);
+  assert.equal(data.studio, ctx.S.studio);
+});

@@ -1,4 +1,5 @@
-// The engine as the modules outside the core reach it.
+// Where the engine joins the rest of the core: the modules outside it, the
+// stored snapshot and the generator's repaint key.
 
 if (typeof VexMoraBridge !== 'undefined') {
   Object.assign(VexMoraBridge, {
@@ -6,4 +7,24 @@ if (typeof VexMoraBridge !== 'undefined') {
     trackEnergy: (t) => energy(t),
     setSeed: (id) => setSeed(id),
   });
+}
+
+// Stored settings, recipes and profiles are read tolerantly, field by field.
+function restoreEngineState(d) {
+  S.studio = normalizeStudio(d?.studio);
+  S.generatorProfiles = normalizeProfiles(d?.generatorProfiles);
+  S.lastRecipe = d?.lastRecipe && typeof d.lastRecipe === 'object' ? normalizeRecipe(d.lastRecipe) : null;
+  S.djPreset = isDjPresetId(d?.djPreset) ? d.djPreset : 'club';
+  S.subPrefs = normalizeSubPrefs(d?.subPrefs);
+}
+
+function snapshotEngineState(data) {
+  S.studio = normalizeStudio(S.studio);
+  data.studio = S.studio;
+}
+
+if (typeof onCore === 'function') {
+  onCore('restore', restoreEngineState);
+  onCore('snapshot', snapshotEngineState);
+  onCore('recipe', () => captureRecipe());
 }
