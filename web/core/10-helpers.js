@@ -81,16 +81,18 @@ function announce(name, detail) {
   }
 }
 
-// Extension points. Named points in use:
-//   "bind"              wire page controls (base start, after the core's own wiring)
-//   "render:<page id>"  draw a page when the router shows it
-//   "refresh"           redraw the core views (refreshAll)
-//   "restore"           restore a loaded SnapshotData into the state (data)
-//   "snapshot"          add or normalise members of the SnapshotData being built (data)
-//   "boot:<step>"       later boot steps: "journey-styles", "after-base", "audio-styles",
-//                       "engine-additions", "reliability", "after-ready", "backup-panel"
-//   "diagnostics"       append boxes to the diagnostics report (box element)
-//   "self-test"         return {name, ok, detail} rows for the self-test
+// Extension points: later concerns of the core register here at load time.
+//   boot    "bind" (wire page controls), "boot:journey-styles", "boot:bind-upgrade",
+//           "boot:organize", "boot:pro-additions", "boot:folder-handle" (500 ms after the
+//           restore), "boot:audio-styles", "boot:engine-additions", "boot:reliability",
+//           "boot:backup-panel"
+//   router  "render:<page id>" (draw a page when shown), "navigated" (page id),
+//           "leave:lab", "recipe" (the generator's current recipe, part of its cache key)
+//   views   "refresh" (refreshAll), "render:kpis", "render:quality", "render:performance"
+//   state   "snapshot" (add or normalise members of the SnapshotData being built),
+//           "restore" (a loaded SnapshotData), "settings-applied", "reset-transient"
+//   checks  "diagnostics" (the report element), "stability-qa" (returns {name, ok, detail})
+//   backup  "backup-export" (the persistence panel's JSON backup button)
 const coreHooks = new Map();
 
 function onCore(point, fn) {
