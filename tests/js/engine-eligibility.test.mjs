@@ -262,3 +262,20 @@ test('sub-genre preferences cycle by the library label of the genre', () => {
   form.get('genGenre1').value = '';
   assert.deepEqual(plain(run('selectedSubgenreGroups()')).map((r) => r.genre), ['Deep House', 'Tech House', 'Techno']);
 });
+
+test('bad tracks are evaluated without an exception and every count stays a number', () => {
+  const long = 'x'.repeat(10000);
+  const E = eligibility({ trackSource: (t) => (t.src ? SOURCES[t.src] : undefined) });
+  const bad = [null, undefined, {}, { bpm: 999 }, { bpm: 0, genre: '' }, { bpm: 'fast', duration: 'long', year: 'soon' },
+    { name: long, artist: long, genre: long, bpm: 128 }, { name: long, artist: long, genre: long, bpm: 128 }, { src: 'spotify' }];
+  for (const studio of [manual(), { briefTempo: 'auto', source: 'local', decade: '1990', maxTrackMinutes: 1, avoidArtists: long }]) {
+    const ev = E.evaluate(bad, { genres: ['', long, `exact:${long}`], preset: 'peak', studio, bpm: { min: long, max: null } });
+    assert.equal(ev.total, bad.length);
+    for (const step of ev.steps) assert.ok(Number.isInteger(step.removed) && Number.isInteger(step.remaining), step.id);
+    for (const value of Object.values(ev.counts)) assert.ok(Number.isInteger(value));
+    assert.ok(typeof E.blockingMessage(ev, 'fr') === 'string');
+  }
+  // Tracks without artist and title share one signature, as do the two long copies.
+  const open = E.evaluate(bad, { studio: manual() });
+  assert.deepEqual([open.counts.eligible, open.counts.distinct, open.counts.available], [7, 2, 2]);
+});

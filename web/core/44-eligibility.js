@@ -79,7 +79,8 @@ function vmEligibilityFingerprint() {
     native: audio,
     nativeAvailable: audio ? audio.available : undefined,
     folderCheck: S.folderCheck,
-    revision: typeof vmNavRevision !== 'undefined' ? vmNavRevision : 0,
+    // Raised by the router whenever the library, audio results, language or saved sets change.
+    revision: typeof presentation !== 'undefined' ? presentation.revision : 0,
   };
 }
 
@@ -97,10 +98,6 @@ function vmWithGeneratorPaint(paint) {
   } finally {
     vmEligibilityPaintScope = null;
   }
-}
-
-function vmDropEligibilityScope() {
-  if (vmEligibilityPaintScope) vmEligibilityPaintScope.evaluation = null;
 }
 
 function vmGeneratorEvaluation() {
