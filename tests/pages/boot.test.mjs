@@ -26,8 +26,11 @@ const splash = (tab) => tab.evaluate(() => {
 });
 const activePages = (tab) => tab.evaluate(() => [...document.querySelectorAll('.wrap > .section')].filter((s) => !s.hidden).map((s) => s.id));
 
+const WATCH_POLICY = `window.__violations = [];
+document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + (e.blockedURI || e.sample)));`;
+
 test('a first launch finishes the splash ready to import, then reveals the page and loads the presentation chain', async () => {
-  const tab = await site.page('index.html', { routes: CHAIN, host: {} });
+  const tab = await site.page('index.html', { routes: CHAIN, host: {}, init: WATCH_POLICY });
   await waitForCoreReady(tab);
   assert.deepEqual(await splash(tab), {
     busy: 'false', error: false, title: 'Quarnel est prêt',
@@ -43,6 +46,7 @@ test('a first launch finishes the splash ready to import, then reveals the page 
   assert.deepEqual(chain, ['vexmora-focus-workspace.css', 'vexmora-preparation-visual.js', 'vexmora-focus-workspace.js']);
   assert.deepEqual(await tab.evaluate(() => [window.VEXMORA_DESKTOP?.platform, document.documentElement.dataset.vexmoraDesktop]), ['quarnel-qt', 'true']);
   assert.deepEqual(tab.errors.map(String), []);
+  assert.deepEqual(await tab.evaluate(() => window.__violations), [], 'nothing breaks the content security policy');
 });
 
 test('outside the desktop host no desktop marker is set', async () => {
