@@ -33,7 +33,7 @@ export function engineContext(state = {}) {
     go: (page) => calls.push(['go', page]),
     confirm: (text) => { calls.push(['confirm', text]); return confirmAnswer; },
     uid: () => `vm_1_${(ids += 1)}`,
-    renderGenerator: () => calls.push(['renderGenerator']),
+    runHooks: (point) => { calls.push([point]); return []; },
   });
   loadServed(ctx, 'vm-library.js', 'vm-generator-eligibility.js');
   loadCore(ctx, (n) => n.startsWith('2') || n.startsWith('4') || n.startsWith('5'));

@@ -63,7 +63,8 @@ test('a recipe is captured from the form and the state, and put back with absent
   assert.equal(added[0].textContent, 'exact:Melodic Techno (absent)');
   assert.equal(ctx.S.djPreset, 'melodic');
   assert.equal(ctx.S.studio.direction, 'techno');
-  assert.deepEqual(calls.map((c) => c[0]), ['renderGenerator']);
+  assert.deepEqual(calls.map((c) => c[0]), ['render:generator', 'render:anchors', 'render:energy-editor',
+    'render:studio-controls', 'render:required-tracks', 'render:studio-summary']);
 });
 
 test('reloading the current set settings refuses a set without a recipe', () => {
@@ -74,7 +75,7 @@ test('reloading the current set settings refuses a set without a recipe', () => 
   ctx.S.lastRecipe = { djPreset: 'open' };
   assert.equal(run('restoreLastRecipe()'), true);
   assert.equal(ctx.S.djPreset, 'open');
-  assert.deepEqual(calls.map((c) => c[0]), ['renderGenerator', 'save', 'go']);
+  assert.deepEqual(calls.map((c) => c[0]).filter((c) => !c.startsWith('render:')), ['save', 'go']);
 });
 
 test('contexts fill the energy curve and switch the journey off; free changes nothing', () => {

@@ -61,7 +61,7 @@ test('applying a preset fills the tempo, length and curve controls only', () => 
   assert.deepEqual(values, ['132', '150', '90', '38', '76', '99', 'smart']);
   assert.equal(form.get('genGenre1').value, 'Techno');
   assert.equal(ctx.S.djPreset, 'peak');
-  assert.deepEqual(calls, [['save'], ['renderGenerator'], ['toast', 'Peak-Time Techno appliqué', 'good']]);
+  assert.deepEqual(calls, [['save'], ['render:generator'], ['toast', 'Peak-Time Techno appliqué', 'good'], ['render:energy-editor']]);
 
   calls.length = 0;
   run("applyDjPreset('unknown')");

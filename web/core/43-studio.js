@@ -148,6 +148,13 @@ function preset() {
   return isDjPresetId(S.djPreset) ? DJ_PRESETS[S.djPreset] : DJ_PRESETS.club;
 }
 
+// The generator page's paints ("generator", "anchors", "energy-editor", "studio-controls",
+// "required-tracks", "studio-summary") are registered by its screen at the core's "render:" points.
+function repaintGenerator(...parts) {
+  if (typeof runHooks !== 'function') return;
+  for (const part of parts) runHooks(`render:${part}`);
+}
+
 // Writes one generator form control when the page has it.
 function setGenControl(id, value) {
   const el = typeof byId === 'function' ? byId(id) : null;
@@ -166,7 +173,7 @@ function applyDjPreset(id) {
   setGenControl('genEnergyEnd', p.energy[1]);
   setGenControl('genMode', p.curve);
   save();
-  if (typeof renderGenerator === 'function') renderGenerator();
+  repaintGenerator('generator');
   showToast(`${p.name} appliqué`, 'good');
-  if (typeof renderEnergyEditor === 'function') renderEnergyEditor();
+  repaintGenerator('energy-editor');
 }

@@ -169,7 +169,7 @@ function cycleSubgenre(genre) {
   else delete prefs[key];
   S.subPrefs = prefs;
   save();
-  if (typeof renderGenerator === 'function') renderGenerator();
+  repaintGenerator('generator');
   return next;
 }
 

@@ -107,13 +107,9 @@ function restoreRecipe(value) {
   S.djPreset = recipe.djPreset;
   S.avoidRepeats = recipe.avoidRepeats;
   writeRecipeSettings(recipe.settings);
-  if (typeof renderGenerator === 'function') renderGenerator();
+  repaintGenerator('generator');
   writeRecipeSettings(recipe.settings);
-  if (typeof renderAnchors === 'function') renderAnchors();
-  if (typeof renderEnergyEditor === 'function') renderEnergyEditor();
-  if (typeof renderStudioControls === 'function') renderStudioControls();
-  if (typeof renderRequiredTracks === 'function') renderRequiredTracks();
-  if (typeof renderStudioSummary === 'function') renderStudioSummary();
+  repaintGenerator('anchors', 'energy-editor', 'studio-controls', 'required-tracks', 'studio-summary');
   return recipe;
 }
 
@@ -136,8 +132,7 @@ function applyContext(context) {
   setGenControl('genEnergyEnd', end);
   setGenControl('genMode', mode);
   S.studio = { ...normalizeStudio(S.studio), journey: false };
-  if (typeof renderStudioControls === 'function') renderStudioControls();
-  if (typeof renderEnergyEditor === 'function') renderEnergyEditor();
+  repaintGenerator('studio-controls', 'energy-editor');
   return true;
 }
 
