@@ -54,6 +54,10 @@ TEST(PageBridgeTest, AnswersOnlyBuiltInPages) {
   // Granted to "roadmap" only.
   EXPECT_EQ(bridge.operation(5, QStringLiteral("window.close"), QStringLiteral("{}")),
             (QJsonArray{false, QStringLiteral("Command window.close not allowed by ACL")}));
+  // Granted by the default set, but nothing here offers it.
+  EXPECT_EQ(bridge.operation(6, QStringLiteral("app.get_identifier"), QStringLiteral("{}")),
+            (QJsonArray{false, QStringLiteral("Command app.get_identifier not available")}));
+  EXPECT_EQ(bridge.operation(7, QStringLiteral("event.emit"), QStringLiteral("{\"event\": \"bad name!\"}")).at(0), false);
 
   page.reset();
 }

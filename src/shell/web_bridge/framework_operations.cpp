@@ -30,24 +30,14 @@ bool isEventName(const std::string& name) {
   });
 }
 
-// The operation's argument object, or the error text that answers the call.
-struct Arguments {
-  json value;
-  std::optional<std::string> error;
-
-  const json* find(std::string_view key) const {
-    auto at = value.find(key);
-    return at == value.end() ? nullptr : &*at;
-  }
-};
-
-Arguments parseArguments(const QString& argsJson) {
+FrameworkOperations::Arguments parseArguments(const QString& argsJson) {
   json value = json::parse(argsJson.toStdString(), nullptr, false);
   if (value.is_discarded() || !value.is_object()) return {json::object(), "the arguments must be a JSON object"};
   return {std::move(value), std::nullopt};
 }
 
-std::optional<std::string> eventName(const Arguments& args, std::string_view operation, std::string& name) {
+std::optional<std::string> eventName(const FrameworkOperations::Arguments& args, std::string_view operation,
+                                     std::string& name) {
   const json* value = args.find("event");
   if (!value || !value->is_string() || !isEventName(value->get<std::string>())) {
     return invalidArgs("event", operation,
@@ -57,12 +47,22 @@ std::optional<std::string> eventName(const Arguments& args, std::string_view ope
   return std::nullopt;
 }
 
-QString payloadText(const Arguments& args) {
+QString payloadText(const FrameworkOperations::Arguments& args) {
   const json* payload = args.find("payload");
-  return QString::fromStdString(payload ? payload->dump() : "null");
+  return QString::fromStdString(payload ? payload->dump(-1, ' ', false, json::error_handler_t::replace) : "null");
+}
+
+// Granted by the default permission set, but not offered by this framework.
+Answer notAvailable(std::string_view operation) {
+  return Answer::error("Command " + std::string(operation) + " not available");
 }
 
 }  // namespace
+
+const nlohmann::json* FrameworkOperations::Arguments::find(std::string_view key) const {
+  auto at = value.find(key);
+  return at == value.end() ? nullptr : &*at;
+}
 
 FrameworkOperations::FrameworkOperations(const ApplicationConfiguration& config, WindowManager& windows,
                                          Opener& opener)
@@ -71,28 +71,37 @@ FrameworkOperations::FrameworkOperations(const ApplicationConfiguration& config,
 Answer FrameworkOperations::run(const QString& windowLabel, const std::string& operation, const QString& argsJson) {
   const Arguments args = parseArguments(argsJson);
   if (args.error) return Answer::error(invalidArgs("args", operation, *args.error));
-
   if (operation == op::app_get_version) return Answer::json(json(config_.version).dump());
   if (operation == op::app_get_name) return Answer::json(json(config_.product_name).dump());
+  if (operation.rfind("event.", 0) == 0) return runEventOperation(windowLabel, operation, args);
+  if (operation.rfind("window.", 0) == 0) return runWindowOperation(windowLabel, operation, args);
+  return notAvailable(operation);
+}
 
-  if (operation == op::event_listen || operation == op::event_unlisten || operation == op::event_emit ||
-      operation == op::event_emit_to) {
-    std::string event;
-    if (auto error = eventName(args, operation, event)) return Answer::error(*error);
-    if (operation == op::event_listen) return Answer::json(std::to_string(nextListener_++));
-    if (operation == op::event_unlisten) return Answer::null_value();
-    std::optional<QString> target;
-    if (operation == op::event_emit_to) {
-      const json* label = args.find("target");
-      if (!label || !label->is_string()) return Answer::error(invalidArgs("target", operation, "expected a window label"));
-      target = QString::fromStdString(label->get<std::string>());
-    }
-    windows_.relayEvent(QString::fromStdString(event), payloadText(args), windowLabel, target);
-    return Answer::null_value();
+Answer FrameworkOperations::runEventOperation(const QString& windowLabel, const std::string& operation,
+                                              const Arguments& args) {
+  if (operation != op::event_listen && operation != op::event_unlisten && operation != op::event_emit &&
+      operation != op::event_emit_to) {
+    return notAvailable(operation);
   }
+  std::string event;
+  if (auto error = eventName(args, operation, event)) return Answer::error(*error);
+  if (operation == op::event_listen) return Answer::json(std::to_string(nextListener_++));
+  if (operation == op::event_unlisten) return Answer::null_value();
+  std::optional<QString> target;
+  if (operation == op::event_emit_to) {
+    const json* label = args.find("target");
+    if (!label || !label->is_string()) return Answer::error(invalidArgs("target", operation, "expected a window label"));
+    target = QString::fromStdString(label->get<std::string>());
+  }
+  windows_.relayEvent(QString::fromStdString(event), payloadText(args), windowLabel, target);
+  return Answer::null_value();
+}
 
+Answer FrameworkOperations::runWindowOperation(const QString& windowLabel, const std::string& operation,
+                                               const Arguments& args) {
   HostWindow* window = windows_.find(windowLabel);
-  if (!window) return Answer::error("window not found");
+  if (!window) return Answer::error("window not found: " + windowLabel.toStdString());
   if (operation == op::window_is_fullscreen) return Answer::json(window->isFullScreen() ? "true" : "false");
   if (operation == op::window_set_fullscreen) {
     const json* on = args.find("fullscreen");
@@ -105,7 +114,7 @@ Answer FrameworkOperations::run(const QString& windowLabel, const std::string& o
     QTimer::singleShot(0, window, [window] { window->close(); });
     return Answer::null_value();
   }
-  return Answer::error(operation_refusal_text(operation));
+  return notAvailable(operation);
 }
 
 void FrameworkOperations::openOutsideLink(const QString& url) {
