@@ -87,8 +87,9 @@ test('settings changes, hiding the page and leaving it write without waiting for
   const tab = await site.page('core-unwrapped.html', { routes: { 'vm-look.js': LOOK } });
   await waitForCoreReady(tab);
   const writes = await tab.evaluate(async () => {
-    const settle = () => new Promise((resolve) => setTimeout(resolve, 300));
-    await settle();
+    const until = async (ok) => { for (let i = 0; i < 500 && !ok(); i += 1) await new Promise((r) => setTimeout(r, 10)); };
+    const idle = () => until(() => !SAVE_QUEUE.running && !SAVE_QUEUE.resolvers.length && !PERSIST.pending);
+    await idle();
     const counts = {};
     const base = VEXMORA_V32.saveWrites;
     const field = document.createElement('input');
@@ -96,7 +97,8 @@ test('settings changes, hiding the page and leaving it write without waiting for
     document.body.appendChild(field);
     field.value = 'Vendredi';
     field.dispatchEvent(new Event('change', { bubbles: true }));
-    await settle();
+    await until(() => VEXMORA_V32.saveWrites > base);
+    await idle();
     counts.change = VEXMORA_V32.saveWrites - base;
 
     let hidden = false;
@@ -107,10 +109,12 @@ test('settings changes, hiding the page and leaving it write without waiting for
     document.dispatchEvent(new Event('visibilitychange'));
     counts.hiddenAtOnce = VEXMORA_V32.saveWrites - before;
     await waiting;
-    const idle = VEXMORA_V32.saveWrites;
+    await idle();
+    const quiet = VEXMORA_V32.saveWrites;
     document.dispatchEvent(new Event('visibilitychange'));
-    await settle();
-    counts.hiddenIdle = VEXMORA_V32.saveWrites - idle;
+    await until(() => VEXMORA_V32.saveWrites > quiet);
+    await idle();
+    counts.hiddenIdle = VEXMORA_V32.saveWrites - quiet;
 
     hidden = false;
     const leaving = save();

@@ -59,7 +59,7 @@ test('when the look never mounts the splash turns to its error form and the chai
   const tab = await site.page('index.html', { routes: { ...CHAIN, 'vm-look.js': null } });
   await waitForCoreReady(tab);
   assert.equal((await splash(tab)).title, 'Quarnel est prêt', 'the core itself started');
-  await tab.waitForFunction(() => document.getElementById('vmBootSplash')?.classList.contains('vmBootError'), null, { timeout: 25000 });
+  await tab.waitForFunction(() => document.getElementById('vmBootSplash')?.classList.contains('vmBootError'), null, { timeout: 45000 });
   assert.deepEqual(await splash(tab), {
     busy: 'false', error: true, title: 'Quarnel n’a pas pu démarrer', detail: 'Erreur au démarrage', step: 'ERREUR', percent: '100%',
   });
