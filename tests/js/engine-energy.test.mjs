@@ -77,7 +77,9 @@ test('unanalysed tracks have no profile and fit every phase at 50', () => {
     for (const p of engine.VM_PHASES) assert.equal(engine.vmRoleFit(track, p), 50);
   }
   assert.equal(engine.vmRoleFit(FULL, null), 50);
-  assert.equal(engine.vmRoleFit(FULL, { id: 'elsewhere' }), engine.vmAudioProfile(FULL).roles.groove);
+  for (const id of ['elsewhere', '__proto__', 'toString']) {
+    assert.equal(engine.vmRoleFit(FULL, { id }), engine.vmAudioProfile(FULL).roles.groove, id);
+  }
 });
 
 test('audio similarity measures how far two analysed tracks sound apart', () => {

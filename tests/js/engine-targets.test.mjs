@@ -57,6 +57,7 @@ test('construction directions shape the energy and the narrative adds its offset
   ];
   for (const [studio, want] of offsets) close(vmNarrativeOffset(normalizeStudio(studio), 0.8), want, JSON.stringify(studio));
   assert.equal(vmNarrativeOffset(null, 0.8), 0);
+  assert.equal(vmNarrativeOffset({ narrative: '__proto__' }, 0.8), 0);
 });
 
 test('the direction score rewards the genre of the construction and smooth neighbours', () => {

@@ -139,7 +139,8 @@ function vmAudioProfile(t) {
 function vmRoleFit(t, phase) {
   const profile = phase ? vmAudioProfile(t) : undefined;
   if (!profile) return 50;
-  const wanted = VEXMORA_AUDIO_V22.phaseRoles[phase.id] || ['groove'];
+  const roles = VEXMORA_AUDIO_V22.phaseRoles;
+  const wanted = Object.hasOwn(roles, phase.id) ? roles[phase.id] : ['groove'];
   const first = profile.roles[wanted[0]];
   const second = wanted[1] ? profile.roles[wanted[1]] * 0.92 : 0;
   return vmClamp(Math.max(first, second), 0, 100);

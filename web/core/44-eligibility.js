@@ -163,7 +163,8 @@ const SUBGENRE_CYCLE = Object.freeze({ '': 'prefer', prefer: 'avoid', avoid: '' 
 function cycleSubgenre(genre) {
   const key = subgenreKey(genre);
   if (!key) return '';
-  const next = SUBGENRE_CYCLE[subgenrePref(genre)] ?? '';
+  const current = subgenrePref(genre);
+  const next = Object.hasOwn(SUBGENRE_CYCLE, current) ? SUBGENRE_CYCLE[current] : '';
   const prefs = { ...(S.subPrefs || {}) };
   if (next) prefs[key] = next;
   else delete prefs[key];

@@ -99,8 +99,8 @@ const NARRATIVE_FACTORS = Object.freeze({ waves: 1.15, story: 0.8 });
 const DIRECTION_NARRATIVE_FACTORS = Object.freeze({ techno: 0.65, melodic: 0.85 });
 
 function vmNarrativeOffset(studio, progress) {
-  const factor = studio ? NARRATIVE_FACTORS[studio.narrative] : undefined;
-  if (!factor) return 0;
+  if (!studio || !Object.hasOwn(NARRATIVE_FACTORS, studio.narrative)) return 0;
+  const factor = NARRATIVE_FACTORS[studio.narrative];
   const damping = Object.hasOwn(DIRECTION_NARRATIVE_FACTORS, studio.direction) ? DIRECTION_NARRATIVE_FACTORS[studio.direction] : 1;
   return vmPhaseAt(progress).offset * factor * damping;
 }
