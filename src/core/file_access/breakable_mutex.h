@@ -1,8 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <exception>
 #include <mutex>
+#include <utility>
 
 namespace quarnel {
 
@@ -10,28 +10,22 @@ namespace quarnel {
 // exception, so that later holders know the data it guards may be half-changed.
 class BreakableMutex {
  public:
-  class Guard {
-   public:
-    explicit Guard(BreakableMutex& mutex) : mutex_(&mutex), exceptions_(std::uncaught_exceptions()) {
-      mutex_->mutex_.lock();
-    }
-    ~Guard() {
-      if (!mutex_) return;
-      if (std::uncaught_exceptions() > exceptions_) mutex_->broken_.store(true);
-      mutex_->mutex_.unlock();
-    }
-    Guard(Guard&& other) noexcept : mutex_(other.mutex_), exceptions_(other.exceptions_) { other.mutex_ = nullptr; }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-    Guard& operator=(Guard&&) = delete;
+  void lock() { mutex_.lock(); }
+  void unlock() { mutex_.unlock(); }
+  bool broken() const { return broken_.load(std::memory_order_relaxed); }
+  void mark_broken() { broken_.store(true); }
 
-   private:
-    BreakableMutex* mutex_;
-    int exceptions_;
-  };
-
-  Guard lock() { return Guard(*this); }
-  bool broken() const { return broken_.load(); }
+  // Runs `work` holding the mutex; an exception leaving it breaks the mutex.
+  template <class Work>
+  auto locked(Work&& work) {
+    std::lock_guard guard(mutex_);
+    try {
+      return work();
+    } catch (...) {
+      mark_broken();
+      throw;
+    }
+  }
 
  private:
   std::mutex mutex_;

@@ -2,10 +2,22 @@
 
 namespace quarnel {
 
-std::optional<FileFailure> DiagnosticsStore::deferred_answer(std::string_view key, bool deferrable, Instant now) {
+namespace {
+
+// Wall-clock milliseconds, 0 before 1970.
+std::uint64_t wall_ms(const Clock& clock) {
+  const std::int64_t ms = clock.unix_ms();
+  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+}
+
+}  // namespace
+
+std::optional<FileFailure> DiagnosticsStore::deferred_answer(std::string_view key, bool deferrable,
+                                                            const Clock& clock) {
   if (!deferrable) return std::nullopt;
   auto found = entries_.find(key);
-  if (found == entries_.end() || !found->second.deadline || now >= *found->second.deadline) return std::nullopt;
+  if (found == entries_.end() || !found->second.deadline || clock.steady_now() >= *found->second.deadline)
+    return std::nullopt;
   FileAccessIssue& issue = found->second.issue;
   ++issue.deferred_attempts;
   if (issue.raw_os_error) return FileFailure::os(*issue.raw_os_error);
@@ -13,15 +25,15 @@ std::optional<FileFailure> DiagnosticsStore::deferred_answer(std::string_view ke
 }
 
 void DiagnosticsStore::record_failure(std::string_view key, const std::string& path, std::string_view operation,
-                                      bool deferrable, const FileFailure& failure, std::uint64_t wall_ms,
-                                      Instant now) {
+                                      bool deferrable, const FileFailure& failure, const Clock& clock) {
   // The end of a file is no failure worth keeping.
   if (failure.kind == "UnexpectedEof" && !failure.raw_os_error) return;
+  const std::uint64_t now_ms = wall_ms(clock);
   auto found = entries_.find(key);
   if (found == entries_.end()) {
     Entry entry;
     entry.issue.path = path;
-    entry.issue.first_attempt_ms = wall_ms;
+    entry.issue.first_attempt_ms = now_ms;
     found = entries_.emplace(std::string(key), std::move(entry)).first;
   }
   Entry& entry = found->second;
@@ -29,19 +41,19 @@ void DiagnosticsStore::record_failure(std::string_view key, const std::string& p
   entry.issue.raw_os_error = failure.raw_os_error;
   entry.issue.kind = failure.kind;
   entry.issue.message = failure.text;
-  entry.issue.last_attempt_ms = wall_ms;
+  entry.issue.last_attempt_ms = now_ms;
   ++entry.issue.attempts;
   entry.issue.last_access_succeeded_ms.reset();
   // Entries of a listing fail one by one; holding them back would hide the folder's later entries.
-  if (deferrable && operation != "directory-entry") entry.deadline = now + kRetryDelay;
+  if (deferrable && operation != "directory-entry") entry.deadline = clock.steady_now() + kRetryDelay;
   else entry.deadline.reset();
 }
 
-void DiagnosticsStore::record_success(std::string_view key, std::uint64_t wall_ms) {
+void DiagnosticsStore::record_success(std::string_view key, const Clock& clock) {
   auto found = entries_.find(key);
   if (found == entries_.end()) return;
   found->second.deadline.reset();
-  found->second.issue.last_access_succeeded_ms = wall_ms;
+  found->second.issue.last_access_succeeded_ms = wall_ms(clock);
 }
 
 FileAccessReport DiagnosticsStore::snapshot() const {

@@ -8,13 +8,15 @@
 #include <string_view>
 
 #include "core/file_access/file_failure.h"
+#include "core/ports/clock.h"
 #include "core/records/command_records.h"
 
 namespace quarnel {
 
 // One record per gate key that ever failed, with the retry deadline that lets a
 // deferrable access answer the recorded failure instead of touching the disk.
-// Not locked itself: the file gate holds its lock around every call.
+// Not locked itself: the file gate holds its lock around every call. The clock is
+// read only when a record changes.
 class DiagnosticsStore {
  public:
   using Instant = std::chrono::steady_clock::time_point;
@@ -22,13 +24,14 @@ class DiagnosticsStore {
   static constexpr std::size_t kReportedIssues = 5000;
 
   // The recorded failure to answer in place of running a deferrable access.
-  std::optional<FileFailure> deferred_answer(std::string_view key, bool deferrable, Instant now);
+  std::optional<FileFailure> deferred_answer(std::string_view key, bool deferrable, const Clock& clock);
 
   void record_failure(std::string_view key, const std::string& path, std::string_view operation, bool deferrable,
-                      const FileFailure& failure, std::uint64_t wall_ms, Instant now);
-  void record_success(std::string_view key, std::uint64_t wall_ms);
+                      const FileFailure& failure, const Clock& clock);
+  void record_success(std::string_view key, const Clock& clock);
 
   FileAccessReport snapshot() const;
+  std::size_t size() const { return entries_.size(); }
   // Clears the deadlines of the keys at or below the folder key.
   void release_below(std::string_view folder_key);
 

@@ -22,67 +22,69 @@ FileAccessReport file_access_snapshot() { return process_file_gate().snapshot();
 
 void release_deferrals(const std::filesystem::path& folder) { process_file_gate().release_deferrals(folder); }
 
-std::uint64_t FileGate::wall_ms() const {
-  const std::int64_t ms = clock_.unix_ms();
-  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
-
 FileResult<FileGate::Admission> FileGate::admit(const std::filesystem::path& path, bool deferrable) {
-  Admission admission;
-  admission.display = path_to_string(path);
-  if (is_system_directory_path(admission.display)) return failure(system_directory_excluded());
-  admission.key = file_gate_key(admission.display);
+  // Every access passes here: the key is built in a buffer the thread keeps.
+  thread_local std::string key;
+  assign_path_text(key, path);
+  if (is_system_directory_path(key)) return failure(system_directory_excluded());
+  if (platform::native_path_rules() == PathRules::Windows) key = file_gate_key(std::move(key));
 
-  {
-    auto table = table_mutex_.lock();
-    if (table_mutex_.broken()) return failure(broken("FILE_GATE_LOCK"));
+  Admission admission;
+  const bool table_usable = table_mutex_.locked([&] {
+    if (table_mutex_.broken()) return false;
     if (table_.size() > kPruneAbove) std::erase_if(table_, [](const auto& entry) { return entry.second.expired(); });
-    auto& slot = table_[admission.key];
+    auto found = table_.try_emplace(key).first;
+    admission.key = found->first;
+    auto& slot = found->second;
     admission.lock = slot.lock();
     if (!admission.lock) {
       admission.lock = std::make_shared<PathLock>();
       slot = admission.lock;
     }
-  }
+    return true;
+  });
+  if (!table_usable) return failure(broken("FILE_GATE_LOCK"));
 
-  admission.guard.emplace(*admission.lock);
+  admission.guard = std::unique_lock(*admission.lock);
   if (admission.lock->broken()) return failure(broken("FILE_PATH_LOCK"));
 
-  auto store = store_mutex_.lock();
   if (store_mutex_.broken()) return failure(broken("FILE_DIAGNOSTIC_LOCK"));
-  if (auto deferred = store_.deferred_answer(admission.key, deferrable, clock_.steady_now()))
-    return failure(std::move(*deferred));
-  return admission;
+  if (!deferrable || records_.load(std::memory_order_acquire) == 0) return admission;
+  return store_mutex_.locked([&]() -> FileResult<Admission> {
+    if (auto deferred = store_.deferred_answer(admission.key, deferrable, clock_)) return failure(std::move(*deferred));
+    return std::move(admission);
+  });
 }
 
-std::optional<FileFailure> FileGate::record(const Admission& admission, std::string_view operation, bool deferrable,
-                                            const FileFailure* outcome) {
-  auto store = store_mutex_.lock();
+std::optional<FileFailure> FileGate::record(const std::filesystem::path& path, const Admission& admission,
+                                            std::string_view operation, bool deferrable, const FileFailure* outcome) {
   if (store_mutex_.broken()) return broken("FILE_DIAGNOSTIC_LOCK");
-  if (outcome)
-    store_.record_failure(admission.key, admission.display, operation, deferrable, *outcome, wall_ms(),
-                          clock_.steady_now());
-  else
-    store_.record_success(admission.key, wall_ms());
-  return std::nullopt;
+  if (!outcome && records_.load(std::memory_order_acquire) == 0) return std::nullopt;
+  return store_mutex_.locked([&]() -> std::optional<FileFailure> {
+    if (outcome) {
+      store_.record_failure(admission.key, path_to_string(path), operation, deferrable, *outcome, clock_);
+      records_.store(store_.size(), std::memory_order_release);
+    } else {
+      store_.record_success(admission.key, clock_);
+    }
+    return std::nullopt;
+  });
 }
 
 FileAccessReport FileGate::snapshot() {
-  auto store = store_mutex_.lock();  // a broken mark does not stop the report
-  return store_.snapshot();
+  return store_mutex_.locked([&] { return store_.snapshot(); });  // a broken mark does not stop the report
 }
 
 void FileGate::release_deferrals(const std::filesystem::path& folder) {
   std::string prefix = file_gate_key(path_to_string(folder));
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-  auto store = store_mutex_.lock();
-  if (store_mutex_.broken()) return;
-  store_.release_below(prefix);
+  store_mutex_.locked([&] {
+    if (!store_mutex_.broken()) store_.release_below(prefix);
+  });
 }
 
 std::size_t FileGate::lock_table_size() {
-  auto table = table_mutex_.lock();
-  return table_.size();
+  return table_mutex_.locked([&] { return table_.size(); });
 }
 
 }  // namespace quarnel

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <atomic>
 #include <unordered_map>
 
 #include "core/file_access/breakable_mutex.h"
@@ -48,23 +49,30 @@ class FileGate {
 
   // A call that passed steps 1 to 5: it holds the per-path lock until it is destroyed.
   struct Admission {
-    std::string key;
-    std::string display;
+    std::string_view key;  // the table's own copy, kept in place while this call holds the lock
     std::shared_ptr<PathLock> lock;
-    std::optional<PathLock::Guard> guard;
+    std::unique_lock<PathLock> guard;
   };
 
   FileResult<Admission> admit(const std::filesystem::path& path, bool deferrable);
   // Step 7; answers the gate's failure when the store is broken.
-  std::optional<FileFailure> record(const Admission& admission, std::string_view operation, bool deferrable,
-                                    const FileFailure* failure);
-  std::uint64_t wall_ms() const;
+  std::optional<FileFailure> record(const std::filesystem::path& path, const Admission& admission,
+                                    std::string_view operation, bool deferrable, const FileFailure* failure);
 
   const Clock& clock_;
   BreakableMutex table_mutex_;
-  std::unordered_map<std::string, std::weak_ptr<PathLock>> table_;
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, std::weak_ptr<PathLock>, KeyHash, std::equal_to<>> table_;
   BreakableMutex store_mutex_;
   DiagnosticsStore store_;
+  // How many records the store holds, readable without its lock: while it is 0 no
+  // call can be deferred and no success has a record to mark. Records are only
+  // added for the key whose per-path lock the recording call holds, so a call
+  // that sees 0 cannot miss a record of its own key.
+  std::atomic<std::size_t> records_{0};
 };
 
 // The process's gate, created on first use and kept until the process ends.
@@ -87,8 +95,15 @@ std::invoke_result_t<Access> FileGate::run(const std::filesystem::path& path, st
                                            bool deferrable, Access&& access) {
   FileResult<Admission> admission = admit(path, deferrable);
   if (!admission) return failure(admission.take_error());
-  auto outcome = access();  // an exception here leaves the per-path lock broken
-  if (auto refused = record(*admission, operation, deferrable, outcome.ok() ? nullptr : &outcome.error()))
+  auto outcome = [&] {
+    try {
+      return access();
+    } catch (...) {
+      admission->lock->mark_broken();  // later holders of this path's lock must not trust it
+      throw;
+    }
+  }();
+  if (auto refused = record(path, *admission, operation, deferrable, outcome.ok() ? nullptr : &outcome.error()))
     return failure(std::move(*refused));  // the value is dropped, which closes what it opened
   return outcome;
 }

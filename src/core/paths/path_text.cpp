@@ -24,12 +24,13 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 template <class Visit>
 void for_each_component(std::string_view text, PathRules rules, Visit visit) {
+  const bool windows = rules == PathRules::Windows;
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || is_separator(text[i], rules)) {
-      if (i > start) visit(text.substr(start, i - start));
-      start = i + 1;
-    }
+  while (start <= text.size()) {
+    std::size_t end = windows ? text.find_first_of("/\\", start) : text.find('/', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) visit(text.substr(start, end - start));
+    start = end + 1;
   }
 }
 
@@ -95,15 +96,16 @@ std::string display_text(std::string_view text, PathRules rules) {
   return std::string(text);
 }
 
-std::string path_to_string(const std::filesystem::path& path) {
+void assign_path_text(std::string& out, const std::filesystem::path& path) {
   using Native = std::filesystem::path::value_type;
   if constexpr (std::is_same_v<Native, char>) {
-    return display_text(records::lossy_utf8(path.native()));
+    const std::string& native = path.native();
+    if (records::is_valid_utf8(native)) out.assign(native);
+    else out = records::lossy_utf8(native);
   } else {
     // UTF-16 with unpaired surrogates turned into U+FFFD.
     const auto& wide = path.native();
-    std::string text;
-    text.reserve(wide.size());
+    out.clear();
     for (std::size_t i = 0; i < wide.size(); ++i) {
       char32_t unit = static_cast<char32_t>(wide[i]);
       if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
@@ -111,10 +113,17 @@ std::string path_to_string(const std::filesystem::path& path) {
       } else if (unit >= 0xD800 && unit <= 0xDFFF) {
         unit = 0xFFFD;
       }
-      records::append_utf8(text, unit);
+      records::append_utf8(out, unit);
     }
-    return display_text(text);
   }
+  const auto rules = platform::native_path_rules();
+  if (rules == PathRules::Windows && out.starts_with("\\\\?\\")) out = display_text(out, rules);
+}
+
+std::string path_to_string(const std::filesystem::path& path) {
+  std::string text;
+  assign_path_text(text, path);
+  return text;
 }
 
 std::string path_key(std::string_view text, PathRules rules) {
@@ -124,24 +133,37 @@ std::string path_key(std::string_view text, PathRules rules) {
   return rules == PathRules::Windows ? unicode_lower(key) : key;
 }
 
-std::string file_gate_key(std::string_view display, PathRules rules) {
-  if (rules != PathRules::Windows) return std::string(display);
-  std::string key(display);
-  std::replace(key.begin(), key.end(), '\\', '/');
-  return unicode_lower(key);
+std::string file_gate_key(std::string display, PathRules rules) {
+  if (rules != PathRules::Windows) return display;
+  std::replace(display.begin(), display.end(), '\\', '/');
+  return unicode_lower(display);
 }
 
 bool is_system_directory_path(std::string_view text, PathRules rules) {
-  static constexpr std::array<std::string_view, 7> kSystemFolders = {
-      "$RECYCLE.BIN", "System Volume Information", "$Extend", "$RmMetadata", "$WinREAgent", "RECYCLER", "RECYCLED"};
-  bool found = false;
-  for_each_component(text, rules, [&](std::string_view part) {
-    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
-    if (part.empty() || found) return;
-    for (std::string_view name : kSystemFolders)
-      if (equals_ignoring_ascii_case(part, name)) found = true;
-  });
-  return found;
+  // Every gated access passes here: one pass over the text, and a component is only
+  // compared when its length is that of a system folder's name.
+  auto is_system_name = [](std::string_view name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+    switch (name.size()) {
+      case 7: return equals_ignoring_ascii_case(name, "$Extend");
+      case 8: return equals_ignoring_ascii_case(name, "RECYCLER") || equals_ignoring_ascii_case(name, "RECYCLED");
+      case 11:
+        return equals_ignoring_ascii_case(name, "$RmMetadata") || equals_ignoring_ascii_case(name, "$WinREAgent");
+      case 12: return equals_ignoring_ascii_case(name, "$RECYCLE.BIN");
+      case 25: return equals_ignoring_ascii_case(name, "System Volume Information");
+      default: return false;
+    }
+  };
+  const bool windows = rules == PathRules::Windows;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '/' || (windows && c == '\\')) {
+      if (i - start >= 7 && is_system_name(text.substr(start, i - start))) return true;
+      start = i + 1;
+    }
+  }
+  return text.size() - start >= 7 && is_system_name(text.substr(start));
 }
 
 bool is_audio_extension(std::string_view path_text, PathRules rules) {

@@ -16,6 +16,8 @@ using platform::PathRules;
 // prefix ("\\?\D:\Music" shows as "D:\Music", "\\?\UNC\srv\share" as "\\srv\share").
 // Case and separators are kept.
 std::string path_to_string(const std::filesystem::path& path);
+// path_to_string into a buffer the caller reuses.
+void assign_path_text(std::string& out, const std::filesystem::path& path);
 // The same steps over a text that is already UTF-8.
 std::string display_text(std::string_view text, PathRules rules = platform::native_path_rules());
 
@@ -26,7 +28,7 @@ std::string path_key(std::string_view text, PathRules rules = platform::native_p
 
 // The key of the file gate's locks, its diagnostics and the index file names: the
 // display text, on Windows with "\" as "/" and lower-cased; nothing trimmed.
-std::string file_gate_key(std::string_view display, PathRules rules = platform::native_path_rules());
+std::string file_gate_key(std::string display, PathRules rules = platform::native_path_rules());
 
 // True when a component of the path (trailing dots and spaces dropped, ASCII case
 // ignored) names one of Windows' system folders, such as "$RECYCLE.BIN".

@@ -1,5 +1,7 @@
 #include "core/records/utf8.h"
 
+#include <cstring>
+
 namespace quarnel::records {
 
 namespace {
@@ -83,6 +85,16 @@ void append_utf8(std::string& out, char32_t cp) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    // Plain ASCII eight bytes at a time.
+    std::uint64_t word;
+    if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+      i += 8;
+      continue;
+    }
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t length = utf8_sequence_length(bytes, i);
     if (length == 0) return false;
     i += length;
