@@ -220,7 +220,11 @@ test('the module refuses to load without the library model', () => {
 test('the core feeds the module its library, criteria and translated setting labels', () => {
   const spotify = { id: 's', name: 'A', artist: 'B', genre: 'House', bpm: 124, location: 'spotify:track:1' };
   const { run, form, ctx } = engineContext({ tracks: [spotify], studio: { source: 'beatport' }, djPreset: 'melodic', view: 'generator' });
-  run('VexMoraEligibility').configure({ trackSource: (t) => SOURCES[t === spotify ? 'spotify' : 'local'] });
+  // Source detection and the availability gate read page state this context does not load.
+  run('VexMoraEligibility').configure({
+    trackSource: (t) => SOURCES[t === spotify ? 'spotify' : 'local'],
+    preparation: () => ({ allowed: true, state: 'nonlocal', detail: '' }),
+  });
   form.get('genGenre1').value = 'House';
   form.get('genGenre3').value = 'House';
   form.get('genBpmMin').value = '100';
