@@ -3,15 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QTemporaryDir>
 
-#include "core/app/host.h"
-#include "core/config/app_config.h"
-#include "shell/ports/qt_dialogs.h"
-#include "shell/ports/qt_main_thread.h"
-#include "shell/ports/qt_opener.h"
-#include "shell/web_bridge/framework_operations.h"
-#include "shell/windows/window_manager.h"
 #include "web_engine_fixture.h"
 
 namespace quarnel {
@@ -20,23 +12,9 @@ namespace {
 // The bridge answers only while its page shows one of the built-in pages,
 // whatever the page sends.
 TEST(PageBridgeTest, AnswersOnlyBuiltInPages) {
-  testing::application();
-  QTemporaryDir folder;
-  const std::filesystem::path root = folder.path().toStdString();
-  SystemClock clock;
-  QtMainThread mainThread;
-  WindowManager windows;
-  QtDialogs dialogs(mainThread);
-  QtOpener opener(mainThread);
-  auto host = Host::create(Host::Ports{clock, windows, mainThread, windows, dialogs, opener},
-                           HostFolders{root / "data", root / "local", root / "logs", root / "resources"});
-  FrameworkOperations operations(application_configuration(), windows, opener);
-
-  auto profile = std::make_unique<QWebEngineProfile>();
-  profile->installUrlSchemeHandler(
-      "quarnel", new testing::TestPagesHandler({{QStringLiteral("blank.html"), "<!doctype html><p>t</p>"}}, profile.get()));
-  auto page = std::make_unique<QWebEnginePage>(profile.get());
-  PageBridge bridge(QStringLiteral("main"), *page, host->dispatcher(), operations);
+  testing::TestHost test({{QStringLiteral("blank.html"), "<!doctype html><p>t</p>"}});
+  auto page = std::make_unique<QWebEnginePage>(test.profile.get());
+  PageBridge bridge(QStringLiteral("main"), *page, test.host->dispatcher(), *test.operations);
 
   const QJsonArray refusedCommand{false, QStringLiteral("Command native_close_cancelled not allowed by ACL")};
   const QJsonArray refusedVersion{false, QStringLiteral("Command app.get_version not allowed by ACL")};

@@ -17,7 +17,18 @@
 #include <optional>
 #include <unistd.h>
 
+#include <QTemporaryDir>
+#include <memory>
+
+#include "core/app/host.h"
+#include "core/config/app_config.h"
+#include "shell/ports/qt_dialogs.h"
+#include "shell/ports/qt_main_thread.h"
+#include "shell/ports/qt_opener.h"
 #include "shell/schemes/url_schemes.h"
+#include "shell/web/script_dialogs.h"
+#include "shell/web_bridge/framework_operations.h"
+#include "shell/windows/window_manager.h"
 
 namespace quarnel::testing {
 
@@ -99,5 +110,31 @@ inline std::optional<QVariant> waitForValue(QWebEnginePage& page, const QString&
   }
   return std::nullopt;
 }
+
+// The real host over Qt ports, with windows whose built-in pages come from `pages`.
+struct TestHost {
+  explicit TestHost(QMap<QString, QByteArray> pages = {{QStringLiteral("index.html"), "<!doctype html><p>t</p>"}})
+      : dialogs(mainThread), opener(mainThread), profile(std::make_unique<QWebEngineProfile>()) {
+    const std::filesystem::path root = folder.path().toStdString();
+    host = Host::create(Host::Ports{clock, windows, mainThread, windows, dialogs, opener},
+                        HostFolders{root / "data", root / "local", root / "logs", root / "resources"});
+    operations = std::make_unique<FrameworkOperations>(application_configuration(), windows, opener);
+    profile->installUrlSchemeHandler("quarnel", new TestPagesHandler(std::move(pages), profile.get()));
+    windows.setEnvironment(WindowEnvironment{profile.get(), &scriptDialogs, &host->dispatcher(), operations.get()});
+  }
+  ~TestHost() { windows.closeAll(); }
+
+  QApplication& app = application();
+  QTemporaryDir folder;
+  SystemClock clock;
+  QtMainThread mainThread;
+  WindowManager windows;
+  QtDialogs dialogs;
+  QtOpener opener;
+  MessageBoxDialogs scriptDialogs;
+  std::unique_ptr<Host> host;
+  std::unique_ptr<FrameworkOperations> operations;
+  std::unique_ptr<QWebEngineProfile> profile;
+};
 
 }  // namespace quarnel::testing
