@@ -84,7 +84,7 @@ const fmt = (n) => n.toFixed(1);
     for (const a of tracks) for (const b of tracks) sum += Math.abs(a.bpm - b.bpm);
     return sum;
   });
-  const scored = best(2, () => {
+  const scored = best(3, () => {
     let sum = 0;
     for (const a of tracks) for (const b of tracks) sum += transition(a, b);
     return sum;
@@ -106,7 +106,7 @@ const fmt = (n) => n.toFixed(1);
     for (const t of tracks) if (t.bpm >= 118 && t.bpm <= 135 && t.genre) kept += 1;
     return kept;
   });
-  const evaluated = best(5, () => E.evaluate(tracks, criteria));
+  const evaluated = best(9, () => E.evaluate(tracks, criteria));
   const cold = timed(() => { E.invalidate(); return E.evaluate(tracks, criteria); });
   console.log(`eligibility: ${tracks.length} tracks in ${fmt(evaluated.ms)} ms warm, ${fmt(cold.ms)} ms after dropping the genre cache `
     + `(goal < 100 ms); ${evaluated.result.counts.eligible} eligible`);
