@@ -176,3 +176,14 @@ test('stored engine state is read back normalised, and the studio is normalised 
   assert.deepEqual([data.studio.mode, data.studio.rotation, data.studio.direction], ['advanced', 10, 'coherent']);
   assert.equal(data.studio, ctx.S.studio);
 });
+
+test('the seed track is found by its id compared as text', () => {
+  const { run, ctx, calls } = engineContext({ tracks: [{ id: 'a::1' }, { id: 7 }], seedId: '' });
+  assert.equal(run('getSeed()'), null);
+  run('setSeed')(7);
+  assert.equal(ctx.S.seedId, '7');
+  assert.equal(run('getSeed()'), ctx.S.tracks[1]);
+  assert.deepEqual(calls.at(-1), ['go', 'advisor']);
+  assert.equal(run('findTrack')('missing'), null);
+  assert.equal(run('findTrack')(null), null);
+});

@@ -1,6 +1,13 @@
 // Where the engine joins the rest of the core: the modules outside it, the
 // stored snapshot and the generator's repaint key.
 
+// The library track of an id (seed, anchors, required tracks), compared as text.
+function findTrack(id) {
+  if (id === undefined || id === null) return null;
+  const wanted = String(id);
+  return S.tracks.find((t) => t && String(t.id) === wanted) || null;
+}
+
 if (typeof VexMoraBridge !== 'undefined') {
   Object.assign(VexMoraBridge, {
     transitionScore: (a, b) => transition(a, b),
