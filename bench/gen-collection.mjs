@@ -43,7 +43,7 @@ export function generateCollection(count = 50000, seed = 7) {
       ['AverageBpm', bpm], ['DateAdded', '2024-05-17'], ['BitRate', 320], ['SampleRate', 44100],
       ['Comments', random() < 0.2 ? 'Great for warm-up' : ''], ['PlayCount', Math.floor(random() * 40)],
       ['Rating', pick([0, 51, 102, 153, 204, 255])], ['Location', location], ['Remixer', ''], ['Tonality', pick(keys)],
-      ['Label', title(1) + ' Records'], ['Mix', ''],
+      ['Label', title(1) + ' Records'], ['Mix', ''], ['Colour', pick(['0xFF007F', '0xFFA500', '0x0000FF', '0x25FDE9'])],
     ];
     const tempos = [`<TEMPO Inizio="0.025" Bpm="${bpm}" Metro="4/4" Battito="1"/>`];
     if (random() < 0.3) tempos.push(`<TEMPO Inizio="${(seconds / 2).toFixed(3)}" Bpm="${bpm}" Metro="4/4" Battito="1"/>`);

@@ -13,8 +13,8 @@ import { libraryContext } from '../js/library-support.mjs';
 const core = coreSourceFiles(path.join(WEB, 'core')).filter((file) => /^(10|11|12|2\d)-/.test(path.basename(file)))
   .map((file) => fs.readFileSync(file, 'utf8')).join('\n');
 const exposed = `(function () {\n'use strict';\n${core}\nwindow.__core = { S, parseXML, vmParseXMLAsyncV32, trackSource, locationPath,
-  renderSourceSummary, rebuildDualSources, renderGenreControl, resetLibraryFilters, sourceBadge, libraryPlatformCell, openNotebook, saveNotebook, personalTrackBadges, runHooks };
-window.save = () => Promise.resolve(true);\n})();`;
+  renderSourceSummary, rebuildDualSources, renderGenreControl, resetLibraryFilters, sourceBadge, libraryPlatformCell, openNotebook, saveNotebook, personalTrackBadges, bindPersonalButtons, runHooks };
+window.save = () => Promise.resolve(window.__saveAnswer ?? true);\n})();`;
 const quirks = fs.readFileSync(path.join(ROOT, 'tests/data/library-quirks.xml'), 'utf8');
 const HOSTILE = '<img src=x id=pwned>';
 
@@ -216,4 +216,31 @@ test('in the served main page the core hands the library its sources and the rea
   } finally {
     await site.close();
   }
+});
+
+test('favourite and notebook buttons of rows toggle and open, and say when storing failed', async () => {
+  const result = await page.evaluate(async () => {
+    const core = window.__core;
+    core.S.tracks = [{ id: 'f1', artist: 'A', name: 'B', location: '' }];
+    const row = document.createElement('div');
+    row.innerHTML = '<button data-favorite="f1">fav</button><button data-notebook="f1">note</button>';
+    document.body.append(row);
+    core.bindPersonalButtons(row);
+    core.bindPersonalButtons(row);
+    const toast = () => document.getElementById('toast').textContent;
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+    row.children[0].click();
+    await settle();
+    const first = [core.S.tracks[0].favorite, toast()];
+    window.__saveAnswer = false;
+    row.children[0].click();
+    await settle();
+    const second = [core.S.tracks[0].favorite, toast()];
+    window.__saveAnswer = true;
+    row.children[1].click();
+    return { first, second, heading: document.querySelector('#trackNotebook h3').textContent };
+  });
+  assert.deepEqual(result.first, [true, 'Ajouté aux favoris']);
+  assert.deepEqual(result.second, [false, 'Retiré des favoris · conservé uniquement pour cette session']);
+  assert.equal(result.heading, 'A — B');
 });
