@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/records/utf8.h"
+#include "core/records/value_texts.h"
 
 namespace quarnel::records {
 
@@ -51,41 +52,6 @@ std::string backticked(std::string_view text) {
   std::string out = "`";
   out += text;
   out += '`';
-  return out;
-}
-
-std::string float_text(double value) {
-  char buffer[400];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
-  std::string text(buffer, end);
-  if (text.find('.') == std::string::npos) text += ".0";
-  return text;
-}
-
-// A string as the reader shows it in type failures: quoted, with Rust-style escapes.
-std::string debug_string(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          static constexpr char hex[] = "0123456789abcdef";
-          out += "\\u{";
-          if (c >= 0x10) out += hex[c >> 4];
-          out += hex[c & 0xF];
-          out += '}';
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
   return out;
 }
 
@@ -428,7 +394,7 @@ class TextReader {
       found = number(true).unexpected();
     } else if (c == '"') {
       eat();
-      found = "string " + debug_string(string_body());
+      found = "string " + debug_quoted(string_body());
     } else if (c == '[') {
       found = "sequence";
     } else if (c == '{') {
@@ -502,28 +468,57 @@ class TextReader {
     return items;
   }
 
-  // Before each element of a list: false at the closing bracket (left unread).
-  bool element_follows(bool& first) {
+  struct Brackets {
+    unsigned char close;
+    std::string_view comma_or_end;
+    std::string_view eof;
+  };
+  static constexpr Brackets kList{']', msg::list_comma_or_end, msg::eof_list};
+  static constexpr Brackets kObject{'}', msg::object_comma_or_end, msg::eof_object};
+
+  // Before each element or member: nothing at the closing bracket (left unread),
+  // else the first byte of the item.
+  std::optional<unsigned char> next_item(bool& first, const Brackets& brackets) {
     auto c = whitespace();
-    if (c && *c == ']') return false;
+    if (c && *c == brackets.close) return std::nullopt;
     if (c && *c == ',' && !first) {
       eat();
       c = whitespace();
     } else if (c) {
-      if (!first) fail_at_peek(msg::list_comma_or_end);
+      if (!first) fail_at_peek(brackets.comma_or_end);
       first = false;
     } else {
-      fail_at_peek(msg::eof_list);
+      fail_at_peek(brackets.eof);
     }
     if (!c) fail_at_peek(msg::eof_value);
-    if (*c == ']') fail_at_peek(msg::trailing_comma);
-    return true;
+    if (*c == brackets.close) fail_at_peek(msg::trailing_comma);
+    return c;
   }
 
-  // The end of a list always runs, also after a failure inside it, so that a
-  // failure without position gets the position where the list stops.
-  void close_list(std::optional<ReadFailure>& failure) {
+  bool element_follows(bool& first) { return next_item(first, kList).has_value(); }
+
+  std::optional<std::string> next_key(bool& first) {
+    auto c = next_item(first, kObject);
+    if (!c) return std::nullopt;
+    if (*c != '"') fail_at_peek(msg::key_not_string);
+    eat();
+    return string_body();
+  }
+
+  // The end of a list or object always runs, also after a failure inside it, so
+  // that a failure without position gets the position where the value stops.
+  template <class Close>
+  void finish(std::optional<ReadFailure>& failure, Close close) {
     try {
+      close();
+    } catch (ReadFailure& f) {
+      if (!failure) failure = std::move(f);
+    }
+    if (failure) throw with_position(std::move(*failure));
+  }
+
+  void close_list(std::optional<ReadFailure>& failure) {
+    finish(failure, [&] {
       auto c = whitespace();
       if (c && *c == ']') {
         eat();
@@ -531,48 +526,19 @@ class TextReader {
         eat();
         auto after = whitespace();
         fail_at_peek(after && *after == ']' ? msg::trailing_comma : msg::trailing_characters);
-      } else if (c) {
-        fail_at_peek(msg::trailing_characters);
       } else {
-        fail_at_peek(msg::eof_list);
+        fail_at_peek(c ? msg::trailing_characters : msg::eof_list);
       }
-    } catch (ReadFailure& f) {
-      if (!failure) failure = std::move(f);
-    }
-    if (failure) throw with_position(std::move(*failure));
+    });
   }
 
   void close_object(std::optional<ReadFailure>& failure) {
-    try {
+    finish(failure, [&] {
       auto c = whitespace();
       if (c && *c == '}') eat();
       else if (c && *c == ',') fail_at_peek(msg::trailing_comma);
-      else if (c) fail_at_peek(msg::trailing_characters);
-      else fail_at_peek(msg::eof_object);
-    } catch (ReadFailure& f) {
-      if (!failure) failure = std::move(f);
-    }
-    if (failure) throw with_position(std::move(*failure));
-  }
-
-  // Before each member of an object: the key, or nothing at the closing brace.
-  std::optional<std::string> next_key(bool& first) {
-    auto c = whitespace();
-    if (c && *c == '}') return std::nullopt;
-    if (c && *c == ',' && !first) {
-      eat();
-      c = whitespace();
-    } else if (c) {
-      if (!first) fail_at_peek(msg::object_comma_or_end);
-      first = false;
-    } else {
-      fail_at_peek(msg::eof_object);
-    }
-    if (!c) fail_at_peek(msg::eof_value);
-    if (*c == '}') fail_at_peek(msg::trailing_comma);
-    if (*c != '"') fail_at_peek(msg::key_not_string);
-    eat();
-    return string_body();
+      else fail_at_peek(c ? msg::trailing_characters : msg::eof_object);
+    });
   }
 
   void colon() {
@@ -699,19 +665,6 @@ class TextReader {
 
 // ---- the same rules over a parsed value
 
-std::string unexpected_value(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case nlohmann::json::value_t::number_unsigned: return "integer " + backticked(std::to_string(value.get<std::uint64_t>()));
-    case nlohmann::json::value_t::number_integer: return "integer " + backticked(std::to_string(value.get<std::int64_t>()));
-    case nlohmann::json::value_t::number_float: return "floating point " + backticked(float_text(value.get<double>()));
-    case nlohmann::json::value_t::string: return "string " + debug_string(value.get_ref<const std::string&>());
-    case nlohmann::json::value_t::array: return "sequence";
-    default: return "map";
-  }
-}
-
 Number number_of(const nlohmann::json& value) {
   if (value.is_number_unsigned()) return {Number::Unsigned, value.get<std::uint64_t>()};
   if (value.is_number_integer()) {
@@ -725,7 +678,7 @@ Number number_of(const nlohmann::json& value) {
 nlohmann::json value_struct(const nlohmann::json& value, const RecordSchema& schema);
 
 nlohmann::json value_field(const nlohmann::json& value, const FieldSchema& field) {
-  auto wrong_type = [&] { throw ReadFailure{invalid_type(unexpected_value(value), expecting(field))}; };
+  auto wrong_type = [&] { throw ReadFailure{invalid_type(found_value_text(value), expecting(field))}; };
   switch (field.kind) {
     case FieldKind::Text:
       if (!value.is_string()) wrong_type();
@@ -778,7 +731,7 @@ nlohmann::json value_struct(const nlohmann::json& value, const RecordSchema& sch
       throw ReadFailure{"invalid length " + std::to_string(count) + ", expected fewer elements in array"};
     return record;
   }
-  throw ReadFailure{invalid_type(unexpected_value(value), "struct " + std::string(schema.name))};
+  throw ReadFailure{invalid_type(found_value_text(value), "struct " + std::string(schema.name))};
 }
 
 }  // namespace
