@@ -28,7 +28,9 @@ export function mergeCatalogue(localesDir) {
     const entries = readJson(path.join(partsDir, name), {});
     for (const [key, entry] of Object.entries(entries)) {
       if (Object.prototype.hasOwnProperty.call(catalogue, key)) {
-        throw new Error(`catalogue key ${key} is in both ${origin[key]} and ${name}`);
+        // Two areas may share a common text; they must then agree on every translation.
+        if (JSON.stringify(catalogue[key]) === JSON.stringify(entry)) continue;
+        throw new Error(`catalogue key ${key} differs between ${origin[key]} and ${name}`);
       }
       catalogue[key] = entry;
       origin[key] = name;
