@@ -960,9 +960,18 @@
     }
   }
 
+  // Keeps the shell's sheet after every other one. A moved <link> would leave
+  // the page unstyled until it loads again, so a copy is added at the end and
+  // the older one leaves once the copy has loaded.
   function moveSheetLast() {
-    const sheet = doc.querySelector('link[rel="stylesheet"][href$="vm-look.css"]');
-    if (sheet && sheet !== doc.body.lastElementChild) doc.body.appendChild(sheet);
+    const own = [...doc.querySelectorAll('link[rel="stylesheet"][href$="vm-look.css"]')];
+    const current = own[own.length - 1];
+    if (!current) return;
+    const sheets = doc.querySelectorAll('link[rel="stylesheet"], style');
+    if (sheets[sheets.length - 1] === current) return;
+    const copy = current.cloneNode();
+    copy.addEventListener('load', () => own.forEach((link) => link.remove()), { once: true });
+    doc.body.appendChild(copy);
   }
   function disableLegacySheets() {
     doc.querySelectorAll('link[rel="stylesheet"][data-vm-look-legacy]').forEach((link) => { link.disabled = true; });

@@ -9,10 +9,15 @@ let site;
 before(async () => { site = await openSite(); });
 after(async () => { await site?.close(); });
 
-async function mountedPage(options = {}) {
-  const tab = await site.page('index.html', options);
+// A page as the user meets it: frame mounted and the presentation chain done.
+async function mountedPage({ viewport, context, ...options } = {}) {
+  const shared = context || await site.newContext({ viewport: viewport || { width: 1440, height: 900 } });
+  await shared.addInitScript(() => {
+    addEventListener('vexmora:workspace-ready', () => { window.__workspaceReady = true; });
+  });
+  const tab = await site.page('index.html', { ...options, context: shared });
   await waitForCoreReady(tab);
-  await tab.waitForFunction(() => window.VexMoraLook?.mounted === true);
+  await tab.waitForFunction(() => window.VexMoraLook?.mounted === true && window.__workspaceReady === true);
   return tab;
 }
 
@@ -214,7 +219,11 @@ test('full screen goes through the host window when it grants it, else through t
   await tab.waitForFunction(() => document.getElementById('vmLookFullscreen').getAttribute('aria-pressed') === 'true');
   assert.equal(await tab.evaluate(() => window.__fullscreen), true);
   assert.equal(await tab.textContent('#vmLookFullscreen'), '⛶ Quitter le plein écran');
-  assert.equal(await tab.getAttribute('#vmLookFullscreen', 'title'), 'Quitter le plein écran (F11)');
+  // The page's tooltip layer may take the title over as its own tooltip.
+  assert.equal(await tab.evaluate(() => {
+    const b = document.getElementById('vmLookFullscreen');
+    return b.getAttribute('title') || b.getAttribute('data-vm-single-tip');
+  }), 'Quitter le plein écran (F11)');
   await tab.click('#vmLookFullscreen');
   await tab.waitForFunction(() => document.getElementById('vmLookFullscreen').getAttribute('aria-pressed') === 'false');
   assert.equal(await tab.evaluate(() => document.fullscreenElement), null, 'the document was not asked');
@@ -291,7 +300,7 @@ test('rail, menus and tooltips follow the language, also when it changes', async
   const texts = () => tab.evaluate(() => ({
     rail: [...document.querySelectorAll('#vmLookRail .vm-look-nav-label')].map((n) => n.textContent),
     menus: [...document.querySelectorAll('[data-vm-look-menu]')].map((n) => n.textContent),
-    title: document.querySelector('[data-vm-look-nav="sources"]').title,
+    title: (({ title, dataset }) => title || dataset.vmSingleTip)(document.querySelector('[data-vm-look-nav="sources"]')),
     fullscreen: document.getElementById('vmLookFullscreen').textContent,
   }));
   await tab.waitForFunction(() => document.querySelector('[data-vm-look-nav="home"] .vm-look-nav-label').textContent === 'Home');
