@@ -48,8 +48,11 @@ test('the lint names each kind of fault', () => {
   ]) assert.ok(faults.includes(expected), `missing fault: ${expected}\n${faults}`);
   assert.ok(!faults.includes('ui.aaaaaaaaaaaa:'), 'a sound entry is not reported');
 
+  // Two areas may carry the same entry, never two versions of it.
   fs.writeFileSync(path.join(dir, 'catalog.d/20-b.json'), JSON.stringify({ 'ui.aaaaaaaaaaaa': good }));
-  assert.deepEqual(lintCatalogue(dir), ['catalogue key ui.aaaaaaaaaaaa is in both 10-a.json and 20-b.json']);
+  assert.equal(lintCatalogue(dir).join('\n'), faults);
+  fs.writeFileSync(path.join(dir, 'catalog.d/20-b.json'), JSON.stringify({ 'ui.aaaaaaaaaaaa': { ...good, es: 'Otro {n}' } }));
+  assert.deepEqual(lintCatalogue(dir), ['catalogue key ui.aaaaaaaaaaaa differs between 10-a.json and 20-b.json']);
 });
 
 test('the generated script installs exactly the data files, in key order', () => {
