@@ -111,4 +111,8 @@ const fmt = (n) => n.toFixed(1);
   console.log(`eligibility: ${tracks.length} tracks in ${fmt(evaluated.ms)} ms warm, ${fmt(cold.ms)} ms after dropping the genre cache `
     + `(goal < 100 ms); ${evaluated.result.counts.eligible} eligible`);
   console.log(`  baseline loop over the same tracks: ${fmt(baseline.ms)} ms; ratio ${(evaluated.ms / baseline.ms).toFixed(1)}×`);
+  const defaults = { ...criteria, genres: [], studio: normalizeStudio({}) };
+  const open = best(9, () => E.evaluate(tracks, defaults));
+  console.log(`eligibility with the default settings (every source, automatic tempo): ${fmt(open.ms)} ms; `
+    + `ratio ${(open.ms / baseline.ms).toFixed(1)}×; ${open.result.counts.eligible} eligible`);
 }

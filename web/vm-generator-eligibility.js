@@ -315,6 +315,8 @@
     const genreBounds = { min: Infinity, max: -Infinity };
     const counts = { genre: 0, tempo: 0, eligible: 0, distinct: 0, available: 0 };
 
+    // Every source passes "all"; then only the candidates need theirs, for the audit.
+    const sourceFilters = !!s.source && s.source !== 'all';
     const bits = new Uint8Array(list.length);
     const sources = new Array(list.length);
     const preparations = new Array(list.length);
@@ -338,12 +340,12 @@
       const isExcluded = !t || (excluded.size > 0 && excluded.has(hooks.sig(t))) || hooks.blocked(t) === true
         || artistAvoided(t, avoided);
       const avoid = !!t && hooks.subgenrePref(t.genre) === 'avoid';
-      const source = t ? hooks.trackSource(t) : null;
+      const candidate = genre && presetOk && !isExcluded && !avoid;
+      const source = t && (sourceFilters || candidate) ? hooks.trackSource(t) : null;
       sources[i] = source;
       let flags = (genre ? GENRE : 0) | (presetOk ? PRESET : 0) | (!isExcluded && !avoid ? CONTENT : 0)
         | (passesSource(source, s.source) ? SOURCE : 0) | (passesEpoch(t, s.decade) ? EPOCH : 0)
         | (passesDuration(t, s.maxTrackMinutes) ? DURATION : 0);
-      const candidate = (flags & (GENRE | PRESET | CONTENT)) === (GENRE | PRESET | CONTENT);
       const cheap = !isExcluded && (flags & (SOURCE | EPOCH | DURATION)) === (SOURCE | EPOCH | DURATION);
       if (candidate || cheap) {
         preparations[i] = preparationOf(t);
@@ -393,13 +395,15 @@
       : { min: c.bpm.min, max: c.bpm.max, auto: false };
     list.forEach((t, i) => { if ((bits[i] & GENRE) && passesBpm(t, bounds.min, bounds.max)) counts.tempo += 1; });
     stage('bpm', `Bornes BPM ${bounds.min}–${bounds.max}`, (i) => passesBpm(list[i], bounds.min, bounds.max));
-    const eligible = remaining.map((i) => list[i]);
-    const signatures = new Map(remaining.map((i) => [i, hooks.sig(list[i])]));
+    const eligibleAt = remaining;
+    const eligible = eligibleAt.map((i) => list[i]);
+    const signatures = new Array(list.length);
+    for (const i of eligibleAt) signatures[i] = hooks.sig(list[i]);
     stage('construction', 'Métadonnées requises pour cette construction',
       (i) => hooks.constructionTrack(list[i], s, bounds.min, bounds.max) !== false);
     const seen = new Set();
     stage('duplicates', 'Doublons de titre / artiste', (i) => {
-      const signature = signatures.get(i);
+      const signature = signatures[i];
       if (seen.has(signature)) return false;
       seen.add(signature);
       return true;
@@ -407,7 +411,7 @@
     const unique = remaining.map((i) => list[i]);
 
     counts.eligible = eligible.length;
-    counts.distinct = new Set(signatures.values()).size;
+    counts.distinct = new Set(eligibleAt.map((i) => signatures[i])).size;
     counts.available = unique.length;
 
     let blocking = null;

@@ -150,10 +150,15 @@ function subgenreKey(genre) {
   return normText(VexMoraEligibility.labelOf(genre, S.tracks));
 }
 
+function hasOwnEntries(object) {
+  for (const key in object) if (Object.hasOwn(object, key)) return true;
+  return false;
+}
+
 function subgenrePref(genre) {
   const prefs = S.subPrefs;
   // Most libraries have no preference at all: no need to fold every genre.
-  if (!prefs || typeof prefs !== 'object' || !Object.keys(prefs).length) return '';
+  if (!prefs || typeof prefs !== 'object' || !hasOwnEntries(prefs)) return '';
   const key = subgenreKey(genre);
   return key && Object.hasOwn(prefs, key) ? prefs[key] : '';
 }
