@@ -147,3 +147,74 @@ test('home shortcut buttons open their page and view instead of their own handle
   });
   assert.equal(untouched, true, 'other routes keep their own handler');
 });
+
+test('the tab strip helper selects by click and arrows and registers the page view', async () => {
+  const tab = await workspacePage();
+  await tab.waitForFunction(() => window.__workspaceReady === 1);
+  const seen = await tab.evaluate(() => {
+    const section = document.getElementById('discover');
+    const panels = ['a', 'b', 'c'].map((id) => {
+      const p = document.createElement('div');
+      p.textContent = id;
+      section.appendChild(p);
+      return p;
+    });
+    window.__selected = [];
+    const record = window.VexMoraWorkUX.tabs(section, [
+      { id: 'discover', key: 'ux.navigation.context', panel: panels[0] },
+      { id: 'search', key: 'ux.navigation.context', panel: panels[1] },
+      { id: 'wishlist', key: 'ux.navigation.context', panel: panels[2] },
+    ], (id) => window.__selected.push(id));
+    const quiet = record.select('search', false);
+    const unknown = record.select('nowhere');
+    return {
+      registered: window.VexMoraWorkUX.views.discover === record,
+      first: section.firstElementChild === record.nav,
+      quiet, unknown: unknown ?? null,
+      view: section.getAttribute('data-vm-ux-view'),
+      hidden: panels.map((p) => p.hidden),
+      selected: [...record.nav.children].map((t) => t.getAttribute('aria-selected')),
+      panelIds: panels.map((p) => p.id),
+      labelled: panels[1].getAttribute('aria-labelledby'),
+      calls: window.__selected.slice(),
+    };
+  });
+  assert.deepEqual(seen, {
+    registered: true, first: true, quiet: 'search', unknown: null, view: 'search',
+    hidden: [true, false, true], selected: ['false', 'true', 'false'],
+    panelIds: ['vmUxPanel-discover-discover', 'vmUxPanel-discover-search', 'vmUxPanel-discover-wishlist'],
+    labelled: 'vmUxTab-discover-search', calls: [],
+  });
+  await tab.evaluate(() => window.VexMoraBridge.navigate('discover'));
+  await tab.focus('#vmUxTab-discover-search');
+  await tab.keyboard.press('ArrowRight');
+  await tab.keyboard.press('ArrowRight');
+  assert.equal(await tab.evaluate(() => document.activeElement.id), 'vmUxTab-discover-discover', 'wraps around');
+  await tab.keyboard.press('End');
+  assert.deepEqual(await tab.evaluate(() => [window.__selected, document.getElementById('discover').getAttribute('data-vm-ux-view')]),
+    [['wishlist', 'discover', 'wishlist'], 'wishlist']);
+  await tab.evaluate(() => window.VexMoraProductUX.navigate('discover', 'search'));
+  assert.equal(await tab.evaluate(() => document.getElementById('discover').getAttribute('data-vm-ux-view')), 'search', 'navigate selects a registered view');
+});
+
+test('the duplicates view opens the cleanup: prepared empty for an empty library, else by its button', async () => {
+  const tab = await workspacePage();
+  await tab.waitForFunction(() => window.__workspaceReady === 1);
+  const seen = await tab.evaluate(() => {
+    const calls = [];
+    const bridge = window.VexMoraBridge;
+    bridge.prepareCleanup = (plan, silent) => calls.push(['prepare', plan, silent]);
+    const auto = document.createElement('button');
+    auto.id = 'autoCleanDupesBtn';
+    auto.click = () => calls.push(['auto']);
+    document.getElementById('quality').appendChild(auto);
+    const tracks = bridge.state.tracks;
+    bridge.state.tracks = [];
+    window.VexMoraProductUX.navigate('quality', 'duplicates');
+    bridge.state.tracks = [{ id: 'a' }, { id: 'b' }];
+    window.VexMoraProductUX.navigate('quality', 'duplicates');
+    bridge.state.tracks = tracks;
+    return calls;
+  });
+  assert.deepEqual(seen, [['prepare', null, true], ['auto']]);
+});
