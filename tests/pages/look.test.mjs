@@ -356,3 +356,27 @@ test('a blocking activity overlay leaves the rail and the top bar on top and cli
   });
   assert.deepEqual(onTop, { rail: true, menu: true, page: true });
 });
+
+test('an accent change recolours the accent mixes but not the page themes', async () => {
+  const tab = await mountedPage();
+  const colours = () => tab.evaluate(() => ({
+    active: getComputedStyle(document.querySelector('[data-vm-look-nav="home"]')).backgroundColor,
+    rail: getComputedStyle(document.getElementById('vmLookRail')).borderRightColor,
+  }));
+  const before = await colours();
+  assert.equal(before.active, 'rgba(251, 146, 60, 0.16)');
+  await tab.evaluate(() => {
+    document.body.style.setProperty('--vm-accent', '#a855f7');
+    window.dispatchEvent(new CustomEvent('vexmora:accent-changed'));
+  });
+  assert.deepEqual(await colours(), { active: 'rgba(168, 85, 247, 0.16)', rail: before.rail });
+});
+
+test('printing leaves the frame out', async () => {
+  const tab = await mountedPage();
+  await tab.emulateMedia({ media: 'print' });
+  const shown = await tab.evaluate(() => ['vmLookTop', 'vmLookRail', 'vmLookBackdrop', 'vmLookHero']
+    .map((id) => getComputedStyle(document.getElementById(id)).display));
+  assert.deepEqual(shown, ['none', 'none', 'none', 'none']);
+  await tab.waitForFunction(() => getComputedStyle(document.querySelector('.wrap')).marginLeft === '0px', null, { timeout: 2000 });
+});
