@@ -165,3 +165,17 @@ test('the player toggle opens with playback and closes when nothing is playing',
   await tab.click('#proPlayerToggle');
   assert.deepEqual(await state(), ['Réduire', 'true', true]);
 });
+
+test('on a page without these panels the arrangement skips them, says so, and the boot ends ready', async () => {
+  const context = await site.newContext({ viewport: { width: 1440, height: 900 } });
+  const warnings = [];
+  context.on('console', (message) => { if (message.type() === 'warning') warnings.push(message.text()); });
+  const bare = await site.page('index.html', { context });
+  await waitForCoreReady(bare);
+  assert.equal(await bare.evaluate(() => document.getElementById('vmBootSplash').classList.contains('vmBootError')), false);
+  const line = warnings.find((text) => text.startsWith('[VexMora] Page arrangement: absent from the page, skipped:'));
+  assert.ok(line, warnings.join('\n'));
+  assert.match(line, /#generatorStudio/);
+  assert.equal(await bare.evaluate(() => !!document.querySelector('#settings #settingsChecks')), true, 'what can be built still is');
+  await context.close();
+});

@@ -295,13 +295,17 @@ function organizeProWorkspace() {
     if (!node) missing.push(name);
     return node;
   };
-  arrangeDataPage(need);
-  arrangeGeneratorPage(need);
-  arrangeSetPage(need);
-  arrangeSavedPage(need);
-  arrangeLibraryPage(need);
-  arrangePlayer(need);
+  // One page whose markup is not what the arrangement expects never stops the boot.
+  const steps = [arrangeDataPage, arrangeGeneratorPage, arrangeSetPage, arrangeSavedPage, arrangeLibraryPage, arrangePlayer];
+  for (const step of steps) {
+    try {
+      step(need);
+    } catch (error) {
+      console.warn(`[VexMora] Page arrangement: ${step.name} stopped: ${error && error.message}`);
+    }
+  }
   runHooks('arrangement');
   if (missing.length) console.warn(`[VexMora] Page arrangement: absent from the page, skipped: ${missing.join(', ')}`);
 }
+
 onCore('boot:organize', organizeProWorkspace);
