@@ -7,9 +7,7 @@ const OUTSIDE_LINK_PROTOCOLS = ['http:', 'https:', 'mailto:', 'tel:'];
 // Argument texts above this size cross the channel in pieces.
 const CHUNK = 4 * 1024 * 1024;
 
-const pending = new Map();
-// A reloaded page must not take answers meant for its predecessor.
-let nextCall = 1 + Math.floor(Math.random() * 0x3fffffff);
+let nextUpload = 1;
 let host = null;
 let waiting = [];
 const listeners = new Map();
@@ -19,36 +17,22 @@ function whenConnected(send) {
   else waiting.push(send);
 }
 
-function settle(callId, ok, text) {
-  const call = pending.get(callId);
-  if (!call) return;
-  pending.delete(callId);
+// [ok, text]: text is the JSON answer, or the error text to reject with.
+function settle([ok, text], resolve, reject) {
   if (!ok) {
-    call.reject(text);
+    reject(text);
     return;
   }
-  let value;
   try {
-    value = JSON.parse(text);
+    resolve(JSON.parse(text));
   } catch (error) {
-    call.reject(String(error && error.message || error));
-    return;
+    reject(String(error && error.message || error));
   }
-  call.resolve(value);
 }
 
-// Calls `method` of the host with (callId, ...args). An answer known at once comes
-// back as the slot's return value [ok, text]; a later one (after an empty array)
-// through `answered`.
 function call(method, args) {
-  const callId = nextCall++;
   return new Promise((resolve, reject) => {
-    pending.set(callId, { resolve, reject });
-    whenConnected((bridge) => {
-      bridge[method](callId, ...args, (answer) => {
-        if (answer.length === 2) settle(callId, answer[0], answer[1]);
-      });
-    });
+    whenConnected((bridge) => bridge[method](...args, (answer) => settle(answer, resolve, reject)));
   });
 }
 
@@ -65,7 +49,7 @@ function invoke(command, args) {
     return Promise.reject(String(error && error.message || error));
   }
   if (text.length <= CHUNK) return call('invoke', [String(command), text, bytes]);
-  const uploadId = nextCall++;
+  const uploadId = nextUpload++;
   whenConnected((bridge) => {
     for (let at = 0; at < text.length; at += CHUNK) bridge.appendArgs(uploadId, text.slice(at, at + CHUNK));
   });
@@ -162,7 +146,6 @@ Object.defineProperty(window, '__QUARNEL__', {
 
 new QWebChannel(qt.webChannelTransport, (channel) => {
   const bridge = channel.objects.quarnel;
-  bridge.answered.connect(settle);
   bridge.eventRaised.connect(deliver);
   host = bridge;
   const queued = waiting;

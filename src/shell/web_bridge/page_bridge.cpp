@@ -2,11 +2,11 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QPromise>
+#include <QThread>
 #include <QMetaObject>
 #include <QWebEnginePage>
 #include <memory>
-#include <mutex>
-#include <optional>
 
 #include "core/config/grants.h"
 #include "core/dispatch/dispatcher.h"
@@ -15,25 +15,16 @@
 
 namespace quarnel {
 
-namespace {
-
-// A sync command answers while `invoke` is still running: that answer goes back
-// as the slot's return value. Anything later is posted to the page's thread.
-struct PendingAnswer {
-  std::mutex mutex;
-  bool calling = true;
-  std::optional<Answer> early;
-};
-
-}  // namespace
-
 QJsonArray answerValue(const Answer& answer) {
   return QJsonArray{answer.ok, QString::fromStdString(answer.text)};
 }
 
 PageBridge::PageBridge(const QString& label, QWebEnginePage& page, Dispatcher& dispatcher,
                        FrameworkOperations& operations, QObject* parent)
-    : QObject(parent), label_(label), page_(page), dispatcher_(dispatcher), operations_(operations) {}
+    : QObject(parent), label_(label), page_(page), dispatcher_(dispatcher), operations_(operations) {
+  // Pieces of an upload that a page left unfinished must not join the next page's.
+  connect(&page, &QWebEnginePage::loadStarted, this, [this] { uploads_.clear(); });
+}
 
 bool PageBridge::fromBuiltinPage() const { return isAppUrl(page_.url()); }
 
@@ -41,56 +32,48 @@ void PageBridge::deliverEvent(const QString& event, const QString& payloadJson, 
   if (fromBuiltinPage()) Q_EMIT eventRaised(event, payloadJson, source);
 }
 
-QJsonArray PageBridge::invoke(int callId, const QString& command, const QString& argsJson, bool bytesPayload) {
-  return dispatch(callId, command, argsJson, bytesPayload);
+QFuture<QJsonArray> PageBridge::invoke(const QString& command, const QString& argsJson, bool bytesPayload) {
+  return dispatch(command, argsJson, bytesPayload);
 }
 
 void PageBridge::appendArgs(int uploadId, const QString& piece) {
   if (fromBuiltinPage()) uploads_[uploadId].append(piece);
 }
 
-QJsonArray PageBridge::invokeUploaded(int callId, const QString& command, int uploadId) {
-  return dispatch(callId, command, uploads_.take(uploadId), false);
+QFuture<QJsonArray> PageBridge::invokeUploaded(const QString& command, int uploadId) {
+  return dispatch(command, uploads_.take(uploadId), false);
 }
 
-QJsonArray PageBridge::dispatch(int callId, const QString& command, const QString& argsJson, bool bytesPayload) {
+QFuture<QJsonArray> PageBridge::dispatch(const QString& command, const QString& argsJson, bool bytesPayload) {
   const std::string name = command.toStdString();
-  if (!fromBuiltinPage()) return answerValue(Answer::error(operation_refusal_text(name)));
+  if (!fromBuiltinPage()) return QtFuture::makeReadyFuture(answerValue(Answer::error(operation_refusal_text(name))));
 
-  auto pending = std::make_shared<PendingAnswer>();
-  QPointer<PageBridge> self(this);
-  Resolver resolve = [pending, self, callId](Answer answer) {
-    {
-      std::lock_guard lock(pending->mutex);
-      if (pending->calling) {
-        pending->early = std::move(answer);
-        return;
-      }
-    }
-    // The bridge may be gone by now: only the application object is sure to live.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, callId, answer = std::move(answer)] {
-          if (self) Q_EMIT self->answered(callId, answer.ok, QString::fromStdString(answer.text));
-        },
-        Qt::QueuedConnection);
+  // The channel sends the answer when the future finishes, so it must finish on
+  // the channel's thread: answers from worker threads are carried there first.
+  auto promise = std::make_shared<QPromise<QJsonArray>>();
+  QFuture<QJsonArray> answer = promise->future();
+  promise->start();
+  Resolver resolve = [promise](Answer result) {
+    auto fulfil = [promise, value = answerValue(result)] {
+      promise->addResult(value);
+      promise->finish();
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (QThread::currentThread() == app->thread()) fulfil();
+    else QMetaObject::invokeMethod(app, fulfil, Qt::QueuedConnection);
   };
-
   bool accepted = false;
   try {
     accepted = dispatcher_.invoke(CommandCall{name, label_.toStdString(), argsJson.toStdString(), bytesPayload},
                                   resolve);
   } catch (const std::exception& error) {
-    return answerValue(Answer::error(error.what()));
+    return QtFuture::makeReadyFuture(answerValue(Answer::error(error.what())));
   }
-  std::lock_guard lock(pending->mutex);
-  pending->calling = false;
-  if (!accepted) return answerValue(Answer::error(command_not_found_text(name)));
-  if (pending->early) return answerValue(*pending->early);
-  return {};
+  if (!accepted) return QtFuture::makeReadyFuture(answerValue(Answer::error(command_not_found_text(name))));
+  return answer;
 }
 
-QJsonArray PageBridge::operation(int, const QString& name, const QString& argsJson) {
+QJsonArray PageBridge::operation(const QString& name, const QString& argsJson) {
   const std::string operationName = name.toStdString();
   if (!operation_allowed(operationName, label_.toStdString(), fromBuiltinPage())) {
     return answerValue(Answer::error(operation_refusal_text(operationName)));

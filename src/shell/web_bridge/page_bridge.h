@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QFuture>
 #include <QJsonArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 class QWebEnginePage;
@@ -18,8 +18,8 @@ struct Answer;
 // host when the window is made; every call is answered for that window only,
 // and only while the page is one of the built-in pages.
 //
-// Calls answer at once through their return value [ok, text], or, when the
-// answer comes later, through `answered`; an empty array means "later".
+// Every call answers [ok, text]: framework operations at once, commands
+// through a future that the channel sends on when the command has answered.
 class PageBridge final : public QObject {
   Q_OBJECT
 
@@ -33,20 +33,19 @@ class PageBridge final : public QObject {
   void deliverEvent(const QString& event, const QString& payloadJson, const QString& source);
 
  public Q_SLOTS:
-  QJsonArray invoke(int callId, const QString& command, const QString& argsJson, bool bytesPayload);
+  QFuture<QJsonArray> invoke(const QString& command, const QString& argsJson, bool bytesPayload);
   // Large argument texts arrive in pieces before the call that uses them.
   void appendArgs(int uploadId, const QString& piece);
-  QJsonArray invokeUploaded(int callId, const QString& command, int uploadId);
-  QJsonArray operation(int callId, const QString& name, const QString& argsJson);
+  QFuture<QJsonArray> invokeUploaded(const QString& command, int uploadId);
+  QJsonArray operation(const QString& name, const QString& argsJson);
   void openLink(const QString& url);
 
  Q_SIGNALS:
-  void answered(int callId, bool ok, const QString& text);
   void eventRaised(const QString& event, const QString& payloadJson, const QString& source);
 
  private:
   bool fromBuiltinPage() const;
-  QJsonArray dispatch(int callId, const QString& command, const QString& argsJson, bool bytesPayload);
+  QFuture<QJsonArray> dispatch(const QString& command, const QString& argsJson, bool bytesPayload);
 
   const QString label_;
   QWebEnginePage& page_;
