@@ -117,7 +117,7 @@ function vmAudioProfile(t) {
   const roles = roleScores(E, drive, contrast, build, impact, breath, shape);
   let role = AUDIO_ROLES[0];
   for (const id of AUDIO_ROLES) if (roles[id] > roles[role]) role = id;
-  return {
+  const profile = {
     energy: vmClamp(E, 1, 100),
     drive: vmClamp(drive, 0, 100),
     contrast: vmClamp(contrast, 0, 100),
@@ -134,6 +134,8 @@ function vmAudioProfile(t) {
     middle: shape.middle,
     last: shape.last,
   };
+  // A role the DJ taught the engine outweighs the measured one.
+  return typeof vmApplyLearnedRole === 'function' ? vmApplyLearnedRole(t, profile) : profile;
 }
 
 function vmRoleFit(t, phase) {

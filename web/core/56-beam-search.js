@@ -1,0 +1,364 @@
+// The set search: a beam search position by position, in passes of growing
+// width, bounded by a time budget, that never breaks the construction rules.
+
+const EVALUATION_SLICE = 1200;
+const BEAM_PASSES = Object.freeze({
+  large: [{ width: 18, branches: 6, cap: 360 }, { width: 30, branches: 8, cap: 560 }, { width: 48, branches: 14, cap: 960 }],
+  small: [{ width: 24, branches: 8, cap: 520 }, { width: 40, branches: 12, cap: 760 }, { width: 58, branches: 16, cap: 1100 }],
+});
+const SEARCH_FAILED = ' Le set précédent est conservé.';
+const NO_COHERENT_CHAIN = 'aucune suite harmonique cohérente trouvée parmi les chemins explorés.';
+
+class SearchTimeout extends Error {}
+
+// A turn of the event loop that background tabs do not slow down (timers are
+// clamped and throttled, animation frames stop).
+function engineYield() {
+  if (typeof MessageChannel !== 'function') return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(0);
+  });
+}
+
+function throwIfCancelled(options) {
+  if (options?.signal?.aborted) throw new Error(GENERATION_CANCELLED);
+}
+
+async function searchYield(options) {
+  await engineYield();
+  throwIfCancelled(options);
+}
+
+function searchPasses(n, deep) {
+  const table = n > 800 ? BEAM_PASSES.large : BEAM_PASSES.small;
+  const passes = table.slice(0, deep ? 3 : 2);
+  return n > 800 ? passes : passes.map((p) => ({ ...p, cap: Math.min(p.cap, n) }));
+}
+
+function searchBudget(options) {
+  const base = options.preview ? 3500 : 9000;
+  return Math.max(base, Number(options.searchBudgetMs) || 12000);
+}
+
+function setDjName(c, pos) {
+  const turn = studioTurn(c, pos);
+  if (!turn) return '';
+  const name = String(c[`dj${turn}`] ?? '').trim();
+  return name || `DJ ${turn}`;
+}
+
+function checkLockedTracks(locked, limit, c, min, max) {
+  const positions = Object.keys(locked).map(Number).sort((a, b) => a - b);
+  for (const k of positions) {
+    const t = locked[k];
+    if (!constructionTrack(t, c, min, max)) {
+      throw new Error(`Titre imposé « ${t?.name ?? ''} » : tonalité connue et BPM dans les bornes requis pour cette construction stricte.`);
+    }
+    if (locked[k + 1] && !constructionPair(t, locked[k + 1], c)) {
+      throw new Error(`Les titres imposés aux positions ${k + 1} et ${k + 2} ne permettent pas une transition stricte cohérente (tonalité, BPM ou genre).`);
+    }
+  }
+}
+
+// Running sums of the sorted planned seconds: the shortest and longest n.
+function durationSums(candidates, c) {
+  const values = candidates.map((t) => plannedTrackSeconds(t, 1, c)).sort((a, b) => a - b);
+  const low = [0];
+  const high = [0];
+  for (let i = 0; i < values.length; i += 1) {
+    low.push(low[i] + values[i]);
+    high.push(high[i] + values[values.length - 1 - i]);
+  }
+  const at = (sums, n) => sums[Math.max(0, Math.min(values.length, n))];
+  return { low: (n) => at(low, n), high: (n) => at(high, n) };
+}
+
+function prepareSearch(pool, locked, limit, recipe, min, max, target, fallbackSeconds, options) {
+  const c = recipe.studio;
+  const settings = recipe.settings || {};
+  checkLockedTracks(locked, limit, c, min, max);
+  const reserved = new Set(Object.values(locked).map(sig));
+  const candidates = distinctTracks(pool).filter((t) => !reserved.has(sig(t)) && constructionTrack(t, c, min, max));
+  if (candidates.length + reserved.size < limit) {
+    throw new Error(`Seulement ${candidates.length + reserved.size} titres distincts avec les métadonnées requises pour ${limit} positions. Complète les tonalités/BPM ou réduis le nombre de pistes.`);
+  }
+  const journey = !!c.journey;
+  const stageSelectors = [settings.genGenre1, settings.genGenre2, settings.genGenre3].map((g) => String(g ?? ''));
+  const lengths = [...pool, ...Object.values(locked)].map((t) => plannedTrackSeconds(t, 1, c));
+  const budget = searchBudget(options);
+  return {
+    pool, locked, limit, recipe, c, min, max, target, fallbackSeconds, options, candidates, budget,
+    deadline: Date.now() + budget,
+    style: preset(),
+    history: vmPlayHistory(recipe),
+    selectors: recipeSelectors(settings),
+    stageSelectors,
+    stagePools: journey ? stageSelectors.map((g) => candidates.filter((t) => matchesGenGenre(t, g))) : null,
+    goals: journeyTargets(c, target || fallbackSeconds),
+    stageTolerance: stageTolerance(lengths.length ? Math.max(...lengths) : 0),
+    tolerance: target ? Math.max(60, Math.min(300, roundHalfUp(target * 0.03))) : 0,
+    jump: constructionJump(c),
+    avoid: options.avoid instanceof Set ? options.avoid : new Set(options.avoid || []),
+    sums: durationSums(candidates, c),
+    shortlists: new Map(),
+    evaluations: 0,
+  };
+}
+
+function fallbackTolerance(run) {
+  return run.target ? Math.max(run.tolerance, Math.min(600, roundHalfUp(run.target * 0.06))) : 0;
+}
+
+function emptyPath() {
+  return { out: [], used: new Set(), score: 0, seconds: 0, stage: -1, stageSeconds: [0, 0, 0], worstTransition: 100, transitionSum: 0, transitionCount: 0 };
+}
+
+function pathStages(run, path, pos) {
+  if (!run.c.journey) return [-1];
+  const options = path.stage < 0 ? [0] : [path.stage, path.stage + 1].filter((s) => s < 3);
+  const remaining = run.limit - pos - 1;
+  return options.filter((s) => remaining >= 2 - s);
+}
+
+function stepContext(run, path, pos, stage) {
+  const { limit, target, fallbackSeconds } = run;
+  let progress = run.c.journey ? Math.min(1, path.seconds / Math.max(1, target || fallbackSeconds)) : pos / Math.max(1, limit - 1);
+  if (pos === limit - 1) progress = 1;
+  return {
+    pos, limit, stage, progress, remaining: limit - pos - 1,
+    aim: positionAim(run.recipe, run.c, progress, run.min, run.max, stage),
+    prev: path.out.length ? path.out[path.out.length - 1] : null,
+    next: run.locked[pos + 1] || null,
+  };
+}
+
+function shortlistFor(run, pos, stage, cap) {
+  const key = `${pos}|${stage}|${cap}`;
+  let list = run.shortlists.get(key);
+  if (!list) {
+    const from = stage >= 0 ? run.stagePools[stage] : run.candidates;
+    list = vmFastPositionShortlistV14561(from, pos, run.limit, run.recipe, run.c, run.min, run.max, run.target, run.history, cap);
+    run.shortlists.set(key, list);
+  }
+  return list;
+}
+
+async function countEvaluation(run) {
+  run.evaluations += 1;
+  if (run.evaluations % EVALUATION_SLICE) return;
+  if (Date.now() > run.deadline) throw new SearchTimeout();
+  await searchYield(run.options);
+}
+
+// Duration and stage pruning of one row; true when the row stays.
+function rowFits(run, path, step, planned, stageSeconds) {
+  const { target, tolerance, sums } = run;
+  if (target) {
+    const projected = path.seconds + planned;
+    if (projected > target + tolerance || projected + sums.high(step.remaining) < target - tolerance
+      || projected + sums.low(step.remaining) > target + tolerance) return false;
+  }
+  if (step.stage >= 0 && target) {
+    const slack = run.stageTolerance + 60;
+    const s = step.stage;
+    if (path.stage >= 0 && s > path.stage && Math.abs(path.stageSeconds[path.stage] - run.goals[path.stage]) > slack) return false;
+    if (stageSeconds[s] - run.goals[s] > slack) return false;
+  }
+  return true;
+}
+
+async function expandStep(run, path, step, pos, cap) {
+  const rows = run.locked[pos] ? [run.locked[pos]] : shortlistFor(run, pos, step.stage, cap);
+  const kept = [];
+  for (const t of rows) {
+    await countEvaluation(run);
+    if (path.used.has(sig(t))) continue;
+    if (step.stage >= 0 && !matchesGenGenre(t, run.stageSelectors[step.stage])) continue;
+    if (!constructionPair(step.prev, t, run.c) || !constructionPair(t, step.next, run.c)) continue;
+    const planned = plannedTrackSeconds(t, pos, run.c);
+    const stageSeconds = [...path.stageSeconds];
+    if (step.stage >= 0) stageSeconds[step.stage] += planned;
+    if (!rowFits(run, path, step, planned, stageSeconds)) continue;
+    step.planned = planned;
+    step.projected = path.seconds + planned;
+    step.stageSeconds = stageSeconds;
+    const pair = step.prev ? transition(step.prev, t) : 0;
+    kept.push({ t, planned, stageSeconds, pair, score: vmCandidateScore(t, path, step, run, pair) });
+  }
+  return kept.sort((a, b) => b.score - a.score);
+}
+
+// At the first position the best row of each key and family comes first.
+function takeRows(kept, pos, pass) {
+  if (pos > 0) return kept.slice(0, pass.branches);
+  const seen = new Set();
+  const first = [];
+  const rest = [];
+  for (const row of kept) {
+    const group = shortlistGroup(row.t);
+    if (seen.has(group)) rest.push(row);
+    else {
+      seen.add(group);
+      first.push(row);
+    }
+  }
+  return first.concat(rest).slice(0, pass.width);
+}
+
+function extendPath(run, path, step, row) {
+  const { t, planned, pair } = row;
+  const copy = { ...t };
+  delete copy.setRelaxation;
+  if (!positiveSeconds(t.setPlaySeconds) && planned < trackSeconds(t, step.pos)) copy.setPlaySeconds = planned;
+  copy.setTargetEnergy = roundHalfUp(step.aim.energy);
+  copy.setDJ = setDjName(run.c, step.pos);
+  if (step.stage >= 0) copy.setJourneyStage = step.stage + 1;
+  else delete copy.setJourneyStage;
+  copy.setPhase = step.aim.phase.id;
+  const used = new Set(path.used);
+  used.add(sig(t));
+  const next = {
+    out: [...path.out, copy], used, score: path.score + row.score, seconds: path.seconds + planned,
+    stage: step.stage, stageSeconds: row.stageSeconds,
+    worstTransition: path.worstTransition, transitionSum: path.transitionSum, transitionCount: path.transitionCount,
+  };
+  if (step.prev) {
+    next.transitionCount += 1;
+    next.transitionSum += pair;
+    next.worstTransition = Math.min(next.worstTransition, pair);
+  }
+  return next;
+}
+
+function comparePaths(a, b) {
+  const qa = vmBeamQualityV1416(a);
+  const qb = vmBeamQualityV1416(b);
+  return Math.floor(qb.worst / 8) - Math.floor(qa.worst / 8) || b.score - a.score || qb.average - qa.average;
+}
+
+function variedBeam(run, ordered, width) {
+  const reserve = Math.floor(width * 0.6);
+  const seen = new Set();
+  const beam = [];
+  const taken = new Set();
+  for (const path of ordered) {
+    if (beam.length >= reserve) break;
+    const stage = Math.max(0, path.stage);
+    const seconds = run.c.journey ? path.stageSeconds[stage] : path.seconds;
+    const last = path.out[path.out.length - 1];
+    const group = `${path.stage}|${roundHalfUp(seconds / 120)}|${normalizeKey(last?.key)}`;
+    if (seen.has(group)) continue;
+    seen.add(group);
+    beam.push(path);
+    taken.add(path);
+  }
+  for (const path of ordered) {
+    if (beam.length >= width) break;
+    if (!taken.has(path)) beam.push(path);
+  }
+  return beam;
+}
+
+function showSearchProgress(run, passIndex, passCount, pos, paths) {
+  if (run.options.preview || typeof setActivity !== 'function') return;
+  setActivity('', `Recherche rapide ${passIndex + 1} / ${passCount} · position ${pos + 1} / ${run.limit} · ${paths} chemins`,
+    10 + (85 * (pos + 1)) / run.limit);
+}
+
+function nearerTarget(run, a, b) {
+  if (!b) return true;
+  const da = Math.abs(a.seconds - run.target);
+  const db = Math.abs(b.seconds - run.target);
+  return da < db || (da === db && a.score > b.score);
+}
+
+function pickFinalist(run, complete) {
+  let matches = run.target ? complete.filter((p) => Math.abs(p.seconds - run.target) <= run.tolerance) : complete;
+  if (run.c.journey) matches = matches.filter((p) => journeySummary(p.out, run.c, run.target).valid);
+  if (!matches.length) return null;
+  const floor = vmTransitionFloorV1416(run.c);
+  const strong = floor > 0 ? matches.filter((p) => p.worstTransition >= floor) : [];
+  const finalists = strong.length ? strong : matches;
+  const rank = (p) => ({ gap: Math.abs(p.seconds - run.target), q: vmBeamQualityV1416(p) });
+  return [...finalists].sort((a, b) => {
+    const ra = rank(a);
+    const rb = rank(b);
+    return ra.gap - rb.gap || rb.q.worst - ra.q.worst || rb.q.average - ra.q.average || b.score - a.score;
+  })[0];
+}
+
+// One pass; gives the chosen path, or null with run.reason set.
+async function runPass(run, pass, passIndex, passCount) {
+  let beam = [emptyPath()];
+  for (let pos = 0; pos < run.limit; pos += 1) {
+    run.evaluations = 0;
+    const expanded = [];
+    for (const path of beam) {
+      for (const stage of pathStages(run, path, pos)) {
+        const step = stepContext(run, path, pos, stage);
+        const kept = await expandStep(run, path, step, pos, pass.cap);
+        for (const row of takeRows(kept, pos, pass)) expanded.push(extendPath(run, path, step, row));
+      }
+    }
+    if (!expanded.length) {
+      run.reason = `Recherche arrêtée à ${pos + 1} / ${run.limit} : aucune suite harmonique cohérente trouvée dans la sélection rapide. Vérifie tonalités, genres, écart BPM et titres imposés.`;
+      return null;
+    }
+    beam = variedBeam(run, expanded.sort(comparePaths), pass.width);
+    showSearchProgress(run, passIndex, passCount, pos, beam.length);
+    await searchYield(run.options);
+  }
+  for (const path of beam) if (nearerTarget(run, path, run.best)) run.best = path;
+  return pickFinalist(run, beam);
+}
+
+async function coreSearch(pool, locked, limit, recipe, min, max, target, fallbackSeconds, options) {
+  const run = prepareSearch(pool, locked, limit, recipe, min, max, target, fallbackSeconds, options);
+  const passes = searchPasses(run.candidates.length, options.qualityDepth === 'deep');
+  run.reason = '';
+  run.best = null;
+  for (let i = 0; i < passes.length; i += 1) {
+    if (Date.now() > run.deadline) break;
+    try {
+      const found = await runPass(run, passes[i], i, passes.length);
+      if (found) return found.out;
+    } catch (error) {
+      if (!(error instanceof SearchTimeout)) throw error;
+      run.reason = `Budget de calcul atteint après ${roundHalfUp(run.budget / 1000)} s.`;
+      break;
+    }
+  }
+  if (run.best && run.target && Math.abs(run.best.seconds - run.target) <= fallbackTolerance(run)) return run.best.out;
+  if (run.best && run.target) {
+    run.reason = `Durée cible ${roundHalfUp(run.target / 60)} min : meilleur parcours cohérent trouvé rapidement ${roundHalfUp(run.best.seconds / 60)} min. Augmente le maximum de pistes, baisse la durée cible ou élargis les contraintes.`;
+  }
+  throw new Error((run.reason || NO_COHERENT_CHAIN) + SEARCH_FAILED);
+}
+
+// Narrative phase and planned seconds by final place.
+function tagPhases(list, c) {
+  const n = list.length;
+  return list.map((t, i) => {
+    const copy = { ...t, setPhase: vmPhaseAt(i / Math.max(1, n - 1)).id };
+    delete copy.setRelaxation;
+    const planned = plannedTrackSeconds(t, i, c);
+    if (!positiveSeconds(copy.setPlaySeconds) && planned < trackSeconds(t, i)) copy.setPlaySeconds = planned;
+    return copy;
+  });
+}
+
+async function searchCoherentSet(pool, locked, limit, recipe, min, max, target, fallbackSeconds, options = {}) {
+  const c = recipe.studio;
+  c._generationLimit = limit;
+  try {
+    const list = await coreSearch(pool, locked || {}, limit, recipe, min, max, target, fallbackSeconds, options);
+    return tagPhases(list, c);
+  } finally {
+    delete c._generationLimit;
+  }
+}
