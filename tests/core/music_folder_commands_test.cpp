@@ -98,7 +98,8 @@ TEST_F(MusicFolders, LaterFoldersAreExtraFoldersInOrder) {
 TEST_F(MusicFolders, FoldersThatAreNoRealDirectoryAreInaccessible) {
   const auto file = temp.write("music/a.mp3");
   const auto recycle = temp.folder("music/$RECYCLE.BIN");
-  for (const auto& path : {file, temp / "missing", recycle}) EXPECT_EQ(add(path), "error: FOLDER_INACCESSIBLE") << path;
+  for (const auto& path : {file, temp / "missing", recycle, std::filesystem::path(""), std::filesystem::path(".")})
+    EXPECT_EQ(add(path), "error: FOLDER_INACCESSIBLE") << path;
   std::filesystem::create_symlink(temp / "nowhere", temp / "dangling");
   EXPECT_EQ(add(temp / "dangling"), "error: FOLDER_INACCESSIBLE");
   EXPECT_FALSE(std::filesystem::exists(app_data / "selected_music_folder.json"));

@@ -16,6 +16,8 @@ Result<FolderStatus> add_music_folder(const SavedFolderPlace& place, std::atomic
                                       const std::string& root) {
   // The user asks for this folder now: let its recent failures be retried at once.
   place.gate.release_deferrals(root);
+  // A relative path would name a folder of the program's working directory.
+  if (!std::filesystem::path(root).is_absolute()) return failure("FOLDER_INACCESSIBLE");
   auto canonical = canonical_music_root(place.gate, root);
   if (!canonical) return failure("FOLDER_INACCESSIBLE");
   if (auto listing = gated_open_listing(place.gate, *canonical, gate_op::add_directory); !listing)
