@@ -17,6 +17,10 @@ function whenConnected(send) {
   else waiting.push(send);
 }
 
+function errorText(error) {
+  return String((error && error.message) || error);
+}
+
 // [ok, text]: text is the JSON answer, or the error text to reject with.
 function settle([ok, text], resolve, reject) {
   if (!ok) {
@@ -26,7 +30,7 @@ function settle([ok, text], resolve, reject) {
   try {
     resolve(JSON.parse(text));
   } catch (error) {
-    reject(String(error && error.message || error));
+    reject(errorText(error));
   }
 }
 
@@ -46,7 +50,7 @@ function invoke(command, args) {
   try {
     text = bytes ? '{}' : encodeArgs(args);
   } catch (error) {
-    return Promise.reject(String(error && error.message || error));
+    return Promise.reject(errorText(error));
   }
   if (text.length <= CHUNK) return call('invoke', [String(command), text, bytes]);
   const uploadId = nextUpload++;
@@ -61,7 +65,7 @@ function operation(name, args) {
   try {
     text = encodeArgs(args);
   } catch (error) {
-    return Promise.reject(String(error && error.message || error));
+    return Promise.reject(errorText(error));
   }
   return call('operation', [name, text]);
 }
