@@ -32,6 +32,26 @@ test('the rail shows the core pages and marks the one shown', async () => {
   assert.equal(await main.evaluate('document.querySelector(".wrap > .section.active")?.id'), 'live');
 });
 
+async function key(name, code, keyCode) {
+  for (const type of ['rawKeyDown', 'keyUp']) {
+    await main.client.Input.dispatchKeyEvent({ type, key: name, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode });
+  }
+}
+
+test('the top menu works from the keyboard and follows the language', async () => {
+  await key('F10', 'F10', 121);
+  await main.waitFor('document.activeElement?.getAttribute("data-vm-look-menu") === "edit"');
+  await key('ArrowDown', 'ArrowDown', 40);
+  await main.waitFor('document.getElementById("vmLookMenu") && document.activeElement?.getAttribute("role") === "menuitem"');
+  await key('Escape', 'Escape', 27);
+  await main.waitFor('!document.getElementById("vmLookMenu") && document.activeElement?.getAttribute("data-vm-look-menu") === "edit"');
+  await main.evaluate('VexMoraI18n.setLocale("it", false)');
+  await main.waitFor('document.querySelector(\'[data-vm-look-nav="settings"] .vm-look-nav-label\').textContent === "Impostazioni"');
+  assert.equal(await main.evaluate('document.querySelector(\'[data-vm-look-menu="view"]\').textContent'), 'Visualizza');
+  await main.evaluate('VexMoraI18n.setLocale("fr", false)');
+  await main.waitFor('document.querySelector(\'[data-vm-look-nav="settings"] .vm-look-nav-label\').textContent === "Réglages"');
+});
+
 test('F11 puts the window in full screen through its grant and back', async () => {
   const press = () => main.evaluate('document.dispatchEvent(new KeyboardEvent("keydown", { key: "F11", bubbles: true }))');
   await press();
