@@ -111,13 +111,14 @@ describe('outside links', () => {
     const app = await launchQuarnel({ home, env: { BROWSER: browser, DISPLAY: '', WAYLAND_DISPLAY: '', XDG_CURRENT_DESKTOP: '' } });
     try {
       const main = await app.page({ label: 'main' });
-      const click = (href, { target = '', ctrlKey = false } = {}) => main.evaluate(`(() => {
+      const click = (href, { target = '', ctrlKey = false, altKey = false, handled = false } = {}) => main.evaluate(`(() => {
         const a = document.createElement('a');
         a.href = ${JSON.stringify(href)};
         a.target = ${JSON.stringify(target)};
         a.textContent = 'link';
+        if (${handled}) a.addEventListener('click', (event) => event.preventDefault());
         document.body.append(a);
-        a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ctrlKey: ${ctrlKey} }));
+        a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ctrlKey: ${ctrlKey}, altKey: ${altKey} }));
         a.remove();
         return true;
       })()`);
@@ -126,9 +127,12 @@ describe('outside links', () => {
       await click('https://example.com/a?b=1', { target: '_blank' });
       await click('mailto:dj@example.com', { ctrlKey: true });
       await waitFor(() => openedLines().length === 2, { what: 'the browser stand-in to be called twice' });
-      // Neither a file: link nor a plain outside link leaves the page or reaches the system.
+      // Neither a file: link, a plain outside link, one the page handled itself nor an Alt-click
+      // leaves the page or reaches the system.
       await click('file:///etc/hostname', { target: '_blank' });
       await click('https://example.com/plain');
+      await click('https://example.com/handled', { target: '_blank', handled: true });
+      await click('https://example.com/alt', { target: '_blank', altKey: true });
       await sleep(700);
       assert.deepEqual(openedLines(), ['https://example.com/a?b=1', 'mailto:dj@example.com']);
       assert.match(await main.evaluate('location.href'), /^quarnel:\/\/app\//);
