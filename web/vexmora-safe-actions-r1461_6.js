@@ -476,12 +476,6 @@
   function showTipFor(el) {
     const text = el.getAttribute('data-vm-single-tip');
     if (!text) return;
-    if (!tip) {
-      tip = document.createElement('div');
-      tip.className = 'vm14616-tooltip';
-      tip.setAttribute('role', 'tooltip');
-      document.body.append(tip);
-    }
     tip.textContent = text;
     tip.hidden = false;
     const r = el.getBoundingClientRect();
@@ -521,6 +515,12 @@
   let lastLiveUpdate = null;
 
   function install() {
+    // Made once: inserting it at the first hover would move the pointer's target.
+    tip = document.createElement('div');
+    tip.className = 'vm14616-tooltip';
+    tip.setAttribute('role', 'tooltip');
+    tip.hidden = true;
+    document.body.append(tip);
     document.addEventListener('click', onClick, true);
     document.addEventListener('change', onChange, true);
     window.addEventListener('vexmora:set-save-finished', onSetSaveFinished);

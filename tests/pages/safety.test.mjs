@@ -36,11 +36,23 @@ async function safetyPage(options = {}) {
     };
     VexMoraBridge.navigate('diag');
   });
-  if (!(await tab.evaluate(() => !!window.VexMoraSafety))) await tab.addScriptTag({ url: '/vexmora-safe-actions-r1461_6.js' });
+  // The presentation chain brings the layer in and lays the page out again;
+  // hover and position checks wait for it to settle.
+  await tab.waitForFunction(() => window.VexMoraSafety && document.querySelector('script[src$="vm-set-menu.js"]'), null, { timeout: 20000 })
+    .catch(() => tab.addScriptTag({ url: '/vexmora-safe-actions-r1461_6.js' }));
+  await tab.waitForTimeout(300);
   return tab;
 }
 
 const runs = (tab) => tab.evaluate(() => window.__runs);
+
+// Waits until an element has stopped moving (page transitions end).
+const stillAt = (tab, selector) => tab.waitForFunction(async (sel) => {
+  const where = () => JSON.stringify(document.querySelector(sel).getBoundingClientRect());
+  const first = where();
+  await new Promise((r) => setTimeout(r, 250));
+  return first === where();
+}, selector);
 
 test('a destructive click is confirmed once; Enter never executes it', async () => {
   const tab = await safetyPage();
@@ -165,10 +177,46 @@ test('a native title becomes the one custom tooltip and the accessible label', a
     document.getElementById('diag').append(b);
   });
   await tab.waitForFunction(() => !document.getElementById('tipped').hasAttribute('title'));
+  await stillAt(tab, '#tipped');
   assert.equal(await tab.getAttribute('#tipped', 'aria-label'), 'Ouvrir le rapport');
-  await tab.hover('#tipped');
-  await tab.waitForSelector('.vm14616-tooltip:not([hidden])', { timeout: 2000 });
+  await tab.focus('#tipped');
+  await tab.waitForSelector('.vm14616-tooltip:not([hidden])', { timeout: 5000 });
   assert.equal(await tab.textContent('.vm14616-tooltip'), 'Ouvrir le rapport');
-  await tab.mouse.move(0, 0);
+  const [control, tip] = await tab.evaluate(() => ['#tipped', '.vm14616-tooltip'].map((s) => document.querySelector(s).getBoundingClientRect().toJSON()));
+  assert.equal(tip.left, control.left);
+  assert.ok(Math.abs(tip.top - control.bottom - 8) < 1 || Math.abs(tip.bottom - (900 - 8)) < 1, 'under the control, or moved up inside the window');
+  await tab.evaluate(() => document.getElementById('tipped').blur());
   await tab.waitForSelector('.vm14616-tooltip', { state: 'hidden' });
+});
+
+test('a parameter help mark shows its bubble above it and a click toggles it alone', async () => {
+  const tab = await safetyPage();
+  await tab.evaluate(() => {
+    const mark = document.createElement('span');
+    mark.className = 'paramHelp';
+    mark.id = 'helpMark';
+    mark.tabIndex = 0;
+    mark.textContent = '?';
+    mark.dataset.tip = 'Tempo minimal du set';
+    mark.style.cssText = 'position:fixed;left:300px;top:300px';
+    document.getElementById('diag').append(mark);
+    window.__clicks = 0;
+    document.addEventListener('click', () => { window.__clicks += 1; });
+  });
+  await tab.evaluate(() => document.fonts.ready);
+  await stillAt(tab, '#helpMark');
+  await tab.hover('#helpMark');
+  await tab.waitForSelector('#vmParamTooltipPortal[data-open="true"]');
+  assert.equal(await tab.textContent('#vmParamTooltipPortal'), 'Tempo minimal du set');
+  assert.equal(await tab.getAttribute('#helpMark', 'aria-describedby'), 'vmParamTooltipPortal');
+  const [mark, bubble] = await tab.evaluate(() => ['helpMark', 'vmParamTooltipPortal'].map((id) => document.getElementById(id).getBoundingClientRect().toJSON()));
+  assert.ok(Math.abs(bubble.bottom + 10 - mark.top) < 1, 'ten pixels above the mark');
+  await tab.click('#helpMark');
+  assert.equal(await tab.isHidden('#vmParamTooltipPortal'), true);
+  assert.equal(await tab.evaluate(() => window.__clicks), 0, 'the click stays with the mark');
+  await tab.click('#helpMark');
+  assert.equal(await tab.isVisible('#vmParamTooltipPortal'), true);
+  await tab.mouse.click(5, 890);
+  assert.equal(await tab.isHidden('#vmParamTooltipPortal'), true);
+  assert.equal(await tab.getAttribute('#helpMark', 'aria-describedby'), null);
 });
