@@ -52,9 +52,13 @@ void HostWindow::applyDefinition(const WindowDefinition& definition) {
   setWindowFlag(Qt::FramelessWindowHint, !definition.decorations);
   setWindowFlag(Qt::WindowStaysOnTopHint, definition.always_on_top);
   setWindowFlag(Qt::WindowStaysOnBottomHint, definition.always_on_bottom);
-  setWindowFlag(Qt::WindowMaximizeButtonHint, definition.maximizable);
-  setWindowFlag(Qt::WindowMinimizeButtonHint, definition.minimizable);
-  setWindowFlag(Qt::WindowCloseButtonHint, definition.closable);
+  if (!definition.maximizable || !definition.minimizable || !definition.closable) {
+    // Button hints only count once the default title-bar hints are switched off.
+    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, definition.maximizable);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, definition.minimizable);
+    setWindowFlag(Qt::WindowCloseButtonHint, definition.closable);
+  }
   setWindowFlag(Qt::Tool, definition.skip_taskbar);
   if (definition.min_width > 0 || definition.min_height > 0) {
     setMinimumSize(definition.min_width, definition.min_height);
