@@ -58,7 +58,8 @@ function vmLocalSetState(t) {
       ? localSetState(false, 'missing', FOLDER_MISSING_DETAIL)
       : localSetState(false, 'unconfirmed', FOLDER_UNCONFIRMED_DETAIL);
   }
-  const check = fileCheck(t) || {};
+  // A library never compared with a folder has no comparison result.
+  const check = (S.folderCheck && fileCheck(t)) || {};
   if (check.status === 'notfound') return localSetState(false, 'missing', check.detail);
   return localSetState(true, check.status || 'unchecked', check.detail || PRESENCE_UNCHECKED_DETAIL);
 }
