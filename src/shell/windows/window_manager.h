@@ -28,7 +28,7 @@ class WindowManager final : public QObject, public WindowHost, public EventSink 
   void setEnvironment(const WindowEnvironment& environment) { environment_ = environment; }
   void setEventHook(EventHook hook) { hook_ = std::move(hook); }
 
-  // Opens a window from its definition; a window of that label must not exist yet.
+  // Opens a window from its definition, or answers the open window of that label.
   HostWindow* open(const WindowDefinition& definition);
   HostWindow* find(const QString& label) const;
 
