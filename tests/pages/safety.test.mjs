@@ -220,3 +220,22 @@ test('a parameter help mark shows its bubble above it and a click toggles it alo
   assert.equal(await tab.isHidden('#vmParamTooltipPortal'), true);
   assert.equal(await tab.getAttribute('#helpMark', 'aria-describedby'), null);
 });
+
+test('restoring the latest checkpoint from the Reliability Guard asks once, strongly', async () => {
+  const tab = await safetyPage();
+  await tab.evaluate(async () => {
+    VexMoraBridge.state.tracks = [{ id: 'keep', name: 'Kept', artist: 'A' }];
+    VexMoraBridge.navigate('settings41');
+  });
+  await tab.click('#v3CheckpointBtn');
+  await tab.waitForFunction(() => document.getElementById('toast').textContent === 'Checkpoint créé.');
+  await tab.evaluate(() => { VexMoraBridge.state.tracks = [{ id: 'other', name: 'Other', artist: 'B' }]; });
+  await tab.click('#v3RestoreCheckpoint');
+  await tab.waitForSelector('#vm14616ConfirmStrong');
+  assert.equal(await tab.textContent('#vm14616ConfirmExecute'), 'Remplacer les données Quarnel');
+  await tab.check('#vm14616ConfirmStrong');
+  await tab.click('#vm14616ConfirmExecute');
+  await tab.waitForFunction(() => document.getElementById('toast').textContent === 'Checkpoint restauré.');
+  assert.deepEqual(await tab.evaluate(() => VexMoraBridge.state.tracks.map((t) => t.id)), ['keep']);
+  assert.deepEqual(tab.nativeDialogs, []);
+});
