@@ -96,8 +96,7 @@ async function vmRestoreCheckpointV3() {
     return false;
   }
   const when = new Date(cp.id).toLocaleString();
-  const label = window.VexMoraI18n && typeof VexMoraI18n.raw === 'function' ? VexMoraI18n.raw(cp.label) : cp.label;
-  if (!window.confirm(`Restaurer le checkpoint « ${label} » du ${when} ?`)) return false;
+  if (!window.confirm(plainText(`Restaurer le checkpoint « ${rawText(cp.label)} » du ${rawText(when)} ?`))) return false;
   try {
     const d = validateBackup({ format: VM_BACKUP_FORMAT, version: 1, data: cp.data });
     vm14616ApplySnapshot(d);

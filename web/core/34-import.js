@@ -169,7 +169,8 @@ async function vmReadImportFiles(files) {
   const n = files.length;
   for (let k = 0; k < n; k++) {
     const file = files[k];
-    const name = file.name || 'rekordbox.xml';
+    // File names are data: shown as written in every language.
+    const name = rawText(file.name || 'rekordbox.xml');
     const p = 5 + Math.round((52 * k) / n);
     const s = Math.max(4, Math.round(52 / n));
     try {
@@ -177,7 +178,7 @@ async function vmReadImportFiles(files) {
       const text = await file.text();
       setActivity(VM_IMPORT_TITLE, `Analyse progressive : ${name}`, Math.min(62, p + 1));
       await yieldUI();
-      const tracks = await vmParseXMLAsyncV32(text, name, (done, total) => {
+      const tracks = await vmParseXMLAsyncV32(text, file.name || 'rekordbox.xml', (done, total) => {
         setActivity(VM_IMPORT_TITLE, `Analyse ${name} · ${done} / ${total} pistes`, Math.min(62, p + Math.round((s * done) / total)));
       });
       if (!tracks.length) errors.push(`${name} : aucun morceau trouvé`);
