@@ -120,7 +120,15 @@ function vmApplyLearnedRole(t, profile) {
 
 if (!('djLearning' in S)) S.djLearning = emptyLearning();
 
+function restoreLearning(d) {
+  S.djLearning = vmCleanLearningV3(d?.djLearning);
+}
+
+function snapshotLearning(data) {
+  data.djLearning = vmCleanLearningV3(S.djLearning);
+}
+
 if (typeof onCore === 'function') {
-  onCore('restore', (d) => { S.djLearning = vmCleanLearningV3(d?.djLearning); });
-  onCore('snapshot', (data) => { data.djLearning = vmCleanLearningV3(S.djLearning); });
+  onCore('restore', restoreLearning);
+  onCore('snapshot', snapshotLearning);
 }
