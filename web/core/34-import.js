@@ -144,9 +144,7 @@ async function merge(incoming) {
     if (i > 0 && i % VM_MERGE_YIELD_EVERY === 0) await yieldUI();
   }
   const names = window.VexMoraUXPendingXMLNames;
-  window.dispatchEvent(new CustomEvent('vexmora:xml-import-committed', {
-    detail: { name: Array.isArray(names) ? names.join(', ') : '', ids },
-  }));
+  announce('vexmora:xml-import-committed', { name: Array.isArray(names) ? names.join(', ') : '', ids });
   window.VexMoraUXPendingXMLNames = null;
   return true;
 }
@@ -308,7 +306,7 @@ async function demo() {
   if (typeof scanDuplicates === 'function') scanDuplicates();
   const stored = await save();
   refreshAll();
-  window.dispatchEvent(new CustomEvent('vexmora:library-updated', { detail: {} }));
+  announce('vexmora:library-updated', {});
   if (fromWelcome) window.VexMoraWelcomeDemo = false;
   else go('quality');
   showToast('Démo chargée : 13 pistes, dont un doublon de test', stored ? 'good' : 'bad');
