@@ -1,64 +1,17 @@
 #include "core/dispatch/arg_decoding.h"
 
-#include <charconv>
-#include <cstdio>
 
 #include <nlohmann/json.hpp>
+
+#include "core/records/value_texts.h"
 
 namespace quarnel {
 namespace {
 
 using nlohmann::json;
 
-// Quoted like a debug print of the text: quotes, backslashes and control characters escaped.
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  out.reserve(text.size() + 2);
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
-// Written out in full, always with a fraction: 1e20 shows as 100000000000000000000.0.
-std::string float_text(double value) {
-  char buffer[400];
-  char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
-  std::string text(buffer, end);
-  if (text.find('.') == std::string::npos) text += ".0";
-  return text;
-}
-
-std::string found_text(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
-    case json::value_t::string: return "string " + quoted(value.get_ref<const std::string&>());
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "bytes";
-  }
-}
-
 std::string type_error(const json& found, std::string_view wanted) {
-  return "invalid type: " + found_text(found) + ", expected " + std::string(wanted);
+  return "invalid type: " + records::found_value_text(found) + ", expected " + std::string(wanted);
 }
 
 bool is_optional(ArgKind kind) { return kind == ArgKind::OptionalText || kind == ArgKind::OptionalBoolean; }
