@@ -25,6 +25,7 @@ async function safetyPage(options = {}) {
       document.getElementById('diag').append(b);
       return b;
     };
+    window.__addButton = add;
     add('removeSetX', 'Supprimer ce set', () => window.__runs.push(['removeSetX', window.confirm('again?')]));
     add('clearSearchBox', 'Effacer');
     add('confirmLibraryDelete', 'Retirer la sélection');
@@ -146,16 +147,9 @@ test('the activity overlay shows percent and seconds, and a quick restart keeps 
 
 test('a long action paints its progress before its work, and a set save closes it', async () => {
   const tab = await safetyPage();
-  await tab.evaluate(() => {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.id = 'saveSetBtn';
-    b.textContent = 'Enregistrer le set';
-    b.addEventListener('click', () => {
-      window.__runs.push(['save', document.getElementById('activityOverlay').className, document.getElementById('activityPercent').textContent]);
-    });
-    document.getElementById('diag').append(b);
-  });
+  await tab.evaluate(() => window.__addButton('saveSetBtn', 'Enregistrer le set', () => {
+    window.__runs.push(['save', document.getElementById('activityOverlay').className, document.getElementById('activityPercent').textContent]);
+  }));
   await tab.click('#saveSetBtn');
   await tab.waitForFunction(() => window.__runs.length === 1);
   assert.deepEqual(await runs(tab), [['save', 'activityOverlay', '2%']]);
@@ -168,14 +162,7 @@ test('a long action paints its progress before its work, and a set save closes i
 
 test('a native title becomes the one custom tooltip and the accessible label', async () => {
   const tab = await safetyPage();
-  await tab.evaluate(() => {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.id = 'tipped';
-    b.title = 'Ouvrir le rapport';
-    b.textContent = '⋯';
-    document.getElementById('diag').append(b);
-  });
+  await tab.evaluate(() => { window.__addButton('tipped', '⋯', () => {}).title = 'Ouvrir le rapport'; });
   await tab.waitForFunction(() => !document.getElementById('tipped').hasAttribute('title'));
   await stillAt(tab, '#tipped');
   assert.equal(await tab.getAttribute('#tipped', 'aria-label'), 'Ouvrir le rapport');
