@@ -7,6 +7,7 @@ export function generationContext(state = {}) {
     suite: { crates: [], links: [], wishlist: [] }, ...state });
   const { ctx, calls } = engine;
   Object.assign(ctx, {
+    showToast: (text, tone, duration) => calls.push(['toast', text, tone, ...(duration ? [duration] : [])]),
     VEXMORA_V32: { sourceCache: new WeakMap(), contentCache: new WeakMap() },
     showActivity: (...a) => calls.push(['showActivity', ...a]),
     setActivity: (...a) => calls.push(['setActivity', ...a]),
