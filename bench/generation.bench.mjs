@@ -1,0 +1,166 @@
+// Set generation from a 20,000-track library: 20 one-hour sets for varied
+// briefs through the whole chain (eligibility, search, gate, repair, deeper
+// pass), beside a greedy baseline built in the same run from the same pool,
+// first track and length, taking at each position the unused track with the
+// best transition score from the previous one.
+import fs from 'node:fs';
+import path from 'node:path';
+import vm from 'node:vm';
+import { performance } from 'node:perf_hooks';
+import { WEB } from '../tests/support/web-vm.mjs';
+import { coreSourceFiles } from '../tools/web/core.mjs';
+
+const GENRES = ['Tech House', 'Deep House', 'Melodic Techno', 'Peak Time Techno', 'Progressive House', 'Trance', 'Drum & Bass',
+  'Afro House', 'Amapiano', 'Nu Disco', 'Hard Techno', 'Minimal', 'Bass House', 'Hip-Hop', 'Pop', 'Latin', 'Dancehall',
+  'Ambient', 'Electro', 'Big Room', 'Melodic House', 'UK Garage', 'Breaks', 'Downtempo', ''];
+const WORDS = ['Night', 'Drive', 'Echo', 'Pulse', 'Velvet', 'Signal', 'Horizon', 'Motion', 'Gravity', 'Neon', 'Shadow', 'Rise'];
+
+function generateLibrary(count, seed) {
+  let state = seed >>> 0;
+  const next = () => ((state = (state * 1664525 + 1013904223) >>> 0) / 2 ** 32);
+  const pick = (list) => list[Math.floor(next() * list.length)];
+  return Array.from({ length: count }, (_, i) => {
+    const analysed = next() < 0.3;
+    const track = {
+      id: `bench.xml::${i}`, name: `${pick(WORDS)} ${pick(WORDS)} ${i}${next() < 0.2 ? ' (Extended Mix)' : ''}`,
+      artist: `Artist ${Math.floor(next() * 1500)}`, genre: pick(GENRES),
+      bpm: next() < 0.05 ? 0 : Math.round((80 + next() * 95) * 100) / 100,
+      key: next() < 0.07 ? '' : `${1 + Math.floor(next() * 12)}${next() < 0.5 ? 'A' : 'B'}`,
+      energy: next() < 0.4 ? 20 + Math.floor(next() * 80) : 0, duration: 180 + Math.floor(next() * 360),
+      year: 1985 + Math.floor(next() * 40), location: `file://localhost/Music/${i}.mp3`,
+      cuePoints: next() < 0.5 ? [{ start: 0.5, name: 'Intro', type: 0, num: 0, end: null }] : [],
+      djVocals: next() < 0.2 ? 'vocal' : '',
+    };
+    if (analysed) {
+      Object.assign(track, {
+        audioAnalysisVersion: 2, audioDuration: track.duration, audioIntensity: 20 + next() * 80, audioDynamic: next() * 20,
+        audioBass: next(), audioCentroid: 500 + next() * 3000, audioDJEnergy: 1 + next() * 99, audioRoleConfidence: 0.82,
+        audioSections: Array.from({ length: 12 }, () => next()),
+      });
+    }
+    return track;
+  });
+}
+
+// One hour each; genre selectors, tempo, curve, construction and preset vary.
+const BRIEFS = [
+  ['Tech House warm-up', { genGenre1: 'House', genBpmMin: 120, genBpmMax: 128, genMode: 'smart' }, { context: 'warmup' }, 'club'],
+  ['Techno peak', { genGenre1: 'Techno', genBpmMin: 128, genBpmMax: 140, genMode: 'balanced' }, { direction: 'techno' }, 'peak'],
+  ['Melodic journey', { genGenre1: 'exact:melodic house', genGenre2: 'exact:melodic techno', genBpmMin: 118, genBpmMax: 128 }, { direction: 'melodic' }, 'melodic'],
+  ['Festival waves', { genGenre1: 'House', genGenre2: 'Techno', genBpmMin: 124, genBpmMax: 132, genMode: 'wave' }, { direction: 'festival' }, 'mainstage'],
+  ['Trance climb', { genGenre1: 'Trance', genBpmMin: 126, genBpmMax: 140, genEnergyStart: 50, genEnergyEnd: 95 }, {}, 'club'],
+  ['Drum & Bass', { genGenre1: 'exact:drum & bass', genBpmMin: 160, genBpmMax: 176 }, { level: 'open' }, 'open'],
+  ['Afro and Amapiano', { genGenre1: 'exact:afro house', genGenre2: 'exact:amapiano', genBpmMin: 108, genBpmMax: 124 }, {}, 'afrolatin'],
+  ['Deep evening', { genGenre1: 'exact:deep house', genBpmMin: 118, genBpmMax: 126, genMode: 'down', genEnergyStart: 70, genEnergyEnd: 40 }, { context: 'closing' }, 'club'],
+  ['Open format', { genBpmMin: 90, genBpmMax: 140 }, { level: 'open' }, 'open'],
+  ['Easy transitions', { genGenre1: 'House', genBpmMin: 118, genBpmMax: 130 }, { level: 'easy' }, 'club'],
+  ['All genres balanced', { genBpmMin: 118, genBpmMax: 135 }, {}, 'club'],
+  ['Hard techno', { genGenre1: 'exact:hard techno', genGenre2: 'exact:peak time techno', genBpmMin: 130, genBpmMax: 150 }, { direction: 'techno' }, 'peak'],
+  ['Nu disco bar', { genGenre1: 'exact:nu disco', genGenre2: 'exact:electro', genBpmMin: 110, genBpmMax: 125 }, { context: 'bar', narrative: 'linear' }, 'club'],
+  ['Progressive story', { genGenre1: 'exact:progressive house', genGenre2: 'Techno', genBpmMin: 120, genBpmMax: 130 }, { narrative: 'story' }, 'melodic'],
+  ['Bass house', { genGenre1: 'exact:bass house', genGenre2: 'exact:uk garage', genBpmMin: 122, genBpmMax: 132 }, { level: 'open' }, 'mainstage'],
+  ['Free soft harmony', { genBpmMin: 100, genBpmMax: 140 }, { direction: 'free' }, 'open'],
+  ['Three-stage journey', { genGenre1: 'exact:deep house', genGenre2: 'exact:tech house', genGenre3: 'Techno', genBpmMin: 118, genBpmMax: 132 }, { journey: true }, 'club'],
+  ['Custom curve', { genGenre1: 'House', genBpmMin: 120, genBpmMax: 130, genMode: 'custom' }, {}, 'club'],
+  ['Favourites and chronology', { genGenre1: 'Techno', genBpmMin: 124, genBpmMax: 136 }, { chronology: true, vocalSpacing: true }, 'peak'],
+  ['Breaks and electro', { genGenre1: 'exact:breaks', genGenre2: 'exact:electro', genBpmMin: 120, genBpmMax: 140 }, { level: 'open' }, 'open'],
+];
+const FORM_DEFAULTS = { genGenre1: '', genGenre2: '', genGenre3: '', genBpmMin: '118', genBpmMax: '135', genDuration: '60', genCount: '40',
+  genEnergyStart: '45', genEnergyEnd: '82', genMode: 'smart', genSeed: '', playlistName: 'Mon set' };
+
+for (const name of ['vm-library.js', 'vm-generator-eligibility.js']) {
+  vm.runInThisContext(fs.readFileSync(path.join(WEB, name), 'utf8'), { filename: name });
+}
+const coreSource = coreSourceFiles(path.join(WEB, 'core')).map((f) => fs.readFileSync(f, 'utf8')).join('\n');
+const form = new Map();
+
+// The core in one function scope, as the page runs it, with each search timed.
+function engine(tracks) {
+  const core = vm.runInThisContext(`(function (form) {
+    'use strict';
+    ${coreSource}
+    if (typeof normText === 'undefined') var normText = VexMoraLibrary.normText;
+    byId = (id) => form.get(id) || null;
+    const searches = [];
+    const timedSearch = searchCoherentSet;
+    searchCoherentSet = async (...args) => {
+      const start = performance.now();
+      const options = args[8] || {};
+      try { return await timedSearch(...args); }
+      finally { searches.push({ ms: performance.now() - start, budget: searchBudget(options) }); }
+    };
+    return { S, generate, transition, normalizeStudio, eligibleGeneratorTracks, constructionTrack, constructionPair, sig, searches,
+      coherence: vmSetCoherenceStatsV1416 };
+  })`, { filename: 'core' })(form);
+  core.S.tracks = tracks;
+  return core;
+}
+
+function greedy(core, pool, first, length) {
+  const out = [first];
+  const used = new Set([core.sig(first)]);
+  while (out.length < length) {
+    const prev = out[out.length - 1];
+    let best = null;
+    let bestScore = -1;
+    for (const t of pool) {
+      if (used.has(core.sig(t))) continue;
+      const score = core.transition(prev, t);
+      if (score > bestScore) { best = t; bestScore = score; }
+    }
+    if (!best) break;
+    out.push(best);
+    used.add(core.sig(best));
+  }
+  return out;
+}
+
+const pad = (text, n) => String(text).padEnd(n);
+const num = (n) => (n == null ? '—' : String(n));
+
+const library = generateLibrary(20000, 17);
+const core = engine(library);
+console.log(`library: ${library.length} tracks; 20 one-hour briefs`);
+console.log(`${pad('brief', 28)}${pad('time s', 8)}${pad('searches (s / budget)', 32)}${pad('verdict', 13)}${pad('tracks', 7)}`
+  + `${pad('mean', 6)}${pad('worst', 7)}| ${pad('greedy mean', 12)}${pad('greedy worst', 13)}greedy pairs breaking the rules`);
+const totals = { validated: 0, mean: 0, greedyMean: 0, betterWorst: 0, overDeadline: 0, sets: 0 };
+for (const [name, settings, studio, djPreset] of BRIEFS) {
+  form.clear();
+  for (const [id, value] of Object.entries({ ...FORM_DEFAULTS, ...settings })) form.set(id, { id, value: String(value) });
+  Object.assign(core.S, { djPreset, studio: core.normalizeStudio({ briefTempo: 'manual', ...studio }), generated: [], locks: {} });
+  core.searches.length = 0;
+  const start = performance.now();
+  let proposal = null;
+  let failure = '';
+  try {
+    proposal = await core.generate(false, { preview: true });
+  } catch (error) {
+    failure = error.message;
+  }
+  const seconds = (performance.now() - start) / 1000;
+  const searches = core.searches.map((s) => `${(s.ms / 1000).toFixed(1)}/${s.budget / 1000}`).join(' ');
+  // One evaluation slice past the deadline is allowed; a slice is far below a second.
+  totals.overDeadline += core.searches.filter((s) => s.ms > s.budget + 1000).length;
+  if (!proposal) {
+    console.log(`${pad(name, 28)}${pad(seconds.toFixed(1), 8)}${pad(searches, 32)}failed: ${failure.slice(0, 110)}`);
+    continue;
+  }
+  const list = proposal.tracks;
+  const stats = core.coherence(list);
+  const pool = core.eligibleGeneratorTracks().filter((t) => core.constructionTrack(t, core.S.studio, Number(form.get('genBpmMin').value), Number(form.get('genBpmMax').value)));
+  const greedyList = greedy(core, pool, library.find((t) => t.id === list[0].id), list.length);
+  const base = core.coherence(greedyList);
+  const broken = greedyList.slice(1).filter((t, i) => !core.constructionPair(greedyList[i], t, core.S.studio)).length;
+  totals.sets += 1;
+  if (proposal.quality.label === 'VALIDÉ') totals.validated += 1;
+  totals.mean += stats.average;
+  totals.greedyMean += base.average;
+  if (stats.worst > base.worst) totals.betterWorst += 1;
+  console.log(`${pad(name, 28)}${pad(seconds.toFixed(1), 8)}${pad(searches, 32)}${pad(proposal.quality.label, 13)}${pad(list.length, 7)}`
+    + `${pad(num(stats.average), 6)}${pad(num(stats.worst), 7)}| ${pad(num(base.average), 12)}${pad(num(base.worst), 13)}${broken}`);
+}
+const mean = totals.mean / Math.max(1, totals.sets);
+const greedyMean = totals.greedyMean / Math.max(1, totals.sets);
+console.log(`validated: ${totals.validated} / ${BRIEFS.length} (goal ≥ 18); searches past their deadline plus one slice: ${totals.overDeadline} (goal 0)`);
+console.log(`mean transition: search ${mean.toFixed(1)}, greedy ${greedyMean.toFixed(1)}, ratio ${(mean / greedyMean).toFixed(3)} (goal ≥ 1.10); `
+  + `worst transition better than greedy in ${totals.betterWorst} / ${totals.sets} sets`);
