@@ -1,8 +1,10 @@
 // Navigation between the core pages in the real program: 200 clicks on the
 // rail, each timed from the click to the first task after the next animation
 // frame (the page shown and painted), with an empty library and with 50,000
-// tracks loaded. The baseline is the same click-to-frame wait on a button
-// without a handler, measured in the same run. Goal: median under 50 ms.
+// tracks loaded. Clicks come back to back (each page change then overlaps the
+// fades of the one before) and at a user's pace (the fades done, 450 ms apart).
+// The baseline is the same click-to-frame wait on a button without a handler,
+// measured in the same run. Goal: median under 50 ms.
 import { launchQuarnel } from '../tests/support/e2e.mjs';
 
 const CLICKS = Number(process.env.BENCH_CLICKS) || 200;
@@ -10,7 +12,9 @@ const TRACKS = Number(process.env.BENCH_TRACKS) || 50000;
 const GOAL_MS = 50;
 
 // Runs in the page: click each rail entry in turn and wait for the frame after it.
-const measure = (clicks, baseline) => `(async () => {
+const PACE_MS = 450;
+
+const measure = (clicks, baseline, pause = 0) => `(async () => {
   const ids = ['home', 'library', 'generator', 'saved', 'live', 'settings'];
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   let idle = document.getElementById('benchIdle');
@@ -27,6 +31,7 @@ const measure = (clicks, baseline) => `(async () => {
     target.click();
     await frame();
     times.push(performance.now() - started);
+    if (${pause}) await new Promise((resolve) => setTimeout(resolve, ${pause}));
   }
   times.sort((a, b) => a - b);
   return { median: times[Math.floor(times.length / 2)], p95: times[Math.floor(times.length * 0.95)], max: times[times.length - 1] };
@@ -53,10 +58,13 @@ const fmt = (v) => `${v.toFixed(2).padStart(8)} ms`;
 
 async function run(label, main) {
   const base = await main.evaluate(measure(CLICKS, true), { awaitPromise: true, timeout: 120000 });
-  const nav = await main.evaluate(measure(CLICKS, false), { awaitPromise: true, timeout: 600000 });
-  const ratio = nav.median / base.median;
-  console.log(`${label.padEnd(22)} navigation median ${fmt(nav.median)}  p95 ${fmt(nav.p95)}  max ${fmt(nav.max)}`);
-  console.log(`${''.padEnd(22)} baseline   median ${fmt(base.median)}  ratio ${ratio.toFixed(2)}x  goal < ${GOAL_MS} ms: ${nav.median < GOAL_MS ? 'met' : 'MISSED'}`);
+  console.log(`${label.padEnd(22)} baseline     median ${fmt(base.median)}`);
+  for (const [name, pause] of [['back to back', 0], ['user pace', PACE_MS]]) {
+    const nav = await main.evaluate(measure(CLICKS, false, pause), { awaitPromise: true, timeout: 900000 });
+    const verdict = nav.median < GOAL_MS ? 'met' : 'MISSED';
+    console.log(`${''.padEnd(22)} ${name.padEnd(12)} median ${fmt(nav.median)}  p95 ${fmt(nav.p95)}  max ${fmt(nav.max)}  `
+      + `ratio ${(nav.median / base.median).toFixed(2)}x  goal < ${GOAL_MS} ms: ${verdict}`);
+  }
 }
 
 const app = await launchQuarnel();
