@@ -1,0 +1,55 @@
+// The real program: a set generated from an imported collection by calling
+// the generation entry from the main page, installed with its report.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launchQuarnel, makeHome } from '../support/e2e.mjs';
+
+const home = makeHome();
+const KEYS = ['8A', '9A', '8B', '7A', '9B', '10A', '7B', '6A'];
+
+function writeCollection(count) {
+  const rows = Array.from({ length: count }, (_, i) =>
+    `<TRACK TrackID="${i + 1}" Name="Song ${i + 1}" Artist="Artist ${i % 40}" Genre="Tech House" AverageBpm="${(122 + (i % 9)).toFixed(2)}"`
+    + ` Tonality="${KEYS[i % KEYS.length]}" TotalTime="${240 + (i % 7) * 30}" Location="file://localhost/Music/${i + 1}.mp3"/>`);
+  const file = path.join(home, 'club.xml');
+  fs.writeFileSync(file, `<?xml version="1.0" encoding="UTF-8"?><DJ_PLAYLISTS Version="1.0.0"><COLLECTION Entries="${count}">${rows.join('')}</COLLECTION></DJ_PLAYLISTS>`);
+  return file;
+}
+
+const ready = `(() => { const s = document.getElementById('vmBootSplash'); return !s || s.getAttribute('aria-busy') === 'false'; })()`;
+const ended = `/\\b(done|error)\\b/.test(document.getElementById('activityOverlay').className)`;
+
+after(() => fs.rmSync(home, { recursive: true, force: true }));
+
+test('a set is generated from an imported library and installed with its report', async () => {
+  const app = await launchQuarnel({ home });
+  try {
+    const main = await app.page({ label: 'main' });
+    await main.waitFor(ready, { timeout: 30000 });
+    await main.evaluate(`VexMoraBridge.navigate('import')`);
+    const { DOM } = main.client;
+    const { root } = await DOM.getDocument({ depth: 0 });
+    const { nodeId } = await DOM.querySelector({ nodeId: root.nodeId, selector: '#xmlInput' });
+    await DOM.setFileInputFiles({ nodeId, files: [writeCollection(400)] });
+    await main.waitFor(ended, { timeout: 60000 });
+    assert.equal(await main.evaluate('VexMoraBridge.state.tracks.length'), 400);
+
+    const outcome = await main.evaluate(`VexMoraBridge.generate(false, {}).then((result) => ({
+      returned: result ? result.tracks.length : 0,
+      installed: VexMoraBridge.state.generated.length,
+      distinct: new Set(VexMoraBridge.state.generated.map((t) => t.artist + '|' + t.name)).size,
+      report: VexMoraBridge.state.generationReport,
+      overlay: document.getElementById('activityDetail').textContent,
+    }))`, { timeout: 60000 });
+    assert.ok(outcome.installed >= 10, `installed ${outcome.installed} tracks`);
+    assert.equal(outcome.returned, outcome.installed);
+    assert.equal(outcome.distinct, outcome.installed);
+    assert.match(outcome.report, /^\d+ pistes · \d+ min prévues · harmonie stricte respectée/);
+    assert.match(outcome.report, /Quality Gate \d+\/100 · (VALIDÉ|À VÉRIFIER)/);
+    assert.match(outcome.overlay, /Set prêt/);
+  } finally {
+    await app.close();
+  }
+});
