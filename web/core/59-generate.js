@@ -376,8 +376,9 @@ function prepareJob(preserve, options) {
   return { preserve, options, recipe, basis, min, max, target, pool, excluded, plan };
 }
 
+// The options object also receives the accepted gate result and repair count.
 async function generate(preserve = false, givenOptions = {}) {
-  const options = { ...givenOptions };
+  const options = givenOptions && typeof givenOptions === 'object' ? givenOptions : {};
   const preview = !!options.preview;
   const refusal = unavailableImposedMessage(preserve, captureRecipe());
   if (refusal) {
