@@ -101,9 +101,10 @@ test('an imposed local file proven missing stops the generation before it starts
 test('a generation cancelled half-way keeps the previous set', async () => {
   const engine = setup(library(1500), { genCount: 30 });
   const { run, calls } = engine;
-  const running = run('generate(false, {})');
-  while (!calls.some((c) => c[0] === 'setActivity' && /position 10 \//.test(c[2]))) await new Promise((r) => setTimeout(r, 5));
-  assert.equal(run('cancelGeneration()'), true);
+  let settled = false;
+  const running = run('generate(false, {})').finally(() => { settled = true; });
+  while (!settled && !calls.some((c) => c[0] === 'setActivity' && /position 10 \//.test(c[2]))) await new Promise((r) => setTimeout(r, 5));
+  assert.equal(run('cancelGeneration()'), true, 'still running half-way');
   assert.equal(await running, undefined);
   assert.deepEqual(engine.toasts().at(-1), ['toast', 'Génération annulée. Le set précédent est conservé.', 'bad']);
   assertKept(engine, 'cancelled');
@@ -134,4 +135,20 @@ test('the learning record is cleaned once per generation', async () => {
   ctx.vmCleanLearningV3 = (v) => { cleaned += 1; return clean(v); };
   assert.ok(await run('generate(false, {})'));
   assert.equal(cleaned, 1);
+});
+
+test('a regeneration keeps the length, the locked positions and the evening', async () => {
+  const tracks = library(60);
+  const current = tracks.slice(0, 8).map((t) => ({ ...t }));
+  const engine = setup(tracks, { genCount: 30 }, { generated: current, locks: { 3: current[3] }, event: { place: 'Club' }, planB: [tracks[50]] });
+  const { run } = engine;
+  const result = await run('generate(true, {})');
+  assert.equal(result.tracks.length, 8);
+  assert.equal(run('S.generated[3].id'), 't3');
+  assert.deepEqual(plain(run('Object.keys(S.locks)')), ['3']);
+  assert.deepEqual(plain(run('S.event')), { place: 'Club' });
+  assert.deepEqual(plain(run('S.planB.map((t) => t.id)')), ['t50']);
+  // The regenerated length stays even when the form asks for another count.
+  engine.form.get('genCount').value = '3';
+  assert.equal((await run('generate(true, {})')).tracks.length, 8);
 });
