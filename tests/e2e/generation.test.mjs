@@ -36,7 +36,18 @@ test('a set is generated from an imported library and installed with its report'
     await main.waitFor(ended, { timeout: 60000 });
     assert.equal(await main.evaluate('VexMoraBridge.state.tracks.length'), 400);
 
-    const outcome = await main.evaluate(`VexMoraBridge.generate(false, {}).then((result) => ({
+    // Frames keep coming while the search runs: it yields to the page.
+    const outcome = await main.evaluate(`(async () => {
+      let frames = 0;
+      let counting = true;
+      const tick = () => { frames += 1; if (counting) requestAnimationFrame(tick); };
+      requestAnimationFrame(tick);
+      const started = performance.now();
+      const result = await VexMoraBridge.generate(false, {});
+      counting = false;
+      return { ms: performance.now() - started, frames, result };
+    })().then(({ ms, frames, result }) => ({
+      ms, frames,
       returned: result ? result.tracks.length : 0,
       installed: VexMoraBridge.state.generated.length,
       distinct: new Set(VexMoraBridge.state.generated.map((t) => t.artist + '|' + t.name)).size,
@@ -49,6 +60,8 @@ test('a set is generated from an imported library and installed with its report'
     assert.match(outcome.report, /^\d+ pistes · \d+ min prévues · harmonie stricte respectée/);
     assert.match(outcome.report, /Quality Gate \d+\/100 · (VALIDÉ|À VÉRIFIER)/);
     assert.match(outcome.overlay, /Set prêt/);
+    // A search that held the thread would leave one or two frames at most.
+    assert.ok(outcome.frames >= outcome.ms / 100, `${outcome.frames} frames in ${Math.round(outcome.ms)} ms`);
   } finally {
     await app.close();
   }
