@@ -83,7 +83,7 @@ function prepareSearch(pool, locked, limit, recipe, min, max, target, fallbackSe
   const settings = recipe.settings || {};
   checkLockedTracks(locked, limit, c, min, max);
   const reserved = new Set(Object.values(locked).map(sig));
-  const candidates = distinctTracks(pool).filter((t) => !reserved.has(sig(t)) && constructionTrack(t, c, min, max));
+  const candidates = distinctTracks(pool.filter((t) => !reserved.has(sig(t)) && constructionTrack(t, c, min, max)));
   if (candidates.length + reserved.size < limit) {
     throw new Error(`Seulement ${candidates.length + reserved.size} titres distincts avec les métadonnées requises pour ${limit} positions. Complète les tonalités/BPM ou réduis le nombre de pistes.`);
   }

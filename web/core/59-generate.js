@@ -31,33 +31,29 @@ function currentSetFingerprint() {
   return JSON.stringify([rows, Object.keys(S.locks || {}).sort()]);
 }
 
-function generationError(message) {
-  return new Error(message);
-}
-
 function validateRequest(preserve, recipe, min, max, target, count) {
   const c = recipe.studio;
   const s = recipe.settings;
   if (!Number.isFinite(min) || !Number.isFinite(max) || min < 0 || max < min || max > 999) {
-    throw generationError('Vérifie les bornes BPM : minimum ≤ maximum.');
+    throw new Error('Vérifie les bornes BPM : minimum ≤ maximum.');
   }
   if (preserve) {
-    if (!Number.isInteger(count) || count < 1 || count > 150) throw generationError('Génère d’abord un set.');
+    if (!Number.isInteger(count) || count < 1 || count > 150) throw new Error('Génère d’abord un set.');
   } else if (!Number.isInteger(count) || count < 1 || count > 150) {
-    throw generationError('Choisis un maximum de 1 à 150 pistes.');
+    throw new Error('Choisis un maximum de 1 à 150 pistes.');
   }
   if (!Number.isFinite(target) || target < 0 || target > 43200) {
-    throw generationError('La durée cible doit être comprise entre 0 et 720 minutes.');
+    throw new Error('La durée cible doit être comprise entre 0 et 720 minutes.');
   }
   const energies = [Number(s.genEnergyStart), Number(s.genEnergyEnd)];
   if (energies.some((e) => !Number.isFinite(e) || e < 1 || e > 100)) {
-    throw generationError('Les énergies doivent être comprises entre 1 et 100.');
+    throw new Error('Les énergies doivent être comprises entre 1 et 100.');
   }
   if ([c.bpmStart, c.bpmEnd].some((b) => b && (b < min || b > max))) {
-    throw generationError('Les BPM de départ et d’arrivée doivent rester dans les bornes BPM.');
+    throw new Error('Les BPM de départ et d’arrivée doivent rester dans les bornes BPM.');
   }
   if (c.journey && !(s.genGenre1 && s.genGenre2 && s.genGenre3)) {
-    throw generationError('Choisis les trois genres pour activer le voyage musical.');
+    throw new Error('Choisis les trois genres pour activer le voyage musical.');
   }
 }
 
@@ -90,14 +86,14 @@ function fixedTracks(recipe) {
     const id = anchors[role] || (role === 'start' ? recipe.settings.genSeed : '');
     if (!id) continue;
     const t = findTrack(id);
-    if (!t) throw generationError(`Titre imposé absent : ${role}. Choisis-le à nouveau.`);
-    if (taken.has(sig(t))) throw generationError('Le départ, le moment fort et le final doivent être distincts.');
+    if (!t) throw new Error(`Titre imposé absent : ${role}. Choisis-le à nouveau.`);
+    if (taken.has(sig(t))) throw new Error('Le départ, le moment fort et le final doivent être distincts.');
     taken.add(sig(t));
     fixed.push({ role, track: t });
   }
   for (const id of recipe.studio.required || []) {
     const t = findTrack(id);
-    if (!t) throw generationError('Un titre obligatoire est absent. Retire-le ou réimporte-le.');
+    if (!t) throw new Error('Un titre obligatoire est absent. Retire-le ou réimporte-le.');
     if (taken.has(sig(t))) continue;
     taken.add(sig(t));
     fixed.push({ role: 'required', track: t });
@@ -115,26 +111,26 @@ function planAttempts(preserve, recipe, pool, count, target, options) {
   if (preserve) return { counts: [count], fixed: [], average: meanPlannedSeconds(distinctTracks(pool), c, 300) };
   const fixed = fixedTracks(recipe);
   if (fixed.length > count) {
-    throw generationError('Il y a plus de titres imposés que de positions autorisées. Augmente le maximum de pistes.');
+    throw new Error('Il y a plus de titres imposés que de positions autorisées. Augmente le maximum de pistes.');
   }
   const unique = distinctTracks([...pool, ...fixed.map((f) => f.track)]);
-  if (!unique.length) throw generationError('Aucun titre éligible. Élargis les filtres de genre, BPM, source ou époque.');
+  if (!unique.length) throw new Error('Aucun titre éligible. Élargis les filtres de genre, BPM, source ou époque.');
   const average = meanPlannedSeconds(unique, c, 300);
   const maxCount = Math.min(count, unique.length);
   const minCount = Math.max(1, fixed.length, c.journey ? 3 : 1);
   if (maxCount < minCount) {
-    throw generationError('Pas assez de titres distincts pour respecter les titres imposés et les étapes demandées.');
+    throw new Error('Pas assez de titres distincts pour respecter les titres imposés et les étapes demandées.');
   }
   if (target) {
     const upper = durationUpperBound(unique, maxCount, c);
     if (upper + 60 < target) {
-      throw generationError(`Durée cible ${minutes(target)} min impossible : au plus ${minutes(upper)} min avec ${maxCount} pistes distinctes et les durées prévues. Ajoute des titres, augmente le maximum ou réduis la cible. Le set précédent est conservé.`);
+      throw new Error(`Durée cible ${minutes(target)} min impossible : au plus ${minutes(upper)} min avec ${maxCount} pistes distinctes et les durées prévues. Ajoute des titres, augmente le maximum ou réduis la cible. Le set précédent est conservé.`);
     }
   }
   let counts = vmGenerationCountCandidatesV1415(unique, maxCount, minCount, target, c);
   if (options.preview && Number.isInteger(options.exactCount)) {
     if (options.exactCount < minCount || options.exactCount > maxCount) {
-      throw generationError('Le nombre de pistes du set principal ne correspond plus aux critères.');
+      throw new Error('Le nombre de pistes du set principal ne correspond plus aux critères.');
     }
     counts = [options.exactCount];
   }
@@ -147,16 +143,16 @@ function checkLockedForAttempt(locked, pool, limit, recipe, target, excluded) {
   for (const k of positions) {
     const t = locked[k];
     if (contentBlocked(t)) {
-      throw generationError(`Le titre imposé « ${t.name} » ressemble à un pack, un mix complet ou un extrait. Vérifie-le dans la bibliothèque avant de le valider.`);
+      throw new Error(`Le titre imposé « ${t.name} » ressemble à un pack, un mix complet ou un extrait. Vérifie-le dans la bibliothèque avant de le valider.`);
     }
-    if (excluded.has(sig(t))) throw generationError(`« ${t.name} » est imposé mais exclu dans la bibliothèque. Corrige ce conflit.`);
-    if (seen.has(sig(t))) throw generationError('Deux positions imposées contiennent le même titre.');
+    if (excluded.has(sig(t))) throw new Error(`« ${t.name} » est imposé mais exclu dans la bibliothèque. Corrige ce conflit.`);
+    if (seen.has(sig(t))) throw new Error('Deux positions imposées contiennent le même titre.');
     seen.add(sig(t));
   }
   if (target) {
     const upper = durationUpperBound([...pool, ...Object.values(locked)], limit, recipe.studio);
     if (upper + 60 < target) {
-      throw generationError(`Avec ${limit} pistes, la durée maximale prévue est ${minutes(upper)} min pour ${minutes(target)} min demandées.`);
+      throw new Error(`Avec ${limit} pistes, la durée maximale prévue est ${minutes(upper)} min pour ${minutes(target)} min demandées.`);
     }
   }
   journeyPreflight(pool, locked, limit, recipe);
@@ -165,7 +161,7 @@ function checkLockedForAttempt(locked, pool, limit, recipe, target, excluded) {
     for (const k of positions) {
       const t = locked[k];
       if (!selectors.some((g) => matchesGenGenre(t, g))) {
-        throw generationError(`Le titre imposé ou verrouillé « ${t.name} » est hors des genres choisis. Retire cette contrainte ou ajoute son genre avant de générer.`);
+        throw new Error(`Le titre imposé ou verrouillé « ${t.name} » est hors des genres choisis. Retire cette contrainte ou ajoute son genre avant de générer.`);
       }
     }
   }
@@ -207,7 +203,7 @@ async function runAttempt(job, limit, locked, index) {
     }
   }
   if (!gate.pass && !gate.reviewable) {
-    throw generationError(`Quality Gate refusé : ${vmQualityGateTextV14562(gate)}. Quarnel conserve le set précédent plutôt que de proposer un set faible.`);
+    throw new Error(`Quality Gate refusé : ${vmQualityGateTextV14562(gate)}. Quarnel conserve le set précédent plutôt que de proposer un set faible.`);
   }
   options._qualityGate = gate;
   options._qualityRepairs = repairs;
@@ -230,9 +226,9 @@ async function runAttempts(job) {
   }
   const last = lastError?.message || '';
   if (job.target && plan.counts.length > 1) {
-    throw generationError(`Durée cible ${minutes(job.target)} min : aucun set cohérent trouvé avec ${plan.counts.join(', ')} pistes. ${last || 'Aucune chaîne compatible.'} Le set précédent est conservé.`);
+    throw new Error(`Durée cible ${minutes(job.target)} min : aucun set cohérent trouvé avec ${plan.counts.join(', ')} pistes. ${last || 'Aucune chaîne compatible.'} Le set précédent est conservé.`);
   }
-  throw lastError || generationError('Aucun set cohérent trouvé. Le set précédent est conservé.');
+  throw lastError || new Error('Aucun set cohérent trouvé. Le set précédent est conservé.');
 }
 
 function generatorControls() {
@@ -382,7 +378,7 @@ async function generate(preserve = false, givenOptions = {}) {
   const preview = !!options.preview;
   const refusal = unavailableImposedMessage(preserve, captureRecipe());
   if (refusal) {
-    if (preview) throw generationError(refusal);
+    if (preview) throw new Error(refusal);
     showToast(refusal, 'bad', 8000);
     return undefined;
   }
@@ -392,7 +388,7 @@ async function generate(preserve = false, givenOptions = {}) {
   }
   if (!preview && VM_GENERATION.running) return undefined;
   if (!S.tracks.length) {
-    if (preview) throw generationError('Importe une bibliothèque ou charge la démo.');
+    if (preview) throw new Error('Importe une bibliothèque ou charge la démo.');
     showToast('Importe une bibliothèque ou charge la démo.', 'bad');
     return undefined;
   }
@@ -419,7 +415,7 @@ async function runMainGeneration(preserve, options) {
     restore = disableControls();
     await new Promise((resolve) => setTimeout(resolve, 20));
     const result = await runAttempts(job);
-    if (currentSetFingerprint() !== before) throw generationError(SET_CHANGED_DURING_GENERATION);
+    if (currentSetFingerprint() !== before) throw new Error(SET_CHANGED_DURING_GENERATION);
     return installSet(result, job);
   } catch (error) {
     const message = error?.message || String(error);
