@@ -97,7 +97,7 @@ function finishSetEdit() {
 }
 
 function appendToSet(tracks) {
-  if (vmSetLockedByGeneration()) return 0;
+  if (refuseSetEditDuringGeneration()) return 0;
   const list = Array.isArray(tracks) ? tracks.filter(Boolean) : [];
   const refused = list.filter((t) => !vmTrackAllowedInSet(t)).length;
   if (refused) {
@@ -117,7 +117,7 @@ function appendToSet(tracks) {
 }
 
 function addPlanB(t) {
-  if (!t || vmSetLockedByGeneration()) return false;
+  if (!t || refuseSetEditDuringGeneration()) return false;
   if (!vmTrackAllowedInSet(t)) {
     showToast('Ce fichier local est introuvable : il ne peut pas être ajouté aux secours.', 'bad');
     return false;

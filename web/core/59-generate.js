@@ -10,8 +10,8 @@ const FIXED_ROLES = ['start', 'peak', 'end'];
 // One main generation at a time; its controller lets the user cancel it.
 const VM_GENERATION = { running: false, controller: null, lastError: '' };
 
-// Edits of the current set wait for the running generation to end.
-function vmSetLockedByGeneration() {
+// Every edit of the current set asks this first: none while a generation runs.
+function refuseSetEditDuringGeneration() {
   if (VM_GENERATION.running) showToast(SET_BUSY_DURING_GENERATION, 'bad');
   return VM_GENERATION.running;
 }
