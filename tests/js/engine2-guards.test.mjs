@@ -196,6 +196,8 @@ test('odd and very long titles fold to the same canonical title quickly', () => 
     ctx.probe = { name };
     assert.equal(run('vmCanonicalTitleV1420(probe)'), want, name.slice(0, 30));
   }
+  ctx.probe = { artist: `Alpha${spaces}Beta${spaces}` };
+  assert.equal(run('vmLeadArtistV1417(probe)'), 'alpha beta');
 });
 
 test('endpoint role penalties need measured audio and a narrative', () => {

@@ -46,8 +46,9 @@ function vmBeamQualityV1416(path) {
 const ARTIST_SEPARATOR = /\s+(?:feat\.?|ft\.?|featuring|vs\.?|x)\s+|[,;&+]/i;
 const NO_LEAD_ARTISTS = new Set(['various artists', 'va', 'unknown artist', 'artiste inconnu']);
 
+// Blanks collapsed first: the separator pattern would rescan long runs of them.
 const leadArtistOf = memoByRawText((raw) => {
-  const text = raw.trim();
+  const text = raw.trim().replace(/\s+/g, ' ');
   if (!text) return '';
   const first = text.split(ARTIST_SEPARATOR)[0];
   const lead = normText(first.trim() ? first : text);
