@@ -1,58 +1,11 @@
 // Set engine throughput: the transition score of every ordered pair of a
 // 2,000-track library and eligibility over 50,000 tracks, each beside a
 // trivial loop over the same data measured in the same run.
-import fs from 'node:fs';
-import path from 'node:path';
-import vm from 'node:vm';
 import { performance } from 'node:perf_hooks';
-import { WEB } from '../tests/support/web-vm.mjs';
-import { coreSourceFiles } from '../tools/web/core.mjs';
-
-const GENRES = ['Tech House', 'Deep House', 'Melodic Techno', 'Peak Time Techno', 'Progressive House', 'Trance', 'Drum & Bass',
-  'Afro House', 'Amapiano', 'Nu Disco', 'Hard Techno', 'Minimal', 'Bass House', 'Hip-Hop', 'Pop', 'Latin', 'Dancehall',
-  'Ambient', 'Electro', 'Big Room', 'Melodic House', 'UK Garage', 'Breaks', 'Downtempo', ''];
-
-function generateLibrary(count, seed) {
-  let state = seed >>> 0;
-  const next = () => ((state = (state * 1664525 + 1013904223) >>> 0) / 2 ** 32);
-  const pick = (list) => list[Math.floor(next() * list.length)];
-  return Array.from({ length: count }, (_, i) => {
-    const analysed = next() < 0.3;
-    const track = {
-      id: `bench.xml::${i}`, name: `Title ${i}`, artist: `Artist ${Math.floor(next() * 400)}`,
-      genre: pick(GENRES), bpm: next() < 0.05 ? 0 : Math.round((80 + next() * 95) * 100) / 100,
-      key: next() < 0.07 ? '' : `${1 + Math.floor(next() * 12)}${next() < 0.5 ? 'A' : 'B'}`,
-      energy: next() < 0.1 ? 1 + Math.floor(next() * 100) : 0, duration: 150 + Math.floor(next() * 500),
-      year: 1985 + Math.floor(next() * 40), location: `file://localhost/Music/${i}.mp3`,
-      cuePoints: next() < 0.5 ? [{ start: 0.5, name: 'Intro', type: 0, num: 0, end: null }] : [],
-      djVocals: next() < 0.2 ? 'vocal' : '',
-    };
-    if (analysed) {
-      Object.assign(track, {
-        audioAnalysisVersion: 2, audioDuration: track.duration, audioIntensity: 20 + next() * 80, audioDynamic: next() * 20,
-        audioBass: next(), audioCentroid: 500 + next() * 3000, audioDJEnergy: 1 + next() * 99, audioRoleConfidence: 0.82,
-        audioSections: Array.from({ length: 12 }, () => next()),
-      });
-    }
-    return track;
-  });
-}
-
-// The page runs the core inside one closed function scope; a node:vm context
-// would slow every global lookup, so the engine runs here as it does there:
-// the served modules as scripts, the core files inside one function.
-for (const name of ['vm-library.js', 'vm-generator-eligibility.js']) {
-  vm.runInThisContext(fs.readFileSync(path.join(WEB, name), 'utf8'), { filename: name });
-}
-const coreSource = coreSourceFiles(path.join(WEB, 'core')).map((f) => fs.readFileSync(f, 'utf8')).join('\n');
+import { generateLibrary, runCore } from './engine-support.mjs';
 
 function engine(tracks) {
-  const core = vm.runInThisContext(`(function () {
-    'use strict';
-    ${coreSource}
-    if (typeof normText === 'undefined') var normText = VexMoraLibrary.normText;
-    return { S, transition, normalizeStudio, VexMoraEligibility };
-  })()`, { filename: 'core' });
+  const core = runCore('return { S, transition, normalizeStudio, VexMoraEligibility };');
   core.S.tracks = tracks;
   return core;
 }

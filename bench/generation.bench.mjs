@@ -3,44 +3,14 @@
 // pass), beside a greedy baseline built in the same run from the same pool,
 // first track and length, taking at each position the unused track with the
 // best transition score from the previous one.
-import fs from 'node:fs';
-import path from 'node:path';
-import vm from 'node:vm';
 import { performance } from 'node:perf_hooks';
-import { WEB } from '../tests/support/web-vm.mjs';
-import { coreSourceFiles } from '../tools/web/core.mjs';
+import { generateLibrary, runCore } from './engine-support.mjs';
 
-const GENRES = ['Tech House', 'Deep House', 'Melodic Techno', 'Peak Time Techno', 'Progressive House', 'Trance', 'Drum & Bass',
-  'Afro House', 'Amapiano', 'Nu Disco', 'Hard Techno', 'Minimal', 'Bass House', 'Hip-Hop', 'Pop', 'Latin', 'Dancehall',
-  'Ambient', 'Electro', 'Big Room', 'Melodic House', 'UK Garage', 'Breaks', 'Downtempo', ''];
 const WORDS = ['Night', 'Drive', 'Echo', 'Pulse', 'Velvet', 'Signal', 'Horizon', 'Motion', 'Gravity', 'Neon', 'Shadow', 'Rise'];
-
-function generateLibrary(count, seed) {
-  let state = seed >>> 0;
-  const next = () => ((state = (state * 1664525 + 1013904223) >>> 0) / 2 ** 32);
-  const pick = (list) => list[Math.floor(next() * list.length)];
-  return Array.from({ length: count }, (_, i) => {
-    const analysed = next() < 0.3;
-    const track = {
-      id: `bench.xml::${i}`, name: `${pick(WORDS)} ${pick(WORDS)} ${i}${next() < 0.2 ? ' (Extended Mix)' : ''}`,
-      artist: `Artist ${Math.floor(next() * 1500)}`, genre: pick(GENRES),
-      bpm: next() < 0.05 ? 0 : Math.round((80 + next() * 95) * 100) / 100,
-      key: next() < 0.07 ? '' : `${1 + Math.floor(next() * 12)}${next() < 0.5 ? 'A' : 'B'}`,
-      energy: next() < 0.4 ? 20 + Math.floor(next() * 80) : 0, duration: 180 + Math.floor(next() * 360),
-      year: 1985 + Math.floor(next() * 40), location: `file://localhost/Music/${i}.mp3`,
-      cuePoints: next() < 0.5 ? [{ start: 0.5, name: 'Intro', type: 0, num: 0, end: null }] : [],
-      djVocals: next() < 0.2 ? 'vocal' : '',
-    };
-    if (analysed) {
-      Object.assign(track, {
-        audioAnalysisVersion: 2, audioDuration: track.duration, audioIntensity: 20 + next() * 80, audioDynamic: next() * 20,
-        audioBass: next(), audioCentroid: 500 + next() * 3000, audioDJEnergy: 1 + next() * 99, audioRoleConfidence: 0.82,
-        audioSections: Array.from({ length: 12 }, () => next()),
-      });
-    }
-    return track;
-  });
-}
+const LIBRARY_SHAPE = {
+  title: (i, next, pick) => `${pick(WORDS)} ${pick(WORDS)} ${i}${next() < 0.2 ? ' (Extended Mix)' : ''}`,
+  artists: 1500, energy: [0.4, 20, 80], duration: [180, 360],
+};
 
 // One hour each; genre selectors, tempo, curve, construction and preset vary.
 const BRIEFS = [
@@ -68,19 +38,12 @@ const BRIEFS = [
 const FORM_DEFAULTS = { genGenre1: '', genGenre2: '', genGenre3: '', genBpmMin: '118', genBpmMax: '135', genDuration: '60', genCount: '40',
   genEnergyStart: '45', genEnergyEnd: '82', genMode: 'smart', genSeed: '', playlistName: 'Mon set' };
 
-for (const name of ['vm-library.js', 'vm-generator-eligibility.js']) {
-  vm.runInThisContext(fs.readFileSync(path.join(WEB, name), 'utf8'), { filename: name });
-}
-const coreSource = coreSourceFiles(path.join(WEB, 'core')).map((f) => fs.readFileSync(f, 'utf8')).join('\n');
 const form = new Map();
 
 // The core in one function scope, as the page runs it, with each search timed.
 function engine(tracks) {
-  const core = vm.runInThisContext(`(function (form) {
-    'use strict';
-    ${coreSource}
-    if (typeof normText === 'undefined') var normText = VexMoraLibrary.normText;
-    byId = (id) => form.get(id) || null;
+  const core = runCore(`
+    byId = (id) => extra.get(id) || null;
     const searches = [];
     const timedSearch = searchCoherentSet;
     searchCoherentSet = async (...args) => {
@@ -91,7 +54,7 @@ function engine(tracks) {
     };
     return { S, generate, transition, normalizeStudio, eligibleGeneratorTracks, constructionTrack, constructionPair, sig, searches,
       coherence: vmSetCoherenceStatsV1416 };
-  })`, { filename: 'core' })(form);
+  `, form);
   core.S.tracks = tracks;
   return core;
 }
@@ -118,7 +81,7 @@ function greedy(core, pool, first, length) {
 const pad = (text, n) => String(text).padEnd(n);
 const num = (n) => (n == null ? '—' : String(n));
 
-const library = generateLibrary(20000, 17);
+const library = generateLibrary(20000, 17, LIBRARY_SHAPE);
 const core = engine(library);
 console.log(`library: ${library.length} tracks; 20 one-hour briefs`);
 console.log(`${pad('brief', 28)}${pad('time s', 8)}${pad('searches (s / budget)', 32)}${pad('verdict', 13)}${pad('tracks', 7)}`
