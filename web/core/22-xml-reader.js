@@ -43,12 +43,19 @@ function vmYieldV32() {
   });
 }
 
-function xmlDocument(text) {
+// The parsed document, or null when the parser reports an error.
+function parsedXML(text) {
   if (typeof DOMParser !== 'function') throw new Error('DOMParser indisponible');
+  const doc = new DOMParser().parseFromString(text, 'application/xml');
+  return doc && !doc.getElementsByTagName('parsererror').length ? doc : null;
+}
+
+function xmlDocument(text) {
   const source = String(text ?? '');
+  if (typeof DOMParser !== 'function') throw new Error('DOMParser indisponible');
   if (declaresEntities(source)) throw new Error(XML_INVALID);
-  const doc = new DOMParser().parseFromString(source, 'application/xml');
-  if (!doc || doc.getElementsByTagName('parsererror').length) throw new Error(XML_INVALID);
+  const doc = parsedXML(source);
+  if (!doc) throw new Error(XML_INVALID);
   return doc;
 }
 
@@ -63,20 +70,134 @@ function parseXML(text, fileName) {
   return tracks;
 }
 
-async function vmParseXMLAsyncV32(text, fileName, onProgress) {
-  const started = performance.now();
-  const source = xmlSourceName(fileName);
-  const elements = xmlDocument(text).getElementsByTagName('TRACK');
-  const total = elements.length;
-  const tracks = [];
-  for (let i = 0; i < total; i += 1) {
-    const track = readXMLTrack(elements[i], i + 1, source);
-    if (track) tracks.push(track);
-    if (i > 0 && i % XML_BATCH === 0) {
-      if (typeof onProgress === 'function') onProgress(i, total);
-      await vmYieldV32();
+// ---- reading a big collection in pieces -------------------------------------
+// One parse of a 40 MB collection holds the page for seconds. The COLLECTION's
+// TRACK elements are cut into pieces parsed one per turn, and the rest of the
+// document is parsed alone. A `<` cannot stand in text or attribute values, so
+// every "<TRACK" is a tag start once no comment, CDATA section or processing
+// instruction could hide one; when one could, or when any part fails to parse,
+// the whole document is read in one parse, which also gives the verdict.
+
+const XML_PIECE_TRACKS = 400;
+const TAG_NAME_END = /[\s/>]/;
+
+// Where a tag named `name` next starts at or after `from`, or -1.
+function tagStart(text, name, from, end = text.length) {
+  for (let at = text.indexOf(name, from); at >= 0 && at < end; at = text.indexOf(name, at + 1)) {
+    if (TAG_NAME_END.test(text.charAt(at + name.length))) return at;
+  }
+  return -1;
+}
+
+// Whether the text before `end` holds only markup that cannot hide a tag:
+// closed comments and processing instructions, a plain DOCTYPE, no CDATA.
+function plainPrologUpTo(text, end) {
+  for (let i = text.indexOf('<'); i >= 0 && i < end; i = text.indexOf('<', i + 1)) {
+    const close = text.startsWith('<!--', i) ? '-->' : text.startsWith('<?', i) ? '?>' : '';
+    if (close) {
+      const stop = text.indexOf(close, i + 2);
+      if (stop < 0 || stop + close.length > end) return false;
+      i = stop;
+    } else if (text.startsWith('<!DOCTYPE', i)) {
+      PLAIN_DOCTYPE.lastIndex = i;
+      if (!PLAIN_DOCTYPE.test(text) || PLAIN_DOCTYPE.lastIndex > end) return false;
+      i = PLAIN_DOCTYPE.lastIndex - 1;
+    } else if (text.startsWith('<!', i)) {
+      return false;
     }
   }
+  return true;
+}
+
+// The end of the start tag opened at `at` (its ">"), quoted values skipped.
+function startTagEnd(text, at) {
+  let quote = '';
+  for (let i = at; i < text.length; i += 1) {
+    const c = text[i];
+    if (quote) { if (c === quote) quote = ''; } else if (c === '"' || c === "'") quote = c;
+    else if (c === '>') return i;
+  }
+  return -1;
+}
+
+// The COLLECTION's content span and the start of each TRACK in it, or null
+// when cutting the text there could read differently from one whole parse.
+function collectionLayout(text) {
+  const open = tagStart(text, '<COLLECTION', 0);
+  if (open < 0 || tagStart(text, '<COLLECTION', open + 1) >= 0) return null;
+  const prolog = text.slice(0, open);
+  if (prolog.includes('xmlns') || tagStart(prolog, '<TRACK', 0) >= 0 || !plainPrologUpTo(text, open)) return null;
+  const tagEnd = startTagEnd(text, open);
+  if (tagEnd < 0 || text[tagEnd - 1] === '/') return null;
+  const start = tagEnd + 1;
+  const end = text.indexOf('</COLLECTION', start);
+  if (end < 0) return null;
+  const hidden = (mark) => { const at = text.indexOf(mark, start); return at >= 0 && at < end; };
+  if (hidden('<!') || hidden('<?')) return null;
+  const tracks = [];
+  for (let at = tagStart(text, '<TRACK', start, end); at >= 0; at = tagStart(text, '<TRACK', at + 1, end)) tracks.push(at);
+  return { start, end, tracks };
+}
+
+// The TRACK elements of the document in document order, as lists to read one
+// after the other; null when the document must be read in one parse.
+function collectionPieces(text, tracksPerPiece) {
+  const layout = collectionLayout(text);
+  if (!layout || !layout.tracks.length) return null;
+  const skeleton = parsedXML(text.slice(0, layout.start) + text.slice(layout.end));
+  if (!skeleton) return null;
+  const rest = skeleton.getElementsByTagName('TRACK');
+  const { tracks } = layout;
+  const pieces = [];
+  for (let first = 0; first < tracks.length; first += tracksPerPiece) {
+    const from = first ? tracks[first] : layout.start;
+    const to = first + tracksPerPiece < tracks.length ? tracks[first + tracksPerPiece] : layout.end;
+    pieces.push(() => {
+      const doc = parsedXML('<COLLECTION>' + text.slice(from, to) + '</COLLECTION>');
+      return doc ? doc.getElementsByTagName('TRACK') : null;
+    });
+  }
+  pieces.push(() => rest);
+  return { total: tracks.length + rest.length, pieces };
+}
+
+// Reads the TRACK elements of each list in turn, yielding after each list is
+// had and every XML_BATCH elements; null as soon as a list cannot be had.
+async function readTrackLists(lists, total, source, onProgress) {
+  const tracks = [];
+  let i = 0;
+  for (const list of lists) {
+    const elements = list();
+    if (!elements) return null;
+    if (lists.length > 1) await vmYieldV32();
+    for (let j = 0; j < elements.length; j += 1, i += 1) {
+      const track = readXMLTrack(elements[j], i + 1, source);
+      if (track) tracks.push(track);
+      if (i > 0 && i % XML_BATCH === 0) {
+        if (typeof onProgress === 'function') onProgress(i, total);
+        await vmYieldV32();
+      }
+    }
+  }
+  return tracks;
+}
+
+async function readXMLInPieces(text, fileName, onProgress, tracksPerPiece = XML_PIECE_TRACKS) {
+  const source = xmlSourceName(fileName);
+  const whole = String(text ?? '');
+  if (typeof DOMParser !== 'function') throw new Error('DOMParser indisponible');
+  if (declaresEntities(whole)) throw new Error(XML_INVALID);
+  const cut = collectionPieces(whole, tracksPerPiece);
+  if (cut) await vmYieldV32();
+  const tracks = cut && await readTrackLists(cut.pieces, cut.total, source, onProgress);
+  if (tracks) return tracks;
+  const elements = xmlDocument(whole).getElementsByTagName('TRACK');
+  return readTrackLists([() => elements], elements.length, source, onProgress);
+}
+
+async function vmParseXMLAsyncV32(text, fileName, onProgress) {
+  const started = performance.now();
+  const tracks = await readXMLInPieces(text, fileName, onProgress);
   VEXMORA_V32.lastImportMs = Math.round(performance.now() - started);
   return tracks;
 }

@@ -1,0 +1,72 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { ROOT } from '../support/web-vm.mjs';
+import { DOMParser } from '../support/xml-dom.mjs';
+import { generateCollection } from '../../bench/gen-collection.mjs';
+import { libraryContext, trackXml, collectionXml } from './library-support.mjs';
+
+let parses = 0;
+class CountingParser extends DOMParser {
+  parseFromString(text, type) { parses += 1; return super.parseFromString(text, type); }
+}
+const { get } = libraryContext({ DOMParser: CountingParser });
+const parseXML = get('parseXML');
+const readXMLInPieces = get('readXMLInPieces');
+const plain = (value) => JSON.parse(JSON.stringify(value));
+const quirks = fs.readFileSync(path.join(ROOT, 'tests/data/library-quirks.xml'), 'utf8');
+const generated = generateCollection(300, 3);
+const inCollection = (text, extra) => text.replace('</COLLECTION>', `${extra}</COLLECTION>`);
+
+async function piecewise(text, size) {
+  parses = 0;
+  const progress = [];
+  const tracks = await readXMLInPieces(text, 'lib.xml', (done, total) => progress.push([done, total]), size);
+  return { tracks: plain(tracks), progress, parses };
+}
+
+test('reading in pieces gives what one whole parse gives, with the same progress', async () => {
+  const cases = [
+    // [name, text, whether it can be cut]
+    ['hand-made quirks', quirks, true],
+    ['generated collection with playlists', generated, true],
+    ['nested track across a cut', collectionXml([trackXml({ Name: 'a' }, trackXml({ Name: 'b' })), trackXml({ Name: 'c' })]), true],
+    ['CDATA in the collection', inCollection(quirks, '<TRACK Name="x"><![CDATA[<TRACK Name="hidden"/>]]></TRACK>'), false],
+    ['comment in the collection', inCollection(quirks, '<!-- <TRACK Name="hidden"/> -->'), false],
+    ['instruction in the collection', inCollection(quirks, '<?pi <TRACK Name="hidden"/>?>'), false],
+    ['collection tag inside a prolog comment', collectionXml([trackXml({ Name: 'a' })]).replace('?>', '?><!-- <COLLECTION> -->'), false],
+  ];
+  for (const [name, text, cuttable] of cases) {
+    const whole = plain(parseXML(text, 'lib.xml'));
+    const count = new CountingParser().parseFromString(text, 'application/xml').getElementsByTagName('TRACK').length;
+    const expectedProgress = [];
+    for (let i = 400; i < count; i += 400) expectedProgress.push([i, count]);
+    for (const size of [1, 2, 800]) {
+      const run = await piecewise(text, size);
+      assert.deepEqual(run.tracks, whole, `${name}, ${size} per piece`);
+      assert.deepEqual(run.progress, expectedProgress, `${name} progress`);
+      if (cuttable && size === 2 && name !== 'nested track across a cut') assert.ok(run.parses > 2, `${name} was cut`);
+      if (!cuttable) assert.equal(run.parses, 1, `${name} read whole`);
+    }
+  }
+  assert.equal(parseXML(generated, 'lib.xml').length, 300);
+});
+
+test('malformed text anywhere is refused whatever the cut', async () => {
+  const tracks = Array.from({ length: 6 }, (_, i) => trackXml({ Name: 'T' + i }));
+  const broken = [
+    ['unclosed track in a late piece', collectionXml([...tracks.slice(0, 5), '<TRACK Name="x">', tracks[5]])],
+    ['bad attribute in a late piece', collectionXml([...tracks, '<TRACK Name="a" Name="b"/>'])],
+    ['undefined entity in a piece', collectionXml([...tracks, '<TRACK Name="&nope;"/>'])],
+    ['broken playlists after the collection', collectionXml(tracks).replace('</DJ_PLAYLISTS>', '<PLAYLISTS><NODE></PLAYLISTS></DJ_PLAYLISTS>')],
+    ['broken prolog', collectionXml(tracks).replace('<DJ_PLAYLISTS', '<PRODUCT Name="a"><DJ_PLAYLISTS')],
+    ['text after the root', `${collectionXml(tracks)}<extra/>`],
+    ['entity declarations', `<!DOCTYPE DJ_PLAYLISTS [<!ENTITY e "e">]>${collectionXml(tracks).replace(/^<\?xml[^>]*>/, '')}`],
+  ];
+  for (const [name, text] of broken) {
+    for (const size of [1, 4]) {
+      await assert.rejects(readXMLInPieces(text, 'lib.xml', null, size), { message: 'XML invalide ou mal formé' }, name);
+    }
+  }
+});
