@@ -77,6 +77,27 @@ test('the source is cached per track until a source field changes', () => {
   assert.equal(trackSource(track).provider, 'deezer');
 });
 
+test('repeated lookups follow every change of hint, kind and location, whatever track came between', () => {
+  const track = { location: 'x:unknown' };
+  const other = { location: 'spotify:track:1' };
+  let text = 'https://tidal.com/a';
+  const printed = { toString: () => text };
+  const steps = [
+    [() => {}, 'unknown', ''],
+    [() => { track.sourceHint = 'Deezer'; }, 'streaming', 'deezer'],
+    [() => { trackSource(other); track.sourceHint = ' Deezer '; }, 'streaming', 'deezer'],
+    [() => { track.sourceHint = ''; track.trackKind = 'Streaming'; }, 'streaming', 'unknown'],
+    [() => { track.trackKind = ''; track.location = printed; }, 'streaming', 'tidal'],
+    [() => { text = 'file://localhost/C:/a.mp3'; }, 'local', ''],
+  ];
+  for (const [change, type, provider] of steps) {
+    change();
+    const info = trackSource(track);
+    assert.deepEqual([info.type, info.provider], [type, provider], JSON.stringify(track));
+  }
+  assert.equal(trackSource(other).provider, 'spotify');
+});
+
 test('dual sources pair local and streaming entries of one title', () => {
   const local = { id: 'a', artist: 'Daft  Punk', name: 'One More Time', location: 'file://localhost/C:/a.mp3' };
   const stream = { id: 'b', artist: 'daft punk', name: 'one more time ', location: 'file://localhost/soundcloud:tracks:1' };

@@ -321,7 +321,8 @@ async function writeRecord(record) {
 function save() {
   if (!PERSIST.ready) return Promise.resolve(false);
   VEXMORA_V32.saveRequests += 1;
-  VEXMORA_V32.sourceCache = new WeakMap();
+  // The source cache checks a track's source fields on every lookup, so it
+  // stays valid across saves and spares a full detection after each one.
   VEXMORA_V32.contentCache = new WeakMap();
   return new Promise((resolve) => {
     if (SAVE_QUEUE.resolvers.length) VEXMORA_V32.saveCoalesced += 1;

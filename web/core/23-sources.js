@@ -118,20 +118,48 @@ function detectSource(location, hint, kind, fields) {
   return { type: 'unknown', provider: '', label: 'Source inconnue', detail: location ? 'Emplacement non reconnu : ' + location : NO_LOCATION_DETAIL };
 }
 
-// Cached per track object while its location, hint, kind and field object stay the same.
+// Cached per track object while its location, hint, kind and field object stay
+// the same. The engine asks for one track several times in a row, so the last
+// answer is checked first, and a hit compares the raw fields before trimming.
+const SOURCE_MEMO = { cache: null, track: null, entry: null };
+
+function sourceInputsUnchanged(entry, track) {
+  return entry.rawLocation === track.location && entry.rawHint === track.sourceHint
+    && entry.rawKind === track.trackKind && entry.fields === (track.xmlSourceFields || null);
+}
+
+// Objects may print differently from one call to the next: never trusted raw.
+function rawSourceValue(value) {
+  return value !== null && (typeof value === 'object' || typeof value === 'function') ? SOURCE_MEMO : value;
+}
+
 function trackSource(track) {
+  const cache = track && typeof track === 'object' ? VEXMORA_V32.sourceCache : null;
+  if (cache && SOURCE_MEMO.cache === cache && SOURCE_MEMO.track === track && sourceInputsUnchanged(SOURCE_MEMO.entry, track)) {
+    return SOURCE_MEMO.entry.info;
+  }
+  const cached = cache?.get(track);
+  if (cached && sourceInputsUnchanged(cached, track)) return rememberSource(cache, track, cached).info;
   const location = String(track?.location ?? '').trim();
   const hint = String(track?.sourceHint ?? '').trim();
   const kind = String(track?.trackKind ?? '').trim();
   const fields = track?.xmlSourceFields || null;
-  const cache = track && typeof track === 'object' ? VEXMORA_V32.sourceCache : null;
-  const cached = cache?.get(track);
-  if (cached && cached.location === location && cached.hint === hint && cached.kind === kind && cached.fields === fields) {
-    return cached.info;
-  }
-  const info = detectSource(location, hint, kind, fields);
-  cache?.set(track, { location, hint, kind, fields, info });
-  return info;
+  const same = cached && cached.location === location && cached.hint === hint && cached.kind === kind && cached.fields === fields;
+  const info = same ? cached.info : detectSource(location, hint, kind, fields);
+  if (!cache) return info;
+  const entry = {
+    location, hint, kind, fields, info,
+    rawLocation: rawSourceValue(track.location), rawHint: rawSourceValue(track.sourceHint), rawKind: rawSourceValue(track.trackKind),
+  };
+  cache.set(track, entry);
+  return rememberSource(cache, track, entry).info;
+}
+
+function rememberSource(cache, track, entry) {
+  SOURCE_MEMO.cache = cache;
+  SOURCE_MEMO.track = track;
+  SOURCE_MEMO.entry = entry;
+  return entry;
 }
 
 // Percent escapes decoded run by run: a run that is not UTF-8 stays as written.
