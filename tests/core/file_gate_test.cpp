@@ -251,6 +251,34 @@ TEST_F(FileGateTest, IdleLockEntriesArePrunedPastTheLimit) {
   }
 }
 
+TEST_F(FileGateTest, OneKeyStaysOneAtATimeWhileIdleEntriesArePrunedAndReused) {
+  // Threads crowd a few hot keys between many cold ones, so the table keeps passing
+  // its limit and idle entries are dropped and reused while hot keys have waiters.
+  constexpr int kHotKeys = 3, kColdKeys = 600, kThreads = 8, kCalls = 3000;
+  std::vector<std::atomic<int>> inside(kHotKeys + kColdKeys);
+  std::atomic<int> overlaps{0}, ran{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kCalls; ++i) {
+        const int key = i % 2 ? (i + t) % kHotKeys : kHotKeys + (i * kThreads + t) % kColdKeys;
+        auto outcome = gate.run(temp / ("k" + std::to_string(key)), gate_op::metadata, false, [&]() -> FileResult<int> {
+          if (inside[key].fetch_add(1) != 0) ++overlaps;
+          std::this_thread::yield();
+          inside[key].fetch_sub(1);
+          ++ran;
+          return 1;
+        });
+        if (!outcome.ok()) ADD_FAILURE() << outcome.error().text;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(overlaps, 0);
+  EXPECT_EQ(ran, kThreads * kCalls);
+  EXPECT_LE(gate.lock_table_size(), FileGate::kPruneAbove + 1);
+}
+
 TEST_F(FileGateTest, AnAccessThatThrowsBreaksItsPathLockWhileItIsShared) {
   const auto path = temp / "a.mp3";
   std::promise<void> started, release;

@@ -22,38 +22,68 @@ FileAccessReport file_access_snapshot() { return process_file_gate().snapshot();
 
 void release_deferrals(const std::filesystem::path& folder) { process_file_gate().release_deferrals(folder); }
 
-FileResult<FileGate::Admission> FileGate::admit(const std::filesystem::path& path, bool deferrable) {
+FileGate::Admission::~Admission() {
+  if (!slot_) return;
+  if (locked_) slot_->lock->unlock();
+  // Last touch of the slot: once the count is 0, pruning may drop or reuse it.
+  slot_->holders.fetch_sub(1, std::memory_order_release);
+}
+
+std::optional<FileFailure> FileGate::admit(const std::filesystem::path& path, bool deferrable,
+                                           Admission& admission) {
   // Every access passes here: the key is built in a buffer the thread keeps.
   thread_local std::string key;
   assign_path_text(key, path);
-  if (is_system_directory_path(key)) return failure(system_directory_excluded());
+  if (is_system_directory_path(key)) return system_directory_excluded();
   if (platform::native_path_rules() == PathRules::Windows) key = file_gate_key(std::move(key));
 
-  Admission admission;
-  const bool table_usable = table_mutex_.locked([&] {
-    if (table_mutex_.broken()) return false;
-    if (table_.size() > kPruneAbove) std::erase_if(table_, [](const auto& entry) { return entry.second.expired(); });
-    auto found = table_.try_emplace(key).first;
-    admission.key = found->first;
-    auto& slot = found->second;
-    admission.lock = slot.lock();
-    if (!admission.lock) {
-      admission.lock = std::make_shared<PathLock>();
-      slot = admission.lock;
+  const KeyProbe probe{key, std::hash<std::string_view>{}(key)};  // hashed before the table is locked
+  if (!table_mutex_.locked([&] { return hold_slot(probe, admission); })) return broken("FILE_GATE_LOCK");
+
+  admission.lock().lock();
+  admission.locked_ = true;
+  if (admission.lock().broken()) return broken("FILE_PATH_LOCK");
+
+  if (store_mutex_.broken()) return broken("FILE_DIAGNOSTIC_LOCK");
+  if (!deferrable || records_.load(std::memory_order_acquire) == 0) return std::nullopt;
+  return store_mutex_.locked([&] { return store_.deferred_answer(admission.key(), deferrable, clock_); });
+}
+
+// Step 3, under the table lock.
+bool FileGate::hold_slot(KeyProbe key, Admission& admission) {
+  if (table_mutex_.broken()) return false;
+  if (table_.size() > kPruneAbove) prune_idle_entries();
+  auto found = table_.find(key);
+  if (found == table_.end()) found = add_entry(key);
+  PathSlot& slot = found->second;
+  // Acquire pairs with the release of the last holder, whose use of the old lock is then over.
+  if (slot.holders.load(std::memory_order_acquire) == 0) slot.lock.emplace();
+  slot.holders.fetch_add(1, std::memory_order_relaxed);
+  admission.key_ = found->first.text;
+  admission.slot_ = &slot;
+  return true;
+}
+
+FileGate::LockTable::iterator FileGate::add_entry(KeyProbe key) {
+  if (spare_entries_.empty()) return table_.try_emplace(TableKey{std::string(key.text), key.hash}).first;
+  auto entry = std::move(spare_entries_.back());
+  spare_entries_.pop_back();
+  entry.key().text = key.text;  // reuses the spare key's buffer
+  entry.key().hash = key.hash;
+  return table_.insert(std::move(entry)).position;
+}
+
+void FileGate::prune_idle_entries() {
+  for (auto it = table_.begin(); it != table_.end();) {
+    if (it->second.holders.load(std::memory_order_acquire) != 0) {
+      ++it;
+      continue;
     }
-    return true;
-  });
-  if (!table_usable) return failure(broken("FILE_GATE_LOCK"));
-
-  admission.guard = std::unique_lock(*admission.lock);
-  if (admission.lock->broken()) return failure(broken("FILE_PATH_LOCK"));
-
-  if (store_mutex_.broken()) return failure(broken("FILE_DIAGNOSTIC_LOCK"));
-  if (!deferrable || records_.load(std::memory_order_acquire) == 0) return admission;
-  return store_mutex_.locked([&]() -> FileResult<Admission> {
-    if (auto deferred = store_.deferred_answer(admission.key, deferrable, clock_)) return failure(std::move(*deferred));
-    return std::move(admission);
-  });
+    auto idle = it++;
+    auto entry = table_.extract(idle);
+    // A table refills to the limit between two prunings; more spares would never be used.
+    if (spare_entries_.size() <= kPruneAbove) spare_entries_.push_back(std::move(entry));
+  }
 }
 
 std::optional<FileFailure> FileGate::record(const std::filesystem::path& path, const Admission& admission,
@@ -62,10 +92,10 @@ std::optional<FileFailure> FileGate::record(const std::filesystem::path& path, c
   if (!outcome && records_.load(std::memory_order_acquire) == 0) return std::nullopt;
   return store_mutex_.locked([&]() -> std::optional<FileFailure> {
     if (outcome) {
-      store_.record_failure(admission.key, path_to_string(path), operation, deferrable, *outcome, clock_);
+      store_.record_failure(admission.key(), path_to_string(path), operation, deferrable, *outcome, clock_);
       records_.store(store_.size(), std::memory_order_release);
     } else {
-      store_.record_success(admission.key, clock_);
+      store_.record_success(admission.key(), clock_);
     }
     return std::nullopt;
   });

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <atomic>
 #include <unordered_map>
+#include <vector>
 
 #include "core/file_access/breakable_mutex.h"
 #include "core/file_access/diagnostics_store.h"
@@ -45,27 +45,67 @@ class FileGate {
   std::size_t lock_table_size();
 
  private:
-  using PathLock = BreakableMutex;
+  // An entry of the lock table: the per-path lock and the number of accesses that
+  // hold it (waiting or running). The table owns the memory, not the lock: once no
+  // access holds it, the next access starts a fresh lock in its place, and pruning
+  // may drop the entry.
+  struct PathSlot {
+    std::optional<BreakableMutex> lock;
+    std::atomic<std::size_t> holders{0};
+  };
+  // A key carries its hash, so that a call hashes its path once whether it finds
+  // its entry or adds one.
+  struct TableKey {
+    std::string text;
+    std::size_t hash = 0;
+  };
+  struct KeyProbe {
+    std::string_view text;
+    std::size_t hash = 0;
+  };
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const TableKey& key) const noexcept { return key.hash; }
+    std::size_t operator()(const KeyProbe& key) const noexcept { return key.hash; }
+  };
+  struct KeyEqual {
+    using is_transparent = void;
+    bool operator()(const auto& a, const auto& b) const { return a.text == b.text; }
+  };
+  using LockTable = std::unordered_map<TableKey, PathSlot, KeyHash, KeyEqual>;
 
-  // A call that passed steps 1 to 5: it holds the per-path lock until it is destroyed.
-  struct Admission {
-    std::string_view key;  // the table's own copy, kept in place while this call holds the lock
-    std::shared_ptr<PathLock> lock;
-    std::unique_lock<PathLock> guard;
+  // A call that passed steps 1 to 5 holds its path's slot, and its lock, until it is destroyed.
+  class Admission {
+   public:
+    Admission() = default;
+    Admission(const Admission&) = delete;
+    Admission& operator=(const Admission&) = delete;
+    ~Admission();
+
+    std::string_view key() const { return key_; }
+    BreakableMutex& lock() const { return *slot_->lock; }
+
+   private:
+    friend class FileGate;
+    std::string_view key_;  // the table's own copy, kept in place while this call holds the slot
+    PathSlot* slot_ = nullptr;
+    bool locked_ = false;
   };
 
-  FileResult<Admission> admit(const std::filesystem::path& path, bool deferrable);
+  // Steps 1 to 5: fills `admission`, or answers the gate's failure.
+  std::optional<FileFailure> admit(const std::filesystem::path& path, bool deferrable, Admission& admission);
+  bool hold_slot(KeyProbe key, Admission& admission);
+  LockTable::iterator add_entry(KeyProbe key);
+  void prune_idle_entries();
   // Step 7; answers the gate's failure when the store is broken.
   std::optional<FileFailure> record(const std::filesystem::path& path, const Admission& admission,
                                     std::string_view operation, bool deferrable, const FileFailure* failure);
 
   const Clock& clock_;
   BreakableMutex table_mutex_;
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-  };
-  std::unordered_map<std::string, std::weak_ptr<PathLock>, KeyHash, std::equal_to<>> table_;
+  LockTable table_;
+  // Pruned entries kept for reuse, so that walking many paths does not allocate on every call.
+  std::vector<LockTable::node_type> spare_entries_;
   BreakableMutex store_mutex_;
   DiagnosticsStore store_;
   // How many records the store holds, readable without its lock: while it is 0 no
@@ -93,17 +133,17 @@ FileFailure system_directory_excluded();
 template <class Access>
 std::invoke_result_t<Access> FileGate::run(const std::filesystem::path& path, std::string_view operation,
                                            bool deferrable, Access&& access) {
-  FileResult<Admission> admission = admit(path, deferrable);
-  if (!admission) return failure(admission.take_error());
+  Admission admission;
+  if (auto refused = admit(path, deferrable, admission)) return failure(std::move(*refused));
   auto outcome = [&] {
     try {
       return access();
     } catch (...) {
-      admission->lock->mark_broken();  // later holders of this path's lock must not trust it
+      admission.lock().mark_broken();  // later holders of this path's lock must not trust it
       throw;
     }
   }();
-  if (auto refused = record(path, *admission, operation, deferrable, outcome.ok() ? nullptr : &outcome.error()))
+  if (auto refused = record(path, admission, operation, deferrable, outcome.ok() ? nullptr : &outcome.error()))
     return failure(std::move(*refused));  // the value is dropped, which closes what it opened
   return outcome;
 }
