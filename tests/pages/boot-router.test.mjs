@@ -101,3 +101,21 @@ test('showing the library again with nothing changed does not rebuild it; a loca
   });
   assert.deepEqual(renders, [1, 1, 2, 3, 3, 4]);
 });
+
+test('a library render that draws no table is reused too until something changes', async () => {
+  const tab = await corePage();
+  const renders = await tab.evaluate(() => {
+    let count = 0;
+    onCore('render:library', () => { count += 1; });
+    byId('libraryList').replaceChildren();
+    const counts = [];
+    go('library'); counts.push(count);
+    go('home'); go('library'); counts.push(count);
+    S.tracks = [{ id: 'new' }];
+    go('home'); go('library'); counts.push(count);
+    byId('libraryList').append(document.createElement('table'));
+    go('home'); go('library'); counts.push(count);
+    return counts;
+  });
+  assert.deepEqual(renders, [1, 1, 2, 3]);
+});

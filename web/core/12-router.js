@@ -149,7 +149,9 @@ function libraryNode() {
 function renderLibrary(options) {
   const key = libraryKey();
   const cached = presentation.library;
-  if (options?.navigation && cached && sameKey(cached.key, key) && cached.node && cached.node === libraryNode()) return false;
+  // No table at all (nothing drawn in the list) is still the same page: the
+  // cached node only tells that nobody replaced what was drawn.
+  if (options?.navigation && cached && sameKey(cached.key, key) && cached.node === libraryNode()) return false;
   const started = performance.now();
   runHooks('render:library');
   VEXMORA_V32.lastRenderMs = Math.round(performance.now() - started);
