@@ -69,6 +69,12 @@ async function vmImportMapsInSteps(list) {
   return maps;
 }
 
+// Detected here, between the merge's pauses, each merged track's source is
+// only looked up by the library repaint that follows the merge.
+function vmWarmTrackSource(t) {
+  if (typeof trackSource === 'function') trackSource(t);
+}
+
 async function vmMergeXMLTracksV1414(current, incoming, onProgress) {
   const merged = current.slice();
   const maps = await vmImportMapsInSteps(merged);
@@ -86,10 +92,12 @@ async function vmMergeXMLTracksV1414(current, incoming, onProgress) {
       stats.updated++;
       merged[match.index] = next;
       vmRegisterImportTrack(maps, next, match.index, t.id);
+      vmWarmTrackSource(next);
     } else {
       merged.push(t);
       stats.added++;
       vmRegisterImportTrack(maps, t, merged.length - 1);
+      vmWarmTrackSource(t);
     }
     if (i > 0 && i % VM_MERGE_YIELD_EVERY === 0) {
       if (onProgress) onProgress(i, incoming.length, stats);
@@ -100,11 +108,11 @@ async function vmMergeXMLTracksV1414(current, incoming, onProgress) {
   return { tracks: merged, stats };
 }
 
-// Source and content answers are cached per track object; a new library
-// starts with empty caches.
+// Content answers are cached per track object; a new library starts with an
+// empty cache. The source cache checks each track's source fields on lookup,
+// so the tracks a merge keeps as they were keep their answers.
 function vmResetTrackCaches() {
   if (typeof VEXMORA_V32 === 'undefined' || !VEXMORA_V32) return;
-  VEXMORA_V32.sourceCache = new WeakMap();
   VEXMORA_V32.contentCache = new WeakMap();
 }
 
