@@ -1,5 +1,7 @@
 // 100,000 metadata reads through the file gate beside the same reads made with
-// plain std::filesystem, in the same run and on the same files.
+// plain std::filesystem, in the same run and on the same files. Both sides make
+// the same system call (stat, following links), so the difference is the gate's
+// own work. 1,000 files keep the lock table passing its pruning limit, as a scan does.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -72,6 +74,7 @@ int main() {
               static_cast<unsigned long long>(sink));
   std::printf("  plain std::filesystem::status : %8.2f ms  (%.0f ns/read)\n", plain, plain * 1e6 / kReads);
   std::printf("  through the file gate         : %8.2f ms  (%.0f ns/read)\n", gated, gated * 1e6 / kReads);
+  std::printf("  gate's own cost               : %8.0f ns/read\n", (gated - plain) * 1e6 / kReads);
   std::printf("  ratio gate / plain            : %8.2fx  (goal <= 1.20x)\n", gated / plain);
   return 0;
 }

@@ -22,20 +22,14 @@ FileAccessReport file_access_snapshot() { return process_file_gate().snapshot();
 
 void release_deferrals(const std::filesystem::path& folder) { process_file_gate().release_deferrals(folder); }
 
-FileGate::Admission::~Admission() {
-  if (!slot_) return;
-  if (locked_) slot_->lock->unlock();
-  // Last touch of the slot: once the count is 0, pruning may drop or reuse it.
-  slot_->holders.fetch_sub(1, std::memory_order_release);
-}
-
 std::optional<FileFailure> FileGate::admit(const std::filesystem::path& path, bool deferrable,
                                            Admission& admission) {
   // Every access passes here: the key is built in a buffer the thread keeps.
   thread_local std::string key;
+  const PathRules rules = platform::native_path_rules();
   assign_path_text(key, path);
-  if (is_system_directory_path(key)) return system_directory_excluded();
-  if (platform::native_path_rules() == PathRules::Windows) key = file_gate_key(std::move(key));
+  if (is_system_directory_path(key, rules)) return system_directory_excluded();
+  if (rules == PathRules::Windows) key = file_gate_key(std::move(key), rules);
 
   const KeyProbe probe{key, std::hash<std::string_view>{}(key)};  // hashed before the table is locked
   if (!table_mutex_.locked([&] { return hold_slot(probe, admission); })) return broken("FILE_GATE_LOCK");
@@ -89,7 +83,6 @@ void FileGate::prune_idle_entries() {
 std::optional<FileFailure> FileGate::record(const std::filesystem::path& path, const Admission& admission,
                                             std::string_view operation, bool deferrable, const FileFailure* outcome) {
   if (store_mutex_.broken()) return broken("FILE_DIAGNOSTIC_LOCK");
-  if (!outcome && records_.load(std::memory_order_acquire) == 0) return std::nullopt;
   return store_mutex_.locked([&]() -> std::optional<FileFailure> {
     if (outcome) {
       store_.record_failure(admission.key(), path_to_string(path), operation, deferrable, *outcome, clock_);

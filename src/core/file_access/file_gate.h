@@ -80,7 +80,12 @@ class FileGate {
     Admission() = default;
     Admission(const Admission&) = delete;
     Admission& operator=(const Admission&) = delete;
-    ~Admission();
+    ~Admission() {
+      if (!slot_) return;
+      if (locked_) slot_->lock->unlock();
+      // Last touch of the slot: once the count is 0, pruning may drop or reuse it.
+      slot_->holders.fetch_sub(1, std::memory_order_release);
+    }
 
     std::string_view key() const { return key_; }
     BreakableMutex& lock() const { return *slot_->lock; }
@@ -97,6 +102,10 @@ class FileGate {
   bool hold_slot(KeyProbe key, Admission& admission);
   LockTable::iterator add_entry(KeyProbe key);
   void prune_idle_entries();
+  // While the store is sound and empty, a success has nothing to record or mark.
+  bool success_needs_no_record() const {
+    return !store_mutex_.broken() && records_.load(std::memory_order_acquire) == 0;
+  }
   // Step 7; answers the gate's failure when the store is broken.
   std::optional<FileFailure> record(const std::filesystem::path& path, const Admission& admission,
                                     std::string_view operation, bool deferrable, const FileFailure* failure);
@@ -143,6 +152,7 @@ std::invoke_result_t<Access> FileGate::run(const std::filesystem::path& path, st
       throw;
     }
   }();
+  if (outcome.ok() && success_needs_no_record()) return outcome;
   if (auto refused = record(path, admission, operation, deferrable, outcome.ok() ? nullptr : &outcome.error()))
     return failure(std::move(*refused));  // the value is dropped, which closes what it opened
   return outcome;
