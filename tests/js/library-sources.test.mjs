@@ -112,6 +112,25 @@ test('dual sources pair local and streaming entries of one title', () => {
   assert.deepEqual([local, stream, lone, anonLocal, anonStream].map((t) => hasDualSource(t)), [true, true, false, false, false]);
 });
 
+test('dual-source groups come in the order their titles first appear, entries in library order', () => {
+  const at = (id, artist, name, location) => ({ id, artist, name, location });
+  S.tracks = [
+    at('s1', 'B', 'x', 'file://localhost/soundcloud:tracks:1'),
+    at('l1', 'A', 'y', 'file://localhost/C:/l1.mp3'),
+    at('l2', 'B', 'x', 'file://localhost/C:/l2.mp3'),
+    at('u', 'A', 'y', 'weird:thing'),
+    at('s2', 'A ', 'Y', 'spotify:track:2'),
+    at('l3', 'B', 'x', 'file://localhost/C:/l3.mp3'),
+    at('l4', 'C', 'z', 'file://localhost/C:/l4.mp3'),
+  ];
+  const groups = get('rebuildDualSources')();
+  const ids = (list) => Array.from(list, (t) => t.id);
+  assert.deepEqual(Array.from(groups, ([key, g]) => [key, ids(g.local), ids(g.streaming)]), [
+    ['b|x', ['l2', 'l3'], ['s1']],
+    ['a|y', ['l1'], ['s2']],
+  ]);
+});
+
 test('file-check status of a track', () => {
   const fileCheck = get('fileCheck');
   const local = { location: 'file://localhost/C:/a.mp3' };

@@ -186,22 +186,45 @@ function locationPath(location) {
 
 // ---- dual sources and the folder check -------------------------------------
 
-function dualKey(track) {
-  const artist = normText(track?.artist);
+function dualKey(track, foldArtist = normText) {
+  const artist = foldArtist(track?.artist);
   if (!artist || !normText(track?.name) || artist === 'artiste inconnu' || artist === 'unknown artist') return '';
   return sig(track);
 }
 
+const LOCAL_BIT = 1;
+const STREAMING_BIT = 2;
+
+// Groups are made only for titles seen with both kinds of source: almost every
+// title of a big library has one, and a group apiece cost more than the scan.
 function dualSourceGroups(tracks) {
-  const groups = new Map();
+  // Artists repeat across a library: each spelling is folded once.
+  const folded = new Map();
+  const foldArtist = (value) => {
+    if (typeof value !== 'string') return normText(value);
+    let text = folded.get(value);
+    if (text === undefined) folded.set(value, (text = normText(value)));
+    return text;
+  };
+  const kinds = new Map();
+  const sourced = [];
+  const keys = [];
+  const types = [];
   for (const track of tracks || []) {
-    const key = dualKey(track);
+    const key = dualKey(track, foldArtist);
     const type = key ? trackSource(track).type : '';
     if (type !== 'local' && type !== 'streaming') continue;
-    if (!groups.has(key)) groups.set(key, { local: [], streaming: [] });
-    groups.get(key)[type].push(track);
+    kinds.set(key, (kinds.get(key) || 0) | (type === 'local' ? LOCAL_BIT : STREAMING_BIT));
+    sourced.push(track);
+    keys.push(key);
+    types.push(type);
   }
-  for (const [key, group] of groups) if (!group.local.length || !group.streaming.length) groups.delete(key);
+  const groups = new Map();
+  for (let i = 0; i < sourced.length; i += 1) {
+    if (kinds.get(keys[i]) !== (LOCAL_BIT | STREAMING_BIT)) continue;
+    if (!groups.has(keys[i])) groups.set(keys[i], { local: [], streaming: [] });
+    groups.get(keys[i])[types[i]].push(sourced[i]);
+  }
   return groups;
 }
 
