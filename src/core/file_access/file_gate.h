@@ -143,7 +143,8 @@ template <class Access>
 std::invoke_result_t<Access> FileGate::run(const std::filesystem::path& path, std::string_view operation,
                                            bool deferrable, Access&& access) {
   Admission admission;
-  if (auto refused = admit(path, deferrable, admission)) return failure(std::move(*refused));
+  if (auto refused = admit(path, deferrable, admission)) [[unlikely]]
+    return failure(std::move(*refused));
   auto outcome = [&] {
     try {
       return access();
@@ -152,7 +153,8 @@ std::invoke_result_t<Access> FileGate::run(const std::filesystem::path& path, st
       throw;
     }
   }();
-  if (outcome.ok() && success_needs_no_record()) return outcome;
+  if (outcome.ok() && success_needs_no_record()) [[likely]]
+    return outcome;
   if (auto refused = record(path, admission, operation, deferrable, outcome.ok() ? nullptr : &outcome.error()))
     return failure(std::move(*refused));  // the value is dropped, which closes what it opened
   return outcome;
