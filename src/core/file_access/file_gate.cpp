@@ -43,7 +43,7 @@ std::optional<FileFailure> FileGate::admit(const std::filesystem::path& path, bo
   return store_mutex_.locked([&] { return store_.deferred_answer(admission.key(), deferrable, clock_); });
 }
 
-// Step 3, under the table lock.
+// Runs under the table lock: finds or adds the key's entry and counts this call as a holder.
 bool FileGate::hold_slot(KeyProbe key, Admission& admission) {
   if (table_mutex_.broken()) return false;
   if (table_.size() > kPruneAbove) prune_idle_entries();
