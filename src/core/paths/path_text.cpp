@@ -154,14 +154,11 @@ bool is_system_directory_path(std::string_view text, PathRules rules) {
       default: return false;
     }
   };
-  const bool windows = rules == PathRules::Windows;
+  const std::string_view separators = rules == PathRules::Windows ? std::string_view("/\\") : std::string_view("/");
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '/' || (windows && c == '\\')) {
-      if (i - start >= 7 && is_system_name(text.substr(start, i - start))) return true;
-      start = i + 1;
-    }
+  for (std::size_t end = text.find_first_of(separators); end != std::string_view::npos;
+       start = end + 1, end = text.find_first_of(separators, start)) {
+    if (end - start >= 7 && is_system_name(text.substr(start, end - start))) return true;
   }
   return text.size() - start >= 7 && is_system_name(text.substr(start));
 }
