@@ -23,8 +23,9 @@ function configureEligibility() {
     nativeStatus: (t) => (typeof P !== 'undefined' && P.native?.ready && typeof nativeAudioStatus === 'function'
       ? nativeAudioStatus(t) : null),
     nativeOffline: () => typeof P !== 'undefined' && !!P.native?.ready && P.native.available === false,
-    constructionTrack: (t, studio, min, max) => (typeof constructionTrack === 'function'
-      ? constructionTrack(t, studio, min, max) : true),
+    // The construction stage only sees tracks the availability stage kept.
+    constructionTrack: (t, studio, min, max) => (typeof constructionMetadata === 'function'
+      ? constructionMetadata(t, studio, min, max) : true),
     rekordboxFamily: (genre) => {
       const xml = globalThis.VexMoraRekordboxXml;
       return xml && typeof xml.family === 'function' ? xml.family(genre) : null;

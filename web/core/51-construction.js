@@ -27,7 +27,11 @@ function knownBpm(t) {
 }
 
 function constructionTrack(t, studio, min, max) {
-  if (!vmTrackAllowedForPreparation(t)) return false;
+  return vmTrackAllowedForPreparation(t) && constructionMetadata(t, studio, min, max);
+}
+
+// The key and tempo a construction needs, for a track already known to be available.
+function constructionMetadata(t, studio, min, max) {
   if (strictConstruction(studio) && !knownKey(t)) return false;
   if (studio?.direction === 'free') return true;
   const bpm = Number(t.bpm);
