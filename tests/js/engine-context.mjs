@@ -36,7 +36,7 @@ export function engineContext(state = {}) {
     runHooks: (point) => { calls.push([point]); return []; },
   });
   loadServed(ctx, 'vm-library.js', 'vm-generator-eligibility.js');
-  loadCore(ctx, (n) => n.startsWith('2') || n.startsWith('4') || n.startsWith('5'));
+  loadCore(ctx, (n) => n === '17-next-task.js' || n.startsWith('2') || n.startsWith('4') || n.startsWith('5'));
   if (evaluate(ctx, 'typeof normText') === 'undefined') ctx.normText = evaluate(ctx, 'VexMoraLibrary.normText');
   return {
     ctx, form, calls, run: (code) => evaluate(ctx, code),

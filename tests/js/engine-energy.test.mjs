@@ -4,7 +4,7 @@ import { createContext, loadCore, loadServed, evaluate } from '../support/web-vm
 
 const ctx = createContext({ S: { tracks: [] } });
 loadServed(ctx, 'vm-library.js', 'vm-generator-eligibility.js');
-loadCore(ctx, (n) => n.startsWith('2') || n.startsWith('4') || n.startsWith('5'));
+loadCore(ctx, (n) => n === '17-next-task.js' || n.startsWith('2') || n.startsWith('4') || n.startsWith('5'));
 const engine = evaluate(ctx, `({ energy, vmAudioProfile, vmRoleFit, vmRoleText, audioSimilarity, audioMeasured,
   trackSeconds, clock, estimatedSetSec, VM_PHASES })`);
 const phase = (id) => engine.VM_PHASES.find((p) => p.id === id);

@@ -5,7 +5,7 @@ import { DOMParser } from '../support/xml-dom.mjs';
 
 export function libraryContext(globals = {}) {
   const ctx = loadServed(createContext({ DOMParser, ...globals }), 'vm-library.js');
-  loadCore(ctx, (name) => /^(10|11|2\d)-/.test(name));
+  loadCore(ctx, (name) => /^(10|11|17|2\d)-/.test(name));
   return { ctx, get: (name) => evaluate(ctx, name) };
 }
 

@@ -29,18 +29,10 @@ function declaresEntities(text) {
 }
 
 // The page's turn between batches: the scheduler's yield where the page offers
-// it, else a zero-delay task. A message-channel task is used rather than a
-// timer because nested zero-delay timers are clamped to 4 ms or more, which
-// over a big collection's hundred-odd batches costs most of a second.
+// it, else a fresh task (see nextTask for why not a timer).
 function vmYieldV32() {
   const scheduler = globalThis.scheduler;
-  if (scheduler && typeof scheduler.yield === 'function') return scheduler.yield();
-  if (typeof MessageChannel !== 'function') return new Promise((resolve) => setTimeout(resolve, 0));
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => { channel.port1.close(); resolve(); };
-    channel.port2.postMessage(null);
-  });
+  return scheduler && typeof scheduler.yield === 'function' ? scheduler.yield() : nextTask();
 }
 
 // The parsed document, or null when the parser reports an error.

@@ -11,26 +11,13 @@ const NO_COHERENT_CHAIN = 'aucune suite harmonique cohérente trouvée parmi les
 
 class SearchTimeout extends Error {}
 
-// A turn of the event loop that background tabs do not slow down (timers are
-// clamped and throttled, animation frames stop).
-function engineYield() {
-  if (typeof MessageChannel !== 'function') return new Promise((resolve) => setTimeout(resolve, 0));
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(0);
-  });
-}
-
 function throwIfCancelled(options) {
   if (options?.signal?.aborted) throw new Error(GENERATION_CANCELLED);
 }
 
 async function searchYield(options) {
-  await engineYield();
+  // Not an animation frame: those stop in a background window.
+  await nextTask();
   throwIfCancelled(options);
 }
 

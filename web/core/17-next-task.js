@@ -1,0 +1,15 @@
+// A fresh task of the event loop. A message-channel task is used rather than a
+// timer: nested zero-delay timers are clamped to 4 ms or more and background
+// windows throttle them, which long batched work (big imports, the set search)
+// cannot afford.
+function nextTask() {
+  if (typeof MessageChannel !== 'function') return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
