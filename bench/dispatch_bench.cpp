@@ -47,7 +47,8 @@ int main() {
 
   const double parse = median_ns_per_call(100'000, [&] { sink += nlohmann::json::parse(args).size(); });
   const double dispatch = median_ns_per_call(100'000, [&] {
-    dispatcher.invoke({"native_live_window_pin", "main", args, false}, [&](quarnel::Answer a) { sink += a.text.size(); });
+    dispatcher.invoke({"native_live_window_pin", "main", args, false},
+                      [&](quarnel::Answer a) { sink += a.text.size(); });
   });
   report("sync command decoded, answered", dispatch, "argument text parsed", parse);
 
@@ -56,7 +57,8 @@ int main() {
     std::string bytes = index;
     sink += bytes.size();
   });
-  const double serve = median_ns_per_call(50, [&] { sink += quarnel::serve_builtin_request("/").value().bytes.size(); });
+  const double serve =
+      median_ns_per_call(50, [&] { sink += quarnel::serve_builtin_request("/").value().bytes.size(); });
   std::printf("main page: %zu bytes\n", index.size());
   report("main page served from the table", serve, "same bytes copied", copy);
   return sink == 0;

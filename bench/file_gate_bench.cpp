@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,7 +19,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kReads = 100'000;
+constexpr int kDefaultReads = 100'000;
 constexpr int kFiles = 1'000;
 constexpr int kRounds = 11;
 
@@ -26,6 +27,12 @@ double elapsed_ms(const std::function<void()>& reads) {
   const auto start = Clock::now();
   reads();
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Under Wine every system call is a round trip to its server: that run asks for fewer reads.
+int reads_per_round() {
+  const char* asked = std::getenv("QUARNEL_BENCH_READS");
+  return asked ? std::max(kFiles, std::atoi(asked)) : kDefaultReads;
 }
 
 double median(std::vector<double> values) {
@@ -36,6 +43,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main() {
+  const int reads = reads_per_round();
   const auto folder = std::filesystem::temp_directory_path() / ("quarnel-gate-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   std::vector<std::filesystem::path> files;
@@ -47,15 +55,16 @@ int main() {
   std::uint64_t sink = 0;
   const auto plain_reads = [&] {
     std::error_code error;
-    for (int i = 0; i < kReads; ++i) {
+    for (int i = 0; i < reads; ++i) {
       const auto& path = files[i % kFiles];
       const auto status = std::filesystem::status(path, error);
       sink += static_cast<std::uint64_t>(status.type());
     }
   };
-  quarnel::FileGate& gate = quarnel::process_file_gate();
+  quarnel::SystemClock clock;
+  quarnel::FileGate gate(clock);
   const auto gated_reads = [&] {
-    for (int i = 0; i < kReads; ++i) {
+    for (int i = 0; i < reads; ++i) {
       auto metadata = quarnel::gated_metadata(gate, files[i % kFiles], quarnel::gate_op::metadata, true);
       sink += metadata.ok() ? metadata->size : 0;
     }
@@ -70,11 +79,11 @@ int main() {
   const double gated = median(gated_rounds);
 
   std::filesystem::remove_all(folder);
-  std::printf("metadata reads: %d over %d files, median of %d alternating rounds (sink %llu)\n", kReads, kFiles, kRounds,
+  std::printf("metadata reads: %d over %d files, median of %d alternating rounds (sink %llu)\n", reads, kFiles, kRounds,
               static_cast<unsigned long long>(sink));
-  std::printf("  plain std::filesystem::status : %8.2f ms  (%.0f ns/read)\n", plain, plain * 1e6 / kReads);
-  std::printf("  through the file gate         : %8.2f ms  (%.0f ns/read)\n", gated, gated * 1e6 / kReads);
-  std::printf("  gate's own cost               : %8.0f ns/read\n", (gated - plain) * 1e6 / kReads);
+  std::printf("  plain std::filesystem::status : %8.2f ms  (%.0f ns/read)\n", plain, plain * 1e6 / reads);
+  std::printf("  through the file gate         : %8.2f ms  (%.0f ns/read)\n", gated, gated * 1e6 / reads);
+  std::printf("  gate's own cost               : %8.0f ns/read\n", (gated - plain) * 1e6 / reads);
   std::printf("  ratio gate / plain            : %8.2fx  (goal <= 1.20x)\n", gated / plain);
   return 0;
 }

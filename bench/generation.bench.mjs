@@ -1,10 +1,12 @@
 // Set generation from a 20,000-track library: 20 one-hour sets for varied
 // briefs through the whole chain (eligibility, search, gate, repair, deeper
-// pass), beside a greedy baseline built in the same run from the same pool,
+// pass), beside a rule-bound reference on the search's own pool and a greedy
+// baseline that ignores the rules, built in the same run from the same pool,
 // first track and length, taking at each position the unused track with the
 // best transition score from the previous one.
 import { performance } from 'node:perf_hooks';
 import { generateLibrary, runCore } from './engine-support.mjs';
+import { referenceSet } from './generation-reference.mjs';
 
 const WORDS = ['Night', 'Drive', 'Echo', 'Pulse', 'Velvet', 'Signal', 'Horizon', 'Motion', 'Gravity', 'Neon', 'Shadow', 'Rise'];
 const LIBRARY_SHAPE = {
@@ -49,11 +51,14 @@ function engine(tracks) {
     searchCoherentSet = async (...args) => {
       const start = performance.now();
       const options = args[8] || {};
+      searches.lastArgs = args;
       try { return await timedSearch(...args); }
       finally { searches.push({ ms: performance.now() - start, budget: searchBudget(options) }); }
     };
     return { S, generate, transition, normalizeStudio, eligibleGeneratorTracks, constructionTrack, constructionPair, sig, searches,
-      coherence: vmSetCoherenceStatsV1416 };
+      coherence: vmSetCoherenceStatsV1416, vmSetCoherenceStatsV1416, prepareSearch, energy, plannedTrackSeconds, vmEnergyWhiplashPenaltyV1418,
+      vmTrackVersionStatsV1420, vmArtistRotationStatsV1417, vmGenreArcStatsV1419, vmEndpointRoleStatsV1421, vmEnergyArcStatsV1418,
+      recipeSelectors };
   `, form);
   core.S.tracks = tracks;
   return core;
@@ -85,8 +90,10 @@ const library = generateLibrary(20000, 17, LIBRARY_SHAPE);
 const core = engine(library);
 console.log(`library: ${library.length} tracks; 20 one-hour briefs`);
 console.log(`${pad('brief', 28)}${pad('time s', 8)}${pad('searches (s / budget)', 32)}${pad('verdict', 13)}${pad('tracks', 7)}`
-  + `${pad('mean', 6)}${pad('worst', 7)}| ${pad('greedy mean', 12)}${pad('greedy worst', 13)}greedy pairs breaking the rules`);
-const totals = { validated: 0, mean: 0, greedyMean: 0, betterWorst: 0, overDeadline: 0, sets: 0 };
+  + `${pad('mean', 6)}${pad('worst', 7)}${pad('flags', 6)}${pad('dev', 5)}${pad('genre', 6)}| ${pad('ref mean', 9)}${pad('ref worst', 10)}${pad('', 7)}`
+  + `| ${pad('greedy mean', 12)}${pad('greedy worst', 13)}greedy pairs breaking the rules (a baseline that ignores the rules)`);
+const totals = { validated: 0, mean: 0, greedyMean: 0, betterWorst: 0, overDeadline: 0, sets: 0, seconds: 0, meanOK: 0, worstOK: 0,
+  referenced: 0, deviation: 0, mismatch: 0, flags: 0 };
 for (const [name, settings, studio, djPreset] of BRIEFS) {
   form.clear();
   for (const [id, value] of Object.entries({ ...FORM_DEFAULTS, ...settings })) form.set(id, { id, value: String(value) });
@@ -101,6 +108,7 @@ for (const [name, settings, studio, djPreset] of BRIEFS) {
     failure = error.message;
   }
   const seconds = (performance.now() - start) / 1000;
+  totals.seconds += seconds;
   const searches = core.searches.map((s) => `${(s.ms / 1000).toFixed(1)}/${s.budget / 1000}`).join(' ');
   // One evaluation slice past the deadline is allowed; a slice is far below a second.
   totals.overDeadline += core.searches.filter((s) => s.ms > s.budget + 1000).length;
@@ -113,6 +121,21 @@ for (const [name, settings, studio, djPreset] of BRIEFS) {
   const pool = core.eligibleGeneratorTracks().filter((t) => core.constructionTrack(t, core.S.studio, Number(form.get('genBpmMin').value), Number(form.get('genBpmMax').value)));
   const greedyList = greedy(core, pool, library.find((t) => t.id === list[0].id), list.length);
   const base = core.coherence(greedyList);
+  const arc = core.vmEnergyArcStatsV1418(list, core.S.studio);
+  const genre = core.vmGenreArcStatsV1419(list, core.recipeSelectors(proposal.recipe.settings), core.S.studio);
+  totals.deviation += arc.targetDeviation;
+  totals.mismatch += genre.mismatch;
+  totals.flags += arc.whiplash ? 1 : 0;
+  const args = core.searches.lastArgs;
+  const run = await core.prepareSearch(...args.slice(0, 8), { ...args[8], preview: true });
+  const ref = referenceSet(core, run, list);
+  const refStats = ref?.list ? core.coherence(ref.list) : null;
+  if (refStats) {
+    totals.referenced += 1;
+    if (stats.average >= 0.99 * refStats.average) totals.meanOK += 1;
+    if (stats.worst >= refStats.worst - 2) totals.worstOK += 1;
+  }
+  const refText = refStats ? `${pad(refStats.average, 9)}${pad(refStats.worst, 10)}${pad(ref.proven ? 'proven' : '', 7)}` : pad(ref ? 'none' : 'n/a', 26);
   const broken = greedyList.slice(1).filter((t, i) => !core.constructionPair(greedyList[i], t, core.S.studio)).length;
   totals.sets += 1;
   if (proposal.quality.label === 'VALIDÉ') totals.validated += 1;
@@ -120,10 +143,14 @@ for (const [name, settings, studio, djPreset] of BRIEFS) {
   totals.greedyMean += base.average;
   if (stats.worst > base.worst) totals.betterWorst += 1;
   console.log(`${pad(name, 28)}${pad(seconds.toFixed(1), 8)}${pad(searches, 32)}${pad(proposal.quality.label, 13)}${pad(list.length, 7)}`
-    + `${pad(num(stats.average), 6)}${pad(num(stats.worst), 7)}| ${pad(num(base.average), 12)}${pad(num(base.worst), 13)}${broken}`);
+    + `${pad(num(stats.average), 6)}${pad(num(stats.worst), 7)}${pad(arc.whiplash, 6)}${pad(arc.targetDeviation, 5)}${pad(genre.mismatch, 6)}| ${refText}`
+    + `| ${pad(num(base.average), 12)}${pad(num(base.worst), 13)}${broken}`);
 }
 const mean = totals.mean / Math.max(1, totals.sets);
 const greedyMean = totals.greedyMean / Math.max(1, totals.sets);
 console.log(`validated: ${totals.validated} / ${BRIEFS.length} (goal ≥ 18); searches past their deadline plus one slice: ${totals.overDeadline} (goal 0)`);
 console.log(`mean transition: search ${mean.toFixed(1)}, greedy ${greedyMean.toFixed(1)}, ratio ${(mean / greedyMean).toFixed(3)} (goal ≥ 1.10); `
   + `worst transition better than greedy in ${totals.betterWorst} / ${totals.sets} sets`);
+console.log(`against the reference (${totals.referenced} briefs it covers): mean ≥ 0.99× on ${totals.meanOK}, weakest ≥ reference − 2 on ${totals.worstOK} (goals ≥ 18 of 20)`);
+console.log(`energy-curve deviation ${totals.deviation} in total, genre-order mismatches ${totals.mismatch}, sets with an energy reversal ${totals.flags}; `
+  + `total time ${totals.seconds.toFixed(1)} s`);

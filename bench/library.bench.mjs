@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { chromiumPath, launchArgs } from '../tests/support/pages.mjs';
-import { ROOT, WEB } from '../tests/support/web-vm.mjs';
+import { ROOT, WEB, servedSource } from '../tests/support/web-vm.mjs';
 import { coreSourceFiles } from '../tools/web/core.mjs';
 import { generateCollection } from './gen-collection.mjs';
 
@@ -25,7 +25,7 @@ const browser = await chromium.launch({ executablePath: chromiumPath(), headless
 try {
   const page = await browser.newPage();
   await page.setContent('<!doctype html><html lang="fr"><body></body></html>');
-  await page.addScriptTag({ content: fs.readFileSync(path.join(WEB, 'vm-library.js'), 'utf8') });
+  await page.addScriptTag({ content: fs.readFileSync(servedSource('vm-library.js'), 'utf8') });
   await page.addScriptTag({ content: exposed });
   await page.addScriptTag({ content: `window.__text = (${generateCollection.toString()})(${TRACKS});` });
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace quarnel::platform {
 
@@ -20,6 +21,11 @@ std::string os_error_text(OsErrorCode code);
 // The standard kind name of an error number ("NotFound", "PermissionDenied", ...,
 // "Uncategorized" for the rest).
 std::string_view os_error_kind(OsErrorCode code);
+
+// The system's error number behind an error of the standard library (whose
+// emulated calls report C library numbers on Windows), or nothing when the error
+// does not come from the system.
+std::optional<OsErrorCode> os_error_code(const std::error_code& error);
 
 // Creates or truncates the file, writes all bytes and flushes them to the disk.
 std::optional<OsErrorCode> write_file_synced(const std::filesystem::path& path, std::string_view bytes);
@@ -53,6 +59,15 @@ struct FileMetadata {
 // Metadata of a path, following a final link or not.
 std::optional<OsErrorCode> file_metadata(const std::filesystem::path& path, bool follow_links, FileMetadata& out);
 
+// Whether an entry of a listing is a folder and whether it is a name-surrogate
+// link, without following it; `size` and `modified_ms` are left alone. Taken from
+// the listing's own data where the system keeps it there.
+std::optional<OsErrorCode> listed_entry_type(const std::filesystem::directory_entry& entry, FileMetadata& out);
+
+// The final path of the object `path` names, every link resolved; on Windows in
+// the verbatim form ("\\?\D:\Music", "\\?\UNC\server\share").
+std::optional<OsErrorCode> canonical_path(const std::filesystem::path& path, std::filesystem::path& out);
+
 // The identity of the object a path names, as three numbers: the volume (device)
 // and the high and low halves of the file's index (inode). Opening never blocks,
 // also on special files.
@@ -76,14 +91,16 @@ class ReadFile {
   ~ReadFile();
 
   static std::optional<OsErrorCode> open(const std::filesystem::path& path, ReadFile& out);
-  bool is_open() const { return handle_ >= 0; }
+  bool is_open() const { return handle_ != kClosed; }
   std::optional<OsErrorCode> metadata(FileMetadata& out) const;
   // Reads up to `size` bytes at the current position; 0 at the end of the file.
   std::optional<OsErrorCode> read(char* buffer, std::size_t size, std::size_t& got);
   std::optional<OsErrorCode> seek(SeekOrigin origin, std::int64_t offset, std::uint64_t& position);
 
  private:
-  int handle_ = -1;
+  // A file descriptor, or a Windows HANDLE (whose invalid value is also -1).
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;
 };
 
 }  // namespace quarnel::platform

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sodium.h>
 #include <algorithm>
 #include <array>
 #include <map>
 #include <set>
-#include <sodium.h>
 
 namespace quarnel {
 namespace {
@@ -110,8 +110,9 @@ TEST(Grants, ResolvedTableMatchesTheCapabilities) {
   EXPECT_EQ(grant_counts["window.set_fullscreen"], 2u);
   EXPECT_EQ(grant_counts["window.close"], 1u);
   EXPECT_EQ(grant_counts["app.get_version"], 5u);
-  EXPECT_EQ(per_window, (std::map<std::string, int>{
-                            {"live-coach", 92}, {"live-float", 92}, {"live-service", 92}, {"main", 93}, {"roadmap", 94}}));
+  EXPECT_EQ(per_window,
+            (std::map<std::string, int>{
+                {"live-coach", 92}, {"live-float", 92}, {"live-service", 92}, {"main", 93}, {"roadmap", 94}}));
   // Grants of one operation follow the capability identifiers sorted as text.
   const auto listen = std::find_if(grant_table().begin(), grant_table().end(),
                                    [](const auto& e) { return e.operation == "event.listen"; });

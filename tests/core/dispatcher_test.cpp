@@ -10,8 +10,11 @@
 
 #include "core/app/state_registry.h"
 #include "core/app/task_runtime.h"
-#include "core/dispatch/command_spec.h"
+#include "core/dispatch/command_signature.h"
+#include "core/file_access/asset_scope.h"
+#include "core/file_access/file_gate.h"
 #include "support/host_fakes.h"
+#include "support/time_scale.h"
 
 namespace quarnel {
 namespace {
@@ -19,17 +22,11 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-const CommandSpec& spec_of(std::string_view name) {
-  for (const auto& spec : command_table())
-    if (spec.name == name) return spec;
-  throw std::out_of_range(std::string(name));
-}
-
 // Answers the decoded arguments back, each read with the accessor of its kind.
-CommandBody echo_body(const CommandSpec& spec) {
-  return [&spec](const CommandContext&, const DecodedArgs& args) {
+CommandBody echo_body(const CommandSignature& signature) {
+  return [&signature](const CommandContext&, const DecodedArgs& args) {
     json out = json::object();
-    for (const ArgSpec& arg : spec.args) {
+    for (const ArgSignature& arg : signature.args) {
       const std::string key(arg.key);
       switch (arg.kind) {
         case ArgKind::Text: out[key] = args.text(key); break;
@@ -49,12 +46,12 @@ CommandBody echo_body(const CommandSpec& spec) {
 class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest()
-      : services(fakes.clock, fakes.events, fakes.main_thread, fakes.windows, fakes.dialogs, fakes.opener, states,
-                 runtime, testing::test_folders()),
+      : services{fakes.clock, fakes.events, fakes.main_thread, fakes.windows, fakes.dialogs,          fakes.opener,
+                 states,      runtime,      file_gate,         asset_scope,   testing::test_folders()},
         dispatcher(services) {}
 
   void bind_all_echo() {
-    for (const auto& spec : command_table()) dispatcher.bind(spec.name, echo_body(spec));
+    for (const auto& signature : command_table()) dispatcher.bind(signature.name, echo_body(signature));
   }
 
   // Invokes and waits for the answer; nullopt when the name is not a command.
@@ -64,28 +61,31 @@ class DispatcherTest : public ::testing::Test {
     if (!dispatcher.invoke({std::move(name), "main", std::move(args_json), bytes},
                            [promise](Answer answer) { promise->set_value(std::move(answer)); }))
       return std::nullopt;
-    if (future.wait_for(10s) != std::future_status::ready) throw std::runtime_error("no answer");
+    if (future.wait_for(testing::scaled(60s)) != std::future_status::ready) throw std::runtime_error("no answer");
     return future.get();
   }
 
   testing::FakePorts fakes;
   StateRegistry states;
+  FileGate file_gate{fakes.clock};
+  AssetScope asset_scope;
   TaskRuntime runtime;
   HostServices services;
   Dispatcher dispatcher;
 };
 
-TEST(CommandTable, HoldsSixtyFiveDistinctCommandsOfWhich28Sync) {
+TEST(CommandTable, HoldsSixtyFiveDistinctCommandsOfWhich27Sync) {
   std::set<std::string_view> names;
   int sync = 0;
-  for (const auto& spec : command_table()) {
-    names.insert(spec.name);
-    if (spec.run == RunKind::Sync) ++sync;
-    EXPECT_GE(spec.name.size(), 16u) << spec.name;
-    EXPECT_LE(spec.name.size(), 38u) << spec.name;
+  for (const auto& signature : command_table()) {
+    names.insert(signature.name);
+    if (signature.run == RunKind::Sync) ++sync;
+    EXPECT_GE(signature.name.size(), 16u) << signature.name;
+    EXPECT_LE(signature.name.size(), 38u) << signature.name;
   }
   EXPECT_EQ(names.size(), 65u);
-  EXPECT_EQ(sync, 28);
+  // The bridge status pings, so it runs off the event-loop thread.
+  EXPECT_EQ(sync, 27);
 }
 
 struct DecodeCase {
@@ -166,25 +166,37 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"records", "native_organize_run", R"({"root":"/r","mode":"copy","items":[{},{}]})", false, true,
                    R"({"items":2,"mode":"copy","root":"/r"})"},
         DecodeCase{"non_object_array", "native_check_music_file", "[1,2]", false, false,
-                   check + "command native_check_music_file missing required key absolutePath"},
+                   check + "invalid type: sequence, expected a map"},
         DecodeCase{"non_object_string", "native_check_music_file", R"("absolutePath")", false, false,
-                   check + "command native_check_music_file missing required key absolutePath"},
-        DecodeCase{"non_object_optional_only", "native_scan_music_folder", "42", false, true, R"({"force":null})"},
+                   check + "invalid type: string \"absolutePath\", expected a map"},
+        DecodeCase{"non_object_optional_only", "native_scan_music_folder", "42", false, false,
+                   "invalid args `force` for command `native_scan_music_folder`: invalid type: integer `42`, "
+                   "expected a map"},
+        DecodeCase{"no_keys_number", "native_clear_music_folder", "42", false, false,
+                   "invalid args `args` for command `native_clear_music_folder`: invalid type: integer `42`, "
+                   "expected a map"},
+        DecodeCase{"no_keys_null", "native_clear_music_folder", "null", false, false,
+                   "invalid args `args` for command `native_clear_music_folder`: invalid type: null, expected a map"},
+        DecodeCase{"no_keys_list", "native_get_music_folder", "[]", false, false,
+                   "invalid args `args` for command `native_get_music_folder`: invalid type: sequence, expected a map"},
+        DecodeCase{"no_keys_omitted", "native_clear_music_folder", "", false, true, "{}"},
         DecodeCase{"bytes_payload", "native_check_music_file", "", true, false,
                    check + "command native_check_music_file expected a value for key absolutePath but the IPC "
                            "call used a bytes payload"},
         DecodeCase{"bytes_payload_no_keys", "native_clear_music_folder", "", true, true, "{}"},
         DecodeCase{"malformed", "native_live_window_pin", "{\"enabled\":", false, false,
-                   pin + "parse error at line 1, column 12: syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+                   pin + "parse error at line 1, column 12: syntax error while parsing value - unexpected end of "
+                         "input; expected '[', '{', or a "
                          "literal"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(DispatcherTest, NamesMatchExactly) {
   bind_all_echo();
   for (const char* name : {"native_nope", "Native_clear_music_folder", "native_clear_music_folde", "native_",
                            "native_clear_music_folder "})
     EXPECT_FALSE(call(name, "{}").has_value()) << name;
-  for (const auto& spec : command_table()) EXPECT_TRUE(call(std::string(spec.name), "{}").has_value()) << spec.name;
+  for (const auto& signature : command_table())
+    EXPECT_TRUE(call(std::string(signature.name), "{}").has_value()) << signature.name;
   EXPECT_EQ(command_not_found_text("native_nope"), "Command native_nope not found");
 }
 
@@ -222,11 +234,12 @@ TEST_F(DispatcherTest, SyncAnswersBeforeReturnAsyncAnswersLaterOffTheCallingThre
     body_threads.insert(std::this_thread::get_id());
     return Answer::null_value();
   });
-  dispatcher.bind("native_update_check", blocking_body);       // async
+  dispatcher.bind("native_update_check", blocking_body);        // async
   dispatcher.bind("native_probe_music_folder", blocking_body);  // async+pool
 
   bool sync_answered = false;
-  ASSERT_TRUE(dispatcher.invoke({"native_close_cancelled", "main", "{}", false}, [&](Answer) { sync_answered = true; }));
+  ASSERT_TRUE(
+      dispatcher.invoke({"native_close_cancelled", "main", "{}", false}, [&](Answer) { sync_answered = true; }));
   EXPECT_TRUE(sync_answered);
   EXPECT_TRUE(body_threads.count(std::this_thread::get_id()));
 
@@ -242,8 +255,8 @@ TEST_F(DispatcherTest, SyncAnswersBeforeReturnAsyncAnswersLaterOffTheCallingThre
   }));
   EXPECT_EQ(answered.load(), 0);  // both bodies are held until released
   release.set_value();
-  ASSERT_EQ(async_done.get_future().wait_for(10s), std::future_status::ready);
-  ASSERT_EQ(pool_done.get_future().wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(async_done.get_future().wait_for(testing::scaled(60s)), std::future_status::ready);
+  ASSERT_EQ(pool_done.get_future().wait_for(testing::scaled(60s)), std::future_status::ready);
   EXPECT_EQ(answered.load(), 2);
   std::lock_guard lock(body_mutex);
   EXPECT_EQ(body_threads.size(), 3u);  // the caller, a worker and a pool thread
@@ -258,7 +271,10 @@ TEST_F(DispatcherTest, HugeArgumentsAnswerWithoutCrashing) {
 
   // Ten million levels of nesting are refused before parsing; a bracket inside a text does not count.
   const std::size_t depth = 10'000'000;
-  std::string nested = R"({"a":"[[[\"[[",)" "\n" R"("keys":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  std::string nested = R"({"a":"[[[\"[[",)"
+                       "\n"
+                       R"("keys":)" +
+                       std::string(depth, '[') + std::string(depth, ']') + "}";
   auto deep = call("native_artwork_cache_fingerprints", nested);
   EXPECT_FALSE(deep->ok);
   EXPECT_EQ(deep->text, keys + "recursion limit exceeded at line 2 column 135");

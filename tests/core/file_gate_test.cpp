@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <latch>
 #include <thread>
 #include <vector>
 
 #include "core/file_access/gated_operations.h"
+#include "support/os_fixtures.h"
 #include "support/temp_folder.h"
+#include "support/time_scale.h"
 
 namespace quarnel {
 namespace {
@@ -19,7 +20,7 @@ using namespace std::chrono_literals;
 using testing_support::ManualClock;
 using testing_support::TempFolder;
 
-class FileGateTest : public testing::Test {
+class FileGateTest : public ::testing::Test {
  protected:
   // An access that counts its runs and fails with the given error number (0: success).
   FileResult<int> counted(const std::filesystem::path& path, std::string_view operation, bool deferrable, int error) {
@@ -62,7 +63,7 @@ TEST_F(FileGateTest, FailureIsRecordedAndLaterSuccessMarked) {
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().kind, "NotFound");
   EXPECT_EQ(failed.error().raw_os_error, ENOENT);
-  EXPECT_EQ(failed.error().text, "No such file or directory (os error 2)");
+  EXPECT_EQ(failed.error().text, FileFailure::os(ENOENT).text);
 
   const FileAccessIssue* issue = issue_for(path.string());
   ASSERT_NE(issue, nullptr);
@@ -89,7 +90,7 @@ TEST_F(FileGateTest, DeferrableFailureIsAnsweredAgainFor300Seconds) {
     auto deferred = counted(path, gate_op::open_audio, true, 0);
     ASSERT_FALSE(deferred.ok());
     EXPECT_EQ(deferred.error().kind, "NotFound");  // the recorded code gives the same kind
-    EXPECT_EQ(deferred.error().text, "No such file or directory (os error 2)");
+    EXPECT_EQ(deferred.error().text, FileFailure::os(ENOENT).text);
   }
   EXPECT_EQ(runs, 0);
   const FileAccessIssue* issue = issue_for(path.string());
@@ -187,6 +188,16 @@ TEST_F(FileGateTest, ReleaseClearsDeadlinesAtAndBelowTheFolderOnly) {
   EXPECT_EQ(issue_for((music / "a.mp3").string())->attempts, 2u);
 }
 
+// Whether another thread reached a state within a generous limit.
+bool wait_until(const std::function<bool()>& reached) {
+  const auto deadline = std::chrono::steady_clock::now() + testing::scaled(std::chrono::seconds(30));
+  while (!reached()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 // An access that waits until the test lets it go.
 struct HeldAccess {
   std::promise<void> started;
@@ -222,7 +233,7 @@ TEST_F(FileGateTest, OnePathOneAccessAtATimeDifferentPathsSideBySide) {
       return 2;
     });
   });
-  EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
+  ASSERT_TRUE(wait_until([&] { return gate.holders_of(path) == 2; }));
   EXPECT_FALSE(second_ran);
   first.release.set_value();
   EXPECT_EQ(*first_done.get(), 1);
@@ -291,7 +302,7 @@ TEST_F(FileGateTest, AnAccessThatThrowsBreaksItsPathLockWhileItIsShared) {
   });
   started.get_future().wait();
   auto waiting = std::async(std::launch::async, [&] { return counted(path, gate_op::metadata, false, 0); });
-  std::this_thread::sleep_for(50ms);  // let the second access queue on the lock
+  ASSERT_TRUE(wait_until([&] { return gate.holders_of(path) == 2; }));  // the second access queues on the lock
   release.set_value();
   EXPECT_THROW(thrower.get(), std::runtime_error);
   auto refused = waiting.get();
@@ -311,29 +322,30 @@ TEST_F(FileGateTest, ListingsOfAnEmptyFolderAreEmpty) {
   }
 }
 
-TEST_F(FileGateTest, LinkLoopsVanishedFilesAndSpecialFilesGiveTheirFailureWithoutHanging) {
-  std::filesystem::create_symlink(temp / "loop-b", temp / "loop-a");
-  std::filesystem::create_symlink(temp / "loop-a", temp / "loop-b");
+TEST_F(FileGateTest, LinkLoopsGiveTheirFailure) {
+  if (auto missing = testing_support::make_symlink(temp / "loop-b", temp / "loop-a", false)) GTEST_SKIP() << *missing;
+  testing_support::make_symlink(temp / "loop-a", temp / "loop-b", false);
   auto loop = gated_canonical(gate, temp / "loop-a", gate_op::canonicalize_directory, false);
   ASSERT_FALSE(loop.ok());
   EXPECT_EQ(loop.error().kind, "FilesystemLoop");
+}
 
+TEST_F(FileGateTest, VanishedFilesAndSpecialFilesGiveTheirFailureWithoutHanging) {
   auto vanished = gated_open_metadata(gate, temp / "vanished.mp3", gate_op::audio_open);
   ASSERT_FALSE(vanished.ok());
   EXPECT_EQ(vanished.error().kind, "NotFound");
 
   const auto fifo = temp / "pipe.mp3";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  if (auto missing = testing_support::make_fifo(fifo)) GTEST_SKIP() << *missing;
   auto opened = std::async(std::launch::async, [&] { return gated_open_metadata(gate, fifo, gate_op::open_audio); });
-  ASSERT_EQ(opened.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(opened.wait_for(testing::scaled(5s)), std::future_status::ready);
   auto identity = std::async(std::launch::async, [&] { return gated_folder_identity(gate, fifo); });
-  ASSERT_EQ(identity.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(identity.wait_for(testing::scaled(5s)), std::future_status::ready);
 }
 
 TEST_F(FileGateTest, UnreadableFolderIsPermissionDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   const auto locked = temp.folder("locked");
-  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  if (auto missing = testing_support::lock_folder(locked, false)) GTEST_SKIP() << *missing;
   auto listing = gated_open_listing(gate, locked, gate_op::read_directory);
   ASSERT_FALSE(listing.ok());
   EXPECT_EQ(listing.error().kind, "PermissionDenied");
@@ -341,7 +353,7 @@ TEST_F(FileGateTest, UnreadableFolderIsPermissionDenied) {
 
 TEST_F(FileGateTest, FolderIdentityNamesTheObjectItself) {
   const auto folder = temp.folder("music");
-  std::filesystem::create_directory_symlink(folder, temp / "link");
+  if (auto missing = testing_support::make_symlink(folder, temp / "link", true)) GTEST_SKIP() << *missing;
   auto direct = gated_folder_identity(gate, folder);
   auto through_link = gated_folder_identity(gate, temp / "link");
   auto other = gated_folder_identity(gate, temp.folder("other"));
@@ -366,7 +378,8 @@ TEST_F(FileGateTest, ArtworkHandleKeepsItsLastRealFailure) {
   auto seek = file_gate_artwork_seek(gate, *file, platform::SeekOrigin::Current, -100);
   ASSERT_FALSE(seek.ok());
   EXPECT_EQ(file->last_failure(), seek.error().text);
-  EXPECT_EQ(seek.error().kind, "InvalidInput");
+  // Windows answers ERROR_NEGATIVE_SEEK, which no kind names.
+  EXPECT_EQ(seek.error().kind, platform::native_path_rules() == PathRules::Windows ? "Uncategorized" : "InvalidInput");
 
   // Seeking is deferrable: the recorded failure now answers for the whole file.
   auto metadata = file_gate_artwork_metadata(gate, *file);

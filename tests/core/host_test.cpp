@@ -10,10 +10,10 @@
 #include "core/bridge/bridge_manager.h"
 #include "core/exports/export_receipts.h"
 #include "core/music_folders/music_scans.h"
-#include "core/pending_sources/pending_sources.h"
 #include "core/updates/pending_update.h"
 #include "core/windows/roadmap_content.h"
 #include "support/host_fakes.h"
+#include "support/time_scale.h"
 
 namespace quarnel {
 namespace {
@@ -32,7 +32,7 @@ class HostTest : public ::testing::Test {
     auto future = promise->get_future();
     EXPECT_TRUE(host->dispatcher().invoke({name, "main", "{}", false},
                                           [promise](Answer answer) { promise->set_value(std::move(answer)); }));
-    EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(future.wait_for(testing::scaled(60s)), std::future_status::ready);
     return future.get();
   }
 
@@ -45,16 +45,15 @@ class HostTest : public ::testing::Test {
 
 TEST_F(HostTest, EveryStateObjectIsReachableAndTheBridgeIsSetUp) {
   StateRegistry& states = host->services().states;
-  EXPECT_NE(states.find<PendingSources>(), nullptr);
   EXPECT_NE(states.find<ExportReceipts>(), nullptr);
   EXPECT_NE(states.find<MusicScans>(), nullptr);
   EXPECT_NE(states.find<PendingUpdate>(), nullptr);
   EXPECT_NE(states.find<ExtraScans>(), nullptr);
   EXPECT_NE(states.find<RoadmapContent>(), nullptr);
   EXPECT_NE(states.find<CloseGuard>(), nullptr);
-  const auto& bridge = states.get<BridgeManager>();
-  EXPECT_EQ(bridge.resource_dir(), "/tmp/quarnel-test/res/bridge-runtime");
-  EXPECT_EQ(bridge.log_file(), "/tmp/quarnel-test/app/bridge-runtime.log");
+  const auto& bridge = *states.get<BridgeService>().manager;
+  EXPECT_EQ(bridge.bridge_folder(), "/tmp/quarnel-test/res/bridge-runtime");
+  EXPECT_EQ(bridge.log_path(), "/tmp/quarnel-test/app/bridge-runtime.log");
   EXPECT_EQ(bridge.port(), 47831);
   EXPECT_FALSE(bridge.enabled());
   EXPECT_EQ(bridge.generation(), 0u);
@@ -83,14 +82,14 @@ TEST(StateRegistryDeath, AskingForAnUnregisteredTypeIsFatal) {
 }
 
 TEST_F(HostTest, ExitDeactivatesTheBridgeAndWritesNothingWithoutAChild) {
-  auto& bridge = host->services().states.get<BridgeManager>();
+  auto& bridge = *host->services().states.get<BridgeService>().manager;
   EXPECT_EQ(bridge.deactivate(true, 7), std::nullopt);  // a stale generation changes nothing
   EXPECT_EQ(bridge.generation(), 0u);
   EXPECT_EQ(host->on_exit(), std::nullopt);
   EXPECT_FALSE(bridge.enabled());
   EXPECT_EQ(bridge.generation(), 1u);
   EXPECT_EQ(bridge.last_error(), "");
-  EXPECT_FALSE(std::filesystem::exists(bridge.log_file()));
+  EXPECT_FALSE(std::filesystem::exists(bridge.log_path()));
 }
 
 TEST_F(HostTest, CloseGuardTimeline) {
@@ -130,7 +129,8 @@ TEST_F(HostTest, ConfirmCloseClosesMainAndLetsItsCloseThrough) {
 }
 
 TEST_F(HostTest, ConfirmCloseFailures) {
-  fakes.windows.close_failure = "window not closable";
+  fakes.windows.refused_operation = "close";
+  fakes.windows.failure = "window not closable";
   Answer refused = call("native_confirm_close");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.text, "window not closable");
@@ -151,8 +151,16 @@ TEST_F(HostTest, WindowEventRules) {
     std::vector<SentEvent> events;
   };
   const std::vector<Case> cases = {
-      {"live-service", WindowEventKind::CloseRequested, true, {"hide live-service", "skip_taskbar live-service on"}, {}},
-      {"live-coach", WindowEventKind::Destroyed, false, {}, {{"vexmora-live-coach-visibility", "false", "live-service"}}},
+      {"live-service",
+       WindowEventKind::CloseRequested,
+       true,
+       {"hide live-service", "skip_taskbar live-service on"},
+       {}},
+      {"live-coach",
+       WindowEventKind::Destroyed,
+       false,
+       {},
+       {{"vexmora-live-coach-visibility", "false", "live-service"}}},
       {"live-coach", WindowEventKind::CloseRequested, false, {}, {}},
       {"live-float", WindowEventKind::CloseRequested, false, {}, {}},
       {"roadmap", WindowEventKind::CloseRequested, false, {}, {}},

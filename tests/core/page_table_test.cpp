@@ -55,7 +55,10 @@ class FixtureTable {
 
 const std::string png("\x89PNG\r\n\x1a\nrest", 12);
 const std::string jpeg("\xFF\xD8\xFF\xE0jfif", 8);
-const std::string webp("RIFF\x10\0\0\0" "WEBPVP8 ", 16);
+const std::string webp(
+    "RIFF\x10\0\0\0"
+    "WEBPVP8 ",
+    16);
 
 const FixtureTable& fixture() {
   static const FixtureTable table({

@@ -32,24 +32,36 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         KeyCase{W, "\\\\?\\D:\\Music\\", "D:\\Music\\", "d:/music", "d:/music/"},
         KeyCase{W, "\\\\?\\UNC\\srv\\share\\Music", "\\\\srv\\share\\Music", "//srv/share/music", "//srv/share/music"},
-        KeyCase{W, "\\\\?\\UNC\\", "\\\\", "", "//"},
-        KeyCase{W, "\\\\?\\", "", "", ""},
+        KeyCase{W, "\\\\?\\UNC\\", "\\\\", "", "//"}, KeyCase{W, "\\\\?\\", "", "", ""},
         KeyCase{W, "\\\\.\\pipe\\x", "\\\\.\\pipe\\x", "//./pipe/x", "//./pipe/x"},
-        KeyCase{W, "d:/music", "d:/music", "d:/music", "d:/music"},
-        KeyCase{W, "C:\\", "C:\\", "c:", "c:/"},
-        KeyCase{W, "C:", "C:", "c:", "c:"},
-        KeyCase{W, "///", "///", "", "///"},
-        KeyCase{W, "\xC3\x84:\\M\xC3\xBCSIK", "\xC3\x84:\\M\xC3\xBCSIK", "\xC3\xA4:/m\xC3\xBCsik", "\xC3\xA4:/m\xC3\xBCsik"},
+        KeyCase{W, "d:/music", "d:/music", "d:/music", "d:/music"}, KeyCase{W, "C:\\", "C:\\", "c:", "c:/"},
+        KeyCase{W, "C:", "C:", "c:", "c:"}, KeyCase{W, "///", "///", "", "///"},
+        KeyCase{W, "\xC3\x84:\\M\xC3\xBCSIK", "\xC3\x84:\\M\xC3\xBCSIK", "\xC3\xA4:/m\xC3\xBCsik",
+                "\xC3\xA4:/m\xC3\xBCsik"},
         KeyCase{W, "D:\\\xC4\xB0", "D:\\\xC4\xB0", "d:/i\xCC\x87", "d:/i\xCC\x87"},  // İ lowers to i + dot above
         // Linux tells case apart and "\" is an ordinary character in a name.
         KeyCase{P, "/home/Dj/Music/", "/home/Dj/Music/", "/home/Dj/Music", "/home/Dj/Music/"},
-        KeyCase{P, "/", "/", "", "/"},
-        KeyCase{P, "\\\\?\\D:\\x", "\\\\?\\D:\\x", "\\\\?\\D:\\x", "\\\\?\\D:\\x"},
+        KeyCase{P, "/", "/", "", "/"}, KeyCase{P, "\\\\?\\D:\\x", "\\\\?\\D:\\x", "\\\\?\\D:\\x", "\\\\?\\D:\\x"},
         KeyCase{P, "/m/a\\b", "/m/a\\b", "/m/a\\b", "/m/a\\b"}));
 
-TEST(PathText, LossyConversionReplacesIllFormedBytes) {
-  EXPECT_EQ(path_to_string(std::filesystem::path("/m/a\xFF.mp3")), "/m/a\xEF\xBF\xBD.mp3");
-  EXPECT_EQ(path_to_string(std::filesystem::path("/m/a\xFE.mp3")), path_to_string(std::filesystem::path("/m/a\xFF.mp3")));
+TEST(PathText, LossyConversionReplacesIllFormedNames) {
+#ifdef _WIN32
+  // Windows names are UTF-16 and may hold unpaired surrogates.
+  const std::filesystem::path first(std::wstring(L"/m/a") + wchar_t(0xD800) + L".mp3");
+  const std::filesystem::path second(std::wstring(L"/m/a") + wchar_t(0xDC00) + L".mp3");
+#else
+  const std::filesystem::path first("/m/a\xFF.mp3"), second("/m/a\xFE.mp3");
+#endif
+  EXPECT_EQ(path_to_string(first), "/m/a\xEF\xBF\xBD.mp3");
+  EXPECT_EQ(path_to_string(second), path_to_string(first));
+}
+
+TEST(PathText, TextsFromThePagesNameTheirPathsAsUtf8) {
+  const std::string text = "/M\xC3\xBAsica/\xC3\x84rger \xE2\x80\x99 \xF0\x9F\x8E\xA7.mp3";  // Música/Ärger ’ 🎧
+  const std::filesystem::path path = path_from_text(text);
+  EXPECT_EQ(path_to_string(path), text);
+  EXPECT_EQ(path.filename(), std::filesystem::path(u8"\u00C4rger \u2019 \U0001F3A7.mp3"));
+  EXPECT_EQ(path_to_string(path_from_text("/m/a\xFF")), "/m/a\xEF\xBF\xBD");
 }
 
 struct SystemCase {
@@ -64,24 +76,23 @@ TEST_P(SystemFolders, RefusesOnlyWholeSystemComponents) {
   EXPECT_EQ(is_system_directory_path(GetParam().path, GetParam().rules), GetParam().system) << GetParam().path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothRules, SystemFolders,
-    testing::Values(SystemCase{W, "D:\\$recycle.bin\\S-1\\a.mp3", true},
-                    SystemCase{W, "D:\\System Volume Information. \\x", true},
-                    SystemCase{W, "d:/music/recycler", true},
-                    SystemCase{W, "E:\\$Extend", true}, SystemCase{W, "E:\\$RmMetadata\\x", true},
-                    SystemCase{W, "E:\\$WinREAgent", true}, SystemCase{W, "E:\\RECYCLED..", true},
-                    SystemCase{W, "D:\\$RECYCLE.BIN2\\a.mp3", false},
-                    SystemCase{W, "D:\\ System Volume Information", false},
-                    SystemCase{W, "D:\\Music\\Recycled Beats", false},
-                    SystemCase{P, "/media/usb/$RECYCLE.BIN/a.mp3", true},
-                    SystemCase{P, "/media/usb/System Volume Information/x", true},
-                    SystemCase{P, "/media/usb/x\\$RECYCLE.BIN", false},  // one name on Linux
-                    SystemCase{P, "/home/dj/Music", false}));
+INSTANTIATE_TEST_SUITE_P(BothRules, SystemFolders,
+                         testing::Values(SystemCase{W, "D:\\$recycle.bin\\S-1\\a.mp3", true},
+                                         SystemCase{W, "D:\\System Volume Information. \\x", true},
+                                         SystemCase{W, "d:/music/recycler", true}, SystemCase{W, "E:\\$Extend", true},
+                                         SystemCase{W, "E:\\$RmMetadata\\x", true},
+                                         SystemCase{W, "E:\\$WinREAgent", true}, SystemCase{W, "E:\\RECYCLED..", true},
+                                         SystemCase{W, "D:\\$RECYCLE.BIN2\\a.mp3", false},
+                                         SystemCase{W, "D:\\ System Volume Information", false},
+                                         SystemCase{W, "D:\\Music\\Recycled Beats", false},
+                                         SystemCase{P, "/media/usb/$RECYCLE.BIN/a.mp3", true},
+                                         SystemCase{P, "/media/usb/System Volume Information/x", true},
+                                         SystemCase{P, "/media/usb/x\\$RECYCLE.BIN", false},  // one name on Linux
+                                         SystemCase{P, "/home/dj/Music", false}));
 
 TEST(AudioExtension, ByExtensionWithoutCase) {
-  for (const char* name : {"TRACK.MP3", "Intro.Flac", "a.wav", "a.wave", "a.aiff", "a.aif", "a.aifc", "a.m4a",
-                           "a.mp4", "a.aac", "a.ogg", "a.oga", "a.opus", "/m/x.y/b.Mp3"})
+  for (const char* name : {"TRACK.MP3", "Intro.Flac", "a.wav", "a.wave", "a.aiff", "a.aif", "a.aifc", "a.m4a", "a.mp4",
+                           "a.aac", "a.ogg", "a.oga", "a.opus", "/m/x.y/b.Mp3"})
     EXPECT_TRUE(is_audio_extension(name, P)) << name;
   for (const char* name : {"cover.jpg", "notes.txt", ".mp3", "mp3", "a.mp3.bak", "a.", "/m/x.mp3/readme"})
     EXPECT_FALSE(is_audio_extension(name, P)) << name;
@@ -108,20 +119,19 @@ TEST_P(AtOrBelow, ComparesComponentByComponent) {
   EXPECT_EQ(lies_at_or_below(c.path, c.folder, c.rules), c.below) << c.path << " in " << c.folder;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothRules, AtOrBelow,
-    testing::Values(BelowCase{W, "D:\\Music\\House\\a.mp3", "D:\\Music", true},
-                    BelowCase{W, "D:\\Music\\House\\a.mp3", "d:\\Music", true},
-                    BelowCase{W, "D:\\Music\\House\\a.mp3", "D:\\music", false},
-                    BelowCase{W, "D:\\Music\\House\\a.mp3", "D:\\Mus", false},
-                    BelowCase{W, "D:\\Music", "D:\\Music\\", true},
-                    BelowCase{W, "D:/Music//./House", "D:\\Music", true},
-                    BelowCase{W, "D:\\Music2\\x.mp3", "D:\\Music", false},
-                    BelowCase{W, "\\\\?\\D:\\Music\\a", "D:\\Music", false},
-                    BelowCase{W, "\\\\srv\\share\\a", "/srv/share", false},
-                    BelowCase{P, "/m/House/a.mp3", "/m", true}, BelowCase{P, "/m", "/m/", true},
-                    BelowCase{P, "/M/a", "/m", false}, BelowCase{P, "/m2/a", "/m", false},
-                    BelowCase{P, "m/a", "/m", false}));
+INSTANTIATE_TEST_SUITE_P(BothRules, AtOrBelow,
+                         testing::Values(BelowCase{W, "D:\\Music\\House\\a.mp3", "D:\\Music", true},
+                                         BelowCase{W, "D:\\Music\\House\\a.mp3", "d:\\Music", true},
+                                         BelowCase{W, "D:\\Music\\House\\a.mp3", "D:\\music", false},
+                                         BelowCase{W, "D:\\Music\\House\\a.mp3", "D:\\Mus", false},
+                                         BelowCase{W, "D:\\Music", "D:\\Music\\", true},
+                                         BelowCase{W, "D:/Music//./House", "D:\\Music", true},
+                                         BelowCase{W, "D:\\Music2\\x.mp3", "D:\\Music", false},
+                                         BelowCase{W, "\\\\?\\D:\\Music\\a", "D:\\Music", false},
+                                         BelowCase{W, "\\\\srv\\share\\a", "/srv/share", false},
+                                         BelowCase{P, "/m/House/a.mp3", "/m", true}, BelowCase{P, "/m", "/m/", true},
+                                         BelowCase{P, "/M/a", "/m", false}, BelowCase{P, "/m2/a", "/m", false},
+                                         BelowCase{P, "m/a", "/m", false}));
 
 TEST(PathLists, IssuesBelowAFolderKeepTheirOrder) {
   std::vector<FileAccessIssue> issues(3);
@@ -132,6 +142,30 @@ TEST(PathLists, IssuesBelowAFolderKeepTheirOrder) {
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[0].path, "/m/b.mp3");
   EXPECT_EQ(kept[1].path, "/m");
+}
+
+TEST(PathText, TextsNoFileNameCanHoldAreRefusedWhole) {
+  using namespace std::string_literals;
+  struct Case {
+    PathRules rules;
+    std::string text;
+    bool nameable;
+  };
+  const Case cases[] = {
+      {P, "/music/a b/é.mp3", true},
+      {P, "/music\0/../../etc"s, false},
+      {P, "/music/a:b?*<>|\"\\", true},
+      {W, "D:\\Music\\a.mp3", true},
+      {W, "\\\\?\\D:\\Music", true},
+      {W, "\\\\srv\\share\\x", true},
+      {W, "D:\\Mu\0sic"s, false},
+      {W, "D:\\Mu\tsic", false},
+      {W, "D:\\a?.mp3", false},
+      {W, "D:\\a:b", false},
+      {W, "D:\\a|b", false},
+      {W, "\\\\?\\D:\\a*b", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_nameable_path_text(c.text, c.rules), c.nameable) << c.text;
 }
 
 }  // namespace

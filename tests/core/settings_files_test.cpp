@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <optional>
 
 #include "core/music_folders/saved_folder.h"
+#include "support/killed_write.h"
 #include "support/temp_folder.h"
 
 namespace quarnel {
@@ -20,21 +18,6 @@ std::string root_of(const std::filesystem::path& app_data) {
   return loaded->has_value() ? (*loaded)->root : "none";
 }
 
-// Writes the new setting in a child process that is killed right after `step`.
-void write_and_die_after(const std::filesystem::path& app_data, const SavedFolder& folder, WriteStep step) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    write_saved_folder(app_data, folder, [step](WriteStep done) {
-      if (done == step) ::kill(::getpid(), SIGKILL);
-    });
-    ::_exit(0);  // not reached when the step happens
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the write never reached its step";
-}
-
 struct CrashCase {
   bool old_file;
   WriteStep step;
@@ -45,8 +28,10 @@ class KilledDuringWrite : public testing::TestWithParam<CrashCase> {};
 
 TEST_P(KilledDuringWrite, LeavesTheOldOrTheNewSettingReadable) {
   TempFolder app_data;
-  if (GetParam().old_file) ASSERT_FALSE(write_saved_folder(app_data.path(), {1, "/old", {}}));
-  write_and_die_after(app_data.path(), {1, "/new", {"/extra"}}, GetParam().step);
+  if (GetParam().old_file) {
+    ASSERT_FALSE(write_saved_folder(app_data.path(), {1, "/old", {}}));
+  }
+  testing_support::write_and_die_after(app_data.path(), {1, "/new", {"/extra"}}, GetParam().step);
   EXPECT_EQ(root_of(app_data.path()), GetParam().expected_root);
   // The next write is not disturbed by what the dead one left behind.
   ASSERT_FALSE(write_saved_folder(app_data.path(), {1, "/third", {}}));
@@ -69,7 +54,8 @@ TEST(SettingsFile, WrittenAsIndentedJsonWithThePreviousVersionBeside) {
   EXPECT_FALSE(std::filesystem::exists(app_data / "selected_music_folder.json.tmp"));
 
   ASSERT_FALSE(write_saved_folder(app_data.path(), {1, "/m", {"/e1", "/e2"}}));
-  EXPECT_EQ(read_text(target), "{\n  \"schema\": 1,\n  \"root\": \"/m\",\n  \"extra\": [\n    \"/e1\",\n    \"/e2\"\n  ]\n}");
+  EXPECT_EQ(read_text(target),
+            "{\n  \"schema\": 1,\n  \"root\": \"/m\",\n  \"extra\": [\n    \"/e1\",\n    \"/e2\"\n  ]\n}");
   EXPECT_EQ(read_text(app_data / "selected_music_folder.json.previous"),
             "{\n  \"schema\": 1,\n  \"root\": \"/m\\\\\\\"x\\\"\"\n}");
 }
@@ -81,7 +67,11 @@ TEST(SettingsFile, FailedWriteLeavesTheCurrentFile) {
   std::filesystem::create_directory(app_data / "selected_music_folder.json.tmp");
   auto error = write_saved_folder(app_data.path(), {1, "/other", {}});
   ASSERT_TRUE(error);
+#ifdef _WIN32
+  EXPECT_TRUE(error->ends_with(" (os error 5)")) << *error;  // access denied, in the system's language
+#else
   EXPECT_EQ(*error, "Is a directory (os error 21)");
+#endif
   EXPECT_EQ(root_of(app_data.path()), "/m");
 }
 

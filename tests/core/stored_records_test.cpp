@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/records/stored_records.h"
@@ -23,9 +26,8 @@ std::string join(const std::vector<std::string>& texts) {
 }
 
 const Reader saved_folder = [](const std::string& text) {
-  return outcome(read_saved_folder(text), [](const SavedFolder& f) {
-    return std::to_string(f.schema) + " " + f.root + " " + join(f.extra);
-  });
+  return outcome(read_saved_folder(text),
+                 [](const SavedFolder& f) { return std::to_string(f.schema) + " " + f.root + " " + join(f.extra); });
 };
 const Reader envelope = [](const std::string& text) {
   return outcome(read_envelope(text), [](const Envelope& e) { return e.sha256 + " " + e.payload; });
@@ -66,7 +68,8 @@ TEST_P(StrictReader, AcceptsExactlyTheRecordOrFailsWithTheReaderText) {
 }
 
 const std::string kManifestHead = R"({"schema":1,"root":"r","identity":"1:2:3","saved_at_ms":5,"files":[)";
-const std::string kManifestTail = R"(],"visited":1,"unreadable":0,"truncated":false,"excluded_directories":0,"pending":0)";
+const std::string kManifestTail =
+    R"(],"visited":1,"unreadable":0,"truncated":false,"excluded_directories":0,"pending":0)";
 
 INSTANTIATE_TEST_SUITE_P(
     Records, StrictReader,
@@ -111,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
              "EOF while parsing an object at line 1 column 23"},
         Case{"truncated_string", saved_folder, R"({"schema":1,"root":"/m)",
              "EOF while parsing a string at line 1 column 22"},
-        Case{"truncated_value", saved_folder, R"({"schema":1,"root":)", "EOF while parsing a value at line 1 column 19"},
+        Case{"truncated_value", saved_folder, R"({"schema":1,"root":)",
+             "EOF while parsing a value at line 1 column 19"},
         Case{"trailing_comma", saved_folder, R"({"schema":1,"root":"/m",})", "trailing comma at line 1 column 25"},
         Case{"missing_comma", saved_folder, R"({"schema":1 "root":"/m"})", "expected `,` or `}` at line 1 column 13"},
         Case{"missing_colon", saved_folder, R"({"schema" 1})", "expected `:` at line 1 column 11"},
@@ -127,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
              "invalid unicode code point at line 1 column 22"},
         Case{"not_an_object", saved_folder, R"("text")",
              "invalid type: string \"text\", expected struct SavedFolder at line 1 column 6"},
-        Case{"null_document", saved_folder, "null", "invalid type: null, expected struct SavedFolder at line 1 column 4"},
+        Case{"null_document", saved_folder, "null",
+             "invalid type: null, expected struct SavedFolder at line 1 column 4"},
         Case{"envelope_unknown_refused", envelope, R"({"schema":1,"sha256":"a","payload":"p","comment":1})",
              "unknown field `comment`, expected one of `schema`, `sha256`, `payload` at line 1 column 48"},
         Case{"envelope_ok", envelope, R"({"schema":1,"sha256":"a","payload":"p"})", "ok: a p"},
@@ -136,9 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"prefs_array", prefs, "[true]", "ok: pinned"},
         Case{"prefs_array_empty", prefs, "[]",
              "invalid length 0, expected struct LiveWindowPrefs with 1 element at line 1 column 2"},
-        Case{"prefs_number", prefs, R"({"pinned":1})", "invalid type: integer `1`, expected a boolean at line 1 column 11"},
-        Case{"geometry_signed_and_float", geometry,
-             R"({"x":-1200,"y":0,"width":10,"height":20,"scale_factor":1})", "ok: -1200 10 1.000000"},
+        Case{"prefs_number", prefs, R"({"pinned":1})",
+             "invalid type: integer `1`, expected a boolean at line 1 column 11"},
+        Case{"geometry_signed_and_float", geometry, R"({"x":-1200,"y":0,"width":10,"height":20,"scale_factor":1})",
+             "ok: -1200 10 1.000000"},
         Case{"geometry_negative_width", geometry, R"({"x":0,"y":0,"width":-1,"height":1,"scale_factor":1.5})",
              "invalid value: integer `-1`, expected u32 at line 1 column 23"},
         Case{"geometry_x_too_large", geometry, R"({"x":2147483648,"y":0,"width":1,"height":1,"scale_factor":1})",
@@ -147,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"xml_source_schema_256", xml_source, R"({"schema":256,"path":"x"})",
              "invalid value: integer `256`, expected u8 at line 1 column 13"},
         Case{"manifest_ok", manifest,
-             kManifestHead + R"({"absolutePath":"/r/a","relativePath":"a","bytes":3,"modifiedMs":4})" + kManifestTail + "}",
+             kManifestHead + R"({"absolutePath":"/r/a","relativePath":"a","bytes":3,"modifiedMs":4})" + kManifestTail +
+                 "}",
              "ok: a=3; pending []"},
         Case{"manifest_nested_missing", manifest,
              kManifestHead + R"({"absolutePath":"/r/a","relativePath":"a","bytes":3})" + kManifestTail + "}",
@@ -159,10 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"manifest_unknown_refused", manifest, kManifestHead + kManifestTail + R"(,"extra":1})",
              "unknown field `extra`, expected one of `schema`, `root`, `identity`, `saved_at_ms`, `files`, `visited`, "
              "`unreadable`, `truncated`, `excluded_directories`, `pending`, `pending_paths` at line 1 column 158"},
-        Case{"journal_ok", journal,
-             R"({"version":1,"mode":"move","root":"/m","createdMs":1,"ops":[["t","/a","/b",1,"l","n"]],"undone":false})",
-             "ok: move 1"}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+        Case{
+            "journal_ok", journal,
+            R"({"version":1,"mode":"move","root":"/m","createdMs":1,"ops":[["t","/a","/b",1,"l","n"]],"undone":false})",
+            "ok: move 1"}),
+    [](const testing::TestParamInfo<Case>& test) { return std::string(test.param.name); });
 
 TEST(StrictReader, HostileNestingIsRefusedWithoutCrashing) {
   const std::string deep(10 * 1024 * 1024, '[');
@@ -190,6 +198,44 @@ TEST(StrictReader, ItemFromParsedArgumentsHasNoPosition) {
   EXPECT_EQ(item(R"(["t","l"])"), "invalid length 2, expected struct Item with 3 elements");
   EXPECT_EQ(item(R"(["t","l","f","g"])"), "invalid length 4, expected fewer elements in array");
   EXPECT_EQ(item("null"), "invalid type: null, expected struct Item");
+}
+
+// Under a locale whose decimal separator is a comma, as the Qt application sets
+// one from the environment, stored numbers keep their fraction.
+TEST(StrictReader, NumbersReadTheSameUnderACommaLocale) {
+#ifndef QUARNEL_TEST_LOCALES
+  GTEST_SKIP() << "the comma locale is built with glibc's localedef";
+#else
+  ASSERT_EQ(::setenv("LOCPATH", QUARNEL_TEST_LOCALES, 1), 0);
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"), nullptr);
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  struct NumberCase {
+    const char* number;
+    std::optional<double> read;  // nothing: "number out of range"
+  };
+  const NumberCase cases[] = {{"1.25", 1.25},
+                              {"-0.5e1", -5.0},
+                              {"2E-3", 0.002},
+                              {"1.7976931348623157e308", 1.7976931348623157e308},
+                              {"1e400", {}},
+                              {"-1e400", {}},
+                              {"1e-400", 0.0},
+                              {"0.00001e-99999999999999999999", 0.0},
+                              {"18446744073709551616", 18446744073709551616.0}};
+  for (const NumberCase& c : cases) {
+    auto read =
+        read_companion_geometry(std::string(R"({"x":0,"y":0,"width":1,"height":1,"scale_factor":)") + c.number + "}");
+    if (c.read) {
+      ASSERT_TRUE(read.ok()) << c.number << ": " << read.error();
+      EXPECT_EQ(read->scale_factor, *c.read) << c.number;
+    } else {
+      ASSERT_FALSE(read.ok()) << c.number;
+      EXPECT_EQ(read.error().rfind("number out of range", 0), 0u) << c.number << ": " << read.error();
+    }
+  }
+  std::setlocale(LC_NUMERIC, before.c_str());
+#endif
 }
 
 }  // namespace

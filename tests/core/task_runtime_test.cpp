@@ -1,4 +1,5 @@
 #include "core/app/task_runtime.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,13 @@ TEST(TaskRuntime, BlockingPoolGrowsWhileEveryThreadIsBusy) {
       runtime.spawn_blocking([&] {
         std::unique_lock lock(mutex);
         if (++started == count) all_started.notify_all();
-        const bool together = all_started.wait_for(lock, 20s, [&] { return started == count; });
+        const bool together = all_started.wait_for(lock, testing::scaled(20s), [&] { return started == count; });
         lock.unlock();
         if (together && ++finished == count) done.set_value();
       });
     });
   }
-  EXPECT_EQ(done.get_future().wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(done.get_future().wait_for(testing::scaled(30s)), std::future_status::ready);
 }
 
 TEST(TaskRuntime, QueuedWorkRunsBeforeDestructionEnds) {

@@ -3,23 +3,13 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import path from 'node:path';
+import { importCollection, writeClubCollection } from '../support/club-collection.mjs';
 import { launchQuarnel, makeHome } from '../support/e2e.mjs';
 
 const home = makeHome();
-const KEYS = ['8A', '9A', '8B', '7A', '9B', '10A', '7B', '6A'];
-
-function writeCollection(count) {
-  const rows = Array.from({ length: count }, (_, i) =>
-    `<TRACK TrackID="${i + 1}" Name="Song ${i + 1}" Artist="Artist ${i % 40}" Genre="Tech House" AverageBpm="${(122 + (i % 9)).toFixed(2)}"`
-    + ` Tonality="${KEYS[i % KEYS.length]}" TotalTime="${240 + (i % 7) * 30}" Location="file://localhost/Music/${i + 1}.mp3"/>`);
-  const file = path.join(home, 'club.xml');
-  fs.writeFileSync(file, `<?xml version="1.0" encoding="UTF-8"?><DJ_PLAYLISTS Version="1.0.0"><COLLECTION Entries="${count}">${rows.join('')}</COLLECTION></DJ_PLAYLISTS>`);
-  return file;
-}
+const writeCollection = (count) => writeClubCollection(home, count, { totalTime: (i) => 240 + (i % 7) * 30, location: (i) => `file://localhost/Music/${i + 1}.mp3` });
 
 const ready = `(() => { const s = document.getElementById('vmBootSplash'); return !s || s.getAttribute('aria-busy') === 'false'; })()`;
-const ended = `/\\b(done|error)\\b/.test(document.getElementById('activityOverlay').className)`;
 
 after(() => fs.rmSync(home, { recursive: true, force: true }));
 
@@ -28,12 +18,7 @@ test('a set is generated from an imported library and installed with its report'
   try {
     const main = await app.page({ label: 'main' });
     await main.waitFor(ready, { timeout: 30000 });
-    await main.evaluate(`VexMoraBridge.navigate('import')`);
-    const { DOM } = main.client;
-    const { root } = await DOM.getDocument({ depth: 0 });
-    const { nodeId } = await DOM.querySelector({ nodeId: root.nodeId, selector: '#xmlInput' });
-    await DOM.setFileInputFiles({ nodeId, files: [writeCollection(400)] });
-    await main.waitFor(ended, { timeout: 60000 });
+    await importCollection(main, writeCollection(400));
     assert.equal(await main.evaluate('VexMoraBridge.state.tracks.length'), 400);
 
     // Frames keep coming while the search runs: it yields to the page.

@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchQuarnel, makeHome, sleep, waitFor } from '../support/e2e.mjs';
+import { launchQuarnel, makeHome, waitFor } from '../support/e2e.mjs';
 
 // Settles a call in the page into { ok, value } so that rejections can be compared.
 const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error }))`;
@@ -36,8 +36,9 @@ describe('the main window', () => {
         'invalid args `absolutePath` for command `native_check_music_file`: ' +
         'command native_check_music_file missing required key absolutePath'],
       ['native_check_music_file', '7',
-        'invalid args `absolutePath` for command `native_check_music_file`: ' +
-        'command native_check_music_file missing required key absolutePath'],
+        'invalid args `absolutePath` for command `native_check_music_file`: invalid type: integer `7`, expected a map'],
+      ['native_clear_music_folder', 'null',
+        'invalid args `args` for command `native_clear_music_folder`: invalid type: null, expected a map'],
       ['native_check_music_file', 'new Uint8Array([1, 2, 3])',
         'invalid args `absolutePath` for command `native_check_music_file`: command native_check_music_file ' +
         'expected a value for key absolutePath but the IPC call used a bytes payload'],
@@ -64,19 +65,29 @@ describe('the main window', () => {
   });
 
   test('relays events to listening pages until they stop listening', async () => {
+    // Events are relayed in order: once a later marker arrives, the pings before it have too.
     const heard = await main.evaluate(`(async () => {
       const heard = [];
+      const marks = [];
       const unlisten = await __QUARNEL__.event.listen('e2e-ping', (event) => heard.push(event));
+      await __QUARNEL__.event.listen('e2e-mark', (event) => marks.push(event.payload));
+      const mark = async (n) => {
+        await __QUARNEL__.event.emitTo('main', 'e2e-mark', n);
+        for (const deadline = Date.now() + 10000; !marks.includes(n) && Date.now() < deadline;) {
+          await new Promise((resolve) => requestAnimationFrame(resolve));
+        }
+      };
       await __QUARNEL__.event.emit('e2e-ping', { n: 1 });
       await __QUARNEL__.event.emitTo('main', 'e2e-ping', [2]);
       await __QUARNEL__.event.emitTo('live-float', 'e2e-ping', 3);
-      await new Promise((resolve) => setTimeout(resolve, 200));
+      await mark(1);
       await unlisten();
       await __QUARNEL__.event.emit('e2e-ping', 4);
-      await new Promise((resolve) => setTimeout(resolve, 200));
-      return heard.map(({ event, payload, windowLabel }) => ({ event, payload, windowLabel }));
+      await mark(2);
+      return { marks, heard: heard.map(({ event, payload, windowLabel }) => ({ event, payload, windowLabel })) };
     })()`);
-    assert.deepEqual(heard, [
+    assert.deepEqual(heard.marks, [1, 2]);
+    assert.deepEqual(heard.heard, [
       { event: 'e2e-ping', payload: { n: 1 }, windowLabel: 'main' },
       { event: 'e2e-ping', payload: [2], windowLabel: 'main' },
     ]);
@@ -133,8 +144,11 @@ describe('outside links', () => {
       await click('https://example.com/plain');
       await click('https://example.com/handled', { target: '_blank', handled: true });
       await click('https://example.com/alt', { target: '_blank', altKey: true });
-      await sleep(700);
-      assert.deepEqual(openedLines(), ['https://example.com/a?b=1', 'mailto:dj@example.com']);
+      // A last link that does open marks the end of the clicks above.
+      await click('https://example.com/last', { target: '_blank' });
+      await waitFor(() => openedLines().includes('https://example.com/last'), { what: 'the last link to open' });
+      assert.deepEqual(openedLines().sort(),
+        ['https://example.com/a?b=1', 'https://example.com/last', 'mailto:dj@example.com']);
       assert.match(await main.evaluate('location.href'), /^quarnel:\/\/app\//);
     } finally {
       await app.close();

@@ -70,7 +70,6 @@ test('screenshots at 1440 × 900 and at the minimum 980 × 650', async () => {
   await main.screenshot(path.join(shots, 'look-home-1440x900.png'));
   await main.evaluate('document.querySelector(\'[data-vm-look-nav="generator"]\').click()');
   await main.waitFor('document.body.getAttribute("data-vm-look-theme") === "generator"');
-  await new Promise((resolve) => setTimeout(resolve, 1000));
   await main.screenshot(path.join(shots, 'look-generator-1440x900.png'));
   await viewport(980, 650);
   await main.waitFor('document.getElementById("vmLookRail").getBoundingClientRect().width === 76');

@@ -3,10 +3,11 @@
 // pages may then load, and what survives a restart.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchQuarnel, makeHome } from '../support/e2e.mjs';
+import { launchQuarnel, makeHome, waitFor } from '../support/e2e.mjs';
 
 const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error }))`;
 const invoke = (name, args = {}) =>
@@ -47,7 +48,7 @@ describe('music folder commands', () => {
     fs.mkdirSync(edits);
     fs.writeFileSync(path.join(music, 'House', 'a.mp3'), 'ID3 track');
     fs.writeFileSync(outside, 'not granted');
-    app = await launchQuarnel({ home });
+    app = await launchQuarnel({ home, dialogAnswers: [music, edits] });
     main = await app.page({ label: 'main' });
   });
   after(async () => {
@@ -60,12 +61,22 @@ describe('music folder commands', () => {
     assert.deepEqual(await main.evaluate(invoke('native_get_music_folder')), { ok: true, value: nothingSaved });
   });
 
-  test('add a main folder and an extra folder, refuse what is no folder', async () => {
+  test('add the folders chosen in the dialog, refuse what is no chosen folder', async () => {
+    assert.deepEqual(await main.evaluate(invoke('native_add_music_folder', { root: music })),
+      { ok: false, value: 'FOLDER_INACCESSIBLE' });
+    for (const chosen of [music, edits]) {
+      assert.deepEqual(await main.evaluate(invoke('native_select_music_directory', { title: 'Dossier' })),
+        { ok: true, value: chosen });
+    }
+    assert.deepEqual(app.dialogs.requests().map(({ kind, title, answer }) => ({ kind, title, answer })), [
+      { kind: 'pick_folder', title: 'Dossier', answer: music },
+      { kind: 'pick_folder', title: 'Dossier', answer: edits },
+    ]);
     assert.deepEqual(await main.evaluate(invoke('native_add_music_folder', { root: `${music}/` })),
       { ok: true, value: status(music) });
     assert.deepEqual(await main.evaluate(invoke('native_add_music_folder', { root: edits })),
       { ok: true, value: status(music, [{ path: edits, connected: true }]) });
-    for (const root of [path.join(folders, 'missing'), path.join(music, 'House', 'a.mp3')]) {
+    for (const root of [path.join(folders, 'missing'), path.join(music, 'House', 'a.mp3'), '/', folders]) {
       assert.deepEqual(await main.evaluate(invoke('native_add_music_folder', { root })),
         { ok: false, value: 'FOLDER_INACCESSIBLE' }, root);
     }
@@ -76,6 +87,25 @@ describe('music folder commands', () => {
   test('pages may load files below the granted folders only', async () => {
     assert.equal(await main.evaluate(loadLocal(path.join(music, 'House', 'a.mp3'))), 'ID3 track');
     assert.equal(await main.evaluate(loadLocal(outside)), null);
+  });
+
+  test('a file that hangs on opening holds neither the window nor the commands', async () => {
+    // A named pipe stands in for a file on a hung share: opening it waits for its other end.
+    const pipe = path.join(music, 'House', 'hung.mp3');
+    execFileSync('mkfifo', [pipe]);
+    await main.evaluate(`window.hungLoad = null; ${loadLocal(pipe)}.then((text) => { window.hungLoad = { text }; })`,
+      { awaitPromise: false });
+    assert.deepEqual(await main.evaluate(invoke('native_get_music_folder')),
+      { ok: true, value: status(music, [{ path: edits, connected: true }]) });
+    assert.equal(await main.evaluate(loadLocal(path.join(music, 'House', 'a.mp3'))), 'ID3 track');
+    assert.equal(await main.evaluate('window.hungLoad'), null);
+    // Without a reader waiting on the pipe this open fails at once instead of blocking the test.
+    const writer = await waitFor(() => {
+      try { return fs.openSync(pipe, fs.constants.O_WRONLY | fs.constants.O_NONBLOCK); } catch { return null; }
+    }, { what: 'the host waiting on the pipe' });
+    fs.closeSync(writer);
+    assert.deepEqual(await main.waitFor('window.hungLoad'), { text: null });
+    fs.rmSync(pipe);
   });
 
   test('list the failed accesses in the diagnostics', async () => {
@@ -106,8 +136,10 @@ describe('music folder commands', () => {
       { ok: true, value: status(music, [{ path: edits, connected: true }]) });
     assert.deepEqual(await main.evaluate(invoke('native_remove_music_folder', { root: `${edits}/` })),
       { ok: true, value: status(music) });
+    assert.equal(await main.evaluate(loadLocal(path.join(music, 'House', 'a.mp3'))), 'ID3 track');
     assert.deepEqual(await main.evaluate(invoke('native_clear_music_folder')), { ok: true, value: null });
     assert.equal(fs.existsSync(settingsFile), false);
+    assert.equal(await main.evaluate(loadLocal(path.join(music, 'House', 'a.mp3'))), null);
     assert.deepEqual(await main.evaluate(invoke('native_get_music_folder')), { ok: true, value: nothingSaved });
     assert.deepEqual(await main.evaluate(invoke('native_clear_music_folder')), { ok: true, value: null });
   });

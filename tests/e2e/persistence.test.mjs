@@ -5,19 +5,10 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchQuarnel, makeHome, quarnelBinary } from '../support/e2e.mjs';
+import { launchQuarnel, makeHome, quarnelBinary, quitAsUser as quit } from '../support/e2e.mjs';
 
 const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
 const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false" || !document.getElementById("vmBootSplash")';
-
-// Closes the main window the way the user does (the close confirmed), so the
-// web storage is written out before the process ends.
-async function quit(app, main) {
-  await main.evaluate("__QUARNEL__.core.invoke('native_confirm_close')").catch(() => {});
-  main.evaluate('__QUARNEL__.window.close()').catch(() => {});
-  const exit = await Promise.race([app.exitCode, new Promise((resolve) => setTimeout(() => resolve(null), 15000))]);
-  assert.deepEqual(exit, { code: 0, signal: null }, 'the program ends normally');
-}
 
 async function mainPage(app) {
   const main = await app.page({ label: 'main' });
@@ -76,7 +67,6 @@ test('the main page starts in each of the five languages', async () => {
       await main.evaluate('delete window.__coreSeen; location.reload()');
       await main.waitFor(`document.documentElement.lang === ${JSON.stringify(locale)} && (${CORE_READY}) && document.readyState === 'complete'`, { timeout: 30000 });
       titles[locale] = await main.evaluate('document.getElementById("persistenceStatus").textContent');
-      await new Promise((resolve) => setTimeout(resolve, 1200));
       await main.screenshot(path.join(shots, `boot-home-${locale}.png`));
     }
     assert.deepEqual(titles, {

@@ -28,6 +28,7 @@ test('malformed backups are refused with their message', () => {
     [backup({ tracks: [track('a'), track('a')] }), 'Identifiants de pistes en double'],
     [backup({ saved: [{ id: 's', name: 'n', tracks: 'x' }] }), 'Set sauvegardé invalide'],
     [backup({ saved: [{ id: 1, name: 'n', tracks: [] }] }), 'Set sauvegardé invalide'],
+    [backup({ saved: [{ id: 's', name: 'n', tracks: [] }, { id: 's', name: 'other', tracks: [] }] }), 'Set sauvegardé invalide'],
   ];
   for (const [raw, message] of cases) assert.throws(() => ctx.validateBackup(raw), { message }, JSON.stringify(raw));
 });
@@ -88,7 +89,7 @@ test('legacy .vm backups convert into a validated snapshot', () => {
   const raw = {
     tracks: [
       { name: 'One', artist: 'X', mood: 'Very DEEP night', key: 'A minor', durationSec: 300, energyScore: 60, cover: 'javascript:alert(1)' },
-      { id: 'old2', name: 'Two', artist: 'Y', bpm: '126', previewUrl: 'https://example.com/p' },
+      { id: 'old2', name: 'Two', artist: 'Y', bpm: '126', previewUrl: 'https://example.com/p', cover: ' HTTP://Example.com/c.jpg ' },
     ],
     userPrefs: { old2: 2 },
     savedSets: [{ name: '', tracks: [{ name: 'In set' }], notes: 'n'.repeat(5000) }],
@@ -107,6 +108,7 @@ test('legacy .vm backups convert into a validated snapshot', () => {
   assert.equal(one.energy, 60);
   assert.equal(one.artworkUrl, '');
   assert.equal(one.source, 'Import .vm');
+  assert.deepEqual([two.previewUrl, two.artworkUrl], ['https://example.com/p', 'http://example.com/c.jpg'], 'web addresses survive, in normal form');
   assert.equal(two.favorite, true);
   assert.equal(two.rekordboxId, 'old2');
   assert.equal(two.bpm, 126);

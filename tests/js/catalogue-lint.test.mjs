@@ -5,7 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import vm from 'node:vm';
 import { buildCatalogue, generatedKey, HEADER, lintCatalogue, mergeCatalogue } from '../../tools/web/catalogue.mjs';
-import { createContext, loadServed, WEB } from '../support/web-vm.mjs';
+import { createContext, loadServed, servedSource, WEB } from '../support/web-vm.mjs';
 
 const LOCALES_DIR = path.join(WEB, 'locales');
 
@@ -91,7 +91,7 @@ test('every key the main page and its core use is in the catalogue with that Fre
   const catalogue = mergeCatalogue(LOCALES_DIR);
   const sourceAliases = JSON.parse(fs.readFileSync(path.join(LOCALES_DIR, 'source-aliases.json'), 'utf8'));
   const faults = [];
-  const html = fs.readFileSync(path.join(WEB, 'index.html'), 'utf8');
+  const html = fs.readFileSync(servedSource('index.html'), 'utf8');
   for (const [, key] of html.matchAll(/data-i18n(?:-[a-z-]+)?="([^"]+)"/g)) {
     if (!catalogue[key]) faults.push(`index.html: ${key}`);
   }

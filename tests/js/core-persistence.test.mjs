@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createContext, evaluate, freshIndexedDB, loadCore } from '../support/web-vm.mjs';
+import { createContext, evaluate, freshIndexedDB, loadCore, until } from '../support/web-vm.mjs';
 
 const CORE_PARTS = ['10-helpers.js', '11-state.js', '13-persistence.js'];
 
@@ -94,7 +94,7 @@ test('a burst of saves is served by one write; a save during a write by exactly 
 
   const queue = get('SAVE_QUEUE');
   const during = save();
-  while (!queue.running) await new Promise((r) => setTimeout(r, 1));
+  await until(() => queue.running, { what: 'the save queue to run' });
   const late = [save(), save()];
   let mostInFlight = 0;
   const watch = setInterval(() => { mostInFlight = Math.max(mostInFlight, PERSIST.pending); }, 1);

@@ -23,6 +23,7 @@ export function engineContext(state = {}) {
   let confirmAnswer = true;
   let saveAnswer = true;
   let ids = 0;
+  const services = {};
   const ctx = createContext({
     S: { tracks: [], subPrefs: {}, djPreset: 'club', studio: {}, curve: [35, 50, 75, 90, 65],
       anchors: { start: '', peak: '', end: '' }, avoidRepeats: false, generatorProfiles: [], ...state },
@@ -34,12 +35,16 @@ export function engineContext(state = {}) {
     confirm: (text) => { calls.push(['confirm', text]); return confirmAnswer; },
     uid: () => `vm_1_${(ids += 1)}`,
     runHooks: (point) => { calls.push([point]); return []; },
+    VEXMORA_V32: { sourceCache: new WeakMap(), contentCache: new WeakMap() },
+    coreService: (name) => services[name] || null,
+    provideCore: (name, fn) => { services[name] = fn; },
+    playerState: () => services.playerState?.() ?? null,
   });
   loadServed(ctx, 'vm-library.js', 'vm-generator-eligibility.js');
   loadCore(ctx, (n) => n === '17-next-task.js' || n.startsWith('2') || n.startsWith('4') || n.startsWith('5'));
   if (evaluate(ctx, 'typeof normText') === 'undefined') ctx.normText = evaluate(ctx, 'VexMoraLibrary.normText');
   return {
-    ctx, form, calls, run: (code) => evaluate(ctx, code),
+    ctx, form, calls, services, run: (code) => evaluate(ctx, code),
     answer(confirmValue, saveValue = true) { confirmAnswer = confirmValue; saveAnswer = saveValue; },
   };
 }

@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createContext, loadCore, loadServed, evaluate } from '../support/web-vm.mjs';
 
-const ctx = createContext({ S: { tracks: [] } });
+const ctx = createContext({ S: { tracks: [] }, coreService: () => null, provideCore: () => {}, playerState: () => null });
 loadServed(ctx, 'vm-library.js', 'vm-generator-eligibility.js');
 loadCore(ctx, (n) => n === '17-next-task.js' || n.startsWith('2') || n.startsWith('4') || n.startsWith('5'));
 const engine = evaluate(ctx, `({ energy, vmAudioProfile, vmRoleFit, vmRoleText, audioSimilarity, audioMeasured,

@@ -7,11 +7,12 @@ const plain = (v) => JSON.parse(JSON.stringify(v));
 const LOCAL = (n, extra = {}) => makeTrack(n, { location: `/music/${n}.mp3`, ...extra });
 
 test('strict availability and the preparation gate follow the native index, the browser folder and the last comparison', () => {
-  const { ctx, run } = generationContext();
+  const { ctx, run, services } = generationContext();
   const native = {};
-  ctx.P = { native: null, files: [] };
-  ctx.nativeAudioStatus = (t) => native[t.id] || { status: 'unconnected', detail: '' };
-  ctx.nativeExcludedPath = (p) => /\$recycle\.bin/i.test(p);
+  const player = { native: null, files: [] };
+  services.playerState = () => player;
+  services.nativeAudioStatus = (t) => native[t.id] || { status: 'unconnected', detail: '' };
+  services.nativeExcludedPath = (p) => /\$recycle\.bin/i.test(p);
   const cases = [
     ['streaming, native index ready', makeTrack(1), { ready: true }, 'nonlocal', true, 'nonlocal', true],
     ['never compared', LOCAL(2), null, 'unchecked', true, 'unchecked', true],
@@ -26,13 +27,13 @@ test('strict availability and the preparation gate follow the native index, the 
   native.t5 = { status: 'unchecked', detail: '', known: true, entry: { absolutePath: 'C:/$Recycle.Bin/5.mp3' } };
   native.t6 = { status: 'missing', detail: 'absent' };
   for (const [name, track, index, strict, allowed, prep, prepAllowed] of cases) {
-    ctx.P.native = index;
+    player.native = index;
     ctx.probe = track;
     const s = run('vmLocalSetState(probe)');
     const p = run('vmGeneratorPreparationStatus(probe)');
     assert.deepEqual([s.state, s.allowed, p.state, p.allowed], [strict, allowed, prep, prepAllowed], name);
   }
-  ctx.P.native = null;
+  player.native = null;
   ctx.probe = LOCAL(2);
   assert.equal(run('vmLocalSetState(probe)').detail, 'Présence locale non vérifiée.');
   assert.equal(run('vmGeneratorPreparationStatus(null)').state, 'invalid');

@@ -3,6 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { generationContext, makeTrack, setForm } from './generation-context.mjs';
+import { until } from '../support/web-vm.mjs';
 
 const plain = (v) => JSON.parse(JSON.stringify(v));
 const FORM = { genBpmMin: 118, genBpmMax: 135, genDuration: 0, genCount: 8, genEnergyStart: 45, genEnergyEnd: 82, genMode: 'smart',
@@ -103,7 +104,7 @@ test('a generation cancelled half-way keeps the previous set', async () => {
   const { run, calls } = engine;
   let settled = false;
   const running = run('generate(false, {})').finally(() => { settled = true; });
-  while (!settled && !calls.some((c) => c[0] === 'setActivity' && /position 10 \//.test(c[2]))) await new Promise((r) => setTimeout(r, 5));
+  await until(() => settled || calls.some((c) => c[0] === 'setActivity' && /position 10 \//.test(c[2])), { what: 'the search half-way' });
   assert.equal(run('cancelGeneration()'), true, 'still running half-way');
   assert.equal(await running, undefined);
   assert.deepEqual(engine.toasts().at(-1), ['toast', 'Génération annulée. Le set précédent est conservé.', 'bad']);
@@ -115,7 +116,7 @@ test('the current set cannot change under a running generation', async () => {
   const engine = setup(library(300), { genCount: 12 });
   const { run, calls, ctx } = engine;
   const running = run('generate(false, {})');
-  while (!calls.some((c) => c[0] === 'setActivity')) await new Promise((r) => setTimeout(r, 2));
+  await until(() => calls.some((c) => c[0] === 'setActivity'), { what: 'the generation to start' });
   ctx.extra = [makeTrack(950)];
   assert.equal(run('appendToSet(extra)'), 0);
   assert.deepEqual(engine.toasts().at(-1), ['toast', 'Génération en cours : le set actuel ne peut pas être modifié.', 'bad']);

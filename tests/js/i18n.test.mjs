@@ -16,6 +16,7 @@ const CATALOGUE = {
   'ui.onlyFrench': entry('Seulement en français', 'Only in French', undefined, undefined, undefined),
   'ui.858e4ba7a29f': entry('PAUSE', 'Pause', 'Pausa', 'Pausa', '暂停'),
   'ui.set': entry('Créer un set', 'Create a set', 'Crear un set', 'Crea un set', '创建 set'),
+  'ui.isReady': entry('{name} est prêt', '{name} is ready', '{name} está listo', '{name} è pronto', '{name} 已就绪'),
   'look.start': entry('Démarrer', 'Start', 'Iniciar', 'Avvia', '开始'),
 };
 const KEY_ALIASES = { 'ui.oldstart': 'look.start' };
@@ -87,6 +88,11 @@ test('reverse lookup turns leftover texts into the active locale', () => {
     ['en', 'beaucoup piste(s)', 'beaucoup piste(s)'],
     ['en', 'Tempo 128 · Deep House', 'Tempo 128 · Deep House'],
     ['en', 'État : prêt', 'State: ready'],
+    ['en', 'ÉTAT : prêt', 'State: ready'],
+    ['en', 'ÉTAT : PRÊT', 'STATE: READY'],
+    ['it', 'Le deck est prêt', 'Le deck è pronto'],
+    ['en', '{n} piste(s)', '{n} piste(s)'],
+    ['en', R('{n} piste(s)') + ' · %s', '{n} piste(s) · %s'],
     ['en', R('Bibliothèque'), 'Bibliothèque'],
     ['en', R('Réglages') + ' · Bibliothèque', 'Réglages · Library'],
     ['en', '—', '—'],
@@ -111,9 +117,16 @@ test('a pattern fills its placeholder texts and the first key wins for a shared 
 test('unresolved French-looking texts are listed by the diagnostics', () => {
   const { i18n } = runtime();
   i18n.setLocale('en', false);
-  for (const text of ['Texte inconnu déjà vu', 'Choisir un dossier', 'Deep House 128']) i18n.message(text);
+  const texts = ['Texte inconnu déjà vu', 'Choisir un dossier', 'Deep House 128', 'Réglages · Fermer tout'];
+  const want = ['Choisir un dossier', 'Fermer tout', 'Texte inconnu déjà vu'];
+  for (const text of texts) i18n.message(text);
+  assert.deepEqual([...i18n.diagnostics().unresolved].sort(), want);
+  // A re-render empties the list; texts shown again from remembered answers are listed again.
+  i18n.setLocale('en', false);
+  assert.deepEqual([...i18n.diagnostics().unresolved], []);
+  for (const text of texts) i18n.message(text);
   const report = i18n.diagnostics();
-  assert.deepEqual([...report.unresolved].sort(), ['Choisir un dossier', 'Texte inconnu déjà vu']);
+  assert.deepEqual([...report.unresolved].sort(), want);
   assert.equal(report.keys, Object.keys(CATALOGUE).length);
   assert.equal(report.locale, 'en');
 });

@@ -28,6 +28,7 @@ test('the rail marks exactly one entry active for each page and view', () => {
     ['zove', null, ['library']],
     ['stage', null, ['live']],
     ['lab', null, ['generator']],
+    ['import', null, ['library']],
     ['nowhere', null, ['home']],
   ];
   for (const [page, view, expected] of cases) {

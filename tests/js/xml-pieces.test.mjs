@@ -39,9 +39,12 @@ test('reading in pieces gives what one whole parse gives, with the same progress
   ];
   for (const [name, text, cuttable] of cases) {
     const whole = plain(parseXML(text, 'lib.xml'));
-    const count = new CountingParser().parseFromString(text, 'application/xml').getElementsByTagName('TRACK').length;
+    // Playlist references are TRACK elements too; progress counts the collection's own.
+    const elements = [...new CountingParser().parseFromString(text, 'application/xml').getElementsByTagName('TRACK')];
+    const inCollectionSoFar = (end) => elements.slice(0, end).filter((el) => /<COLLECTION/.test(ancestry(el))).length;
+    const collectionCount = inCollectionSoFar(elements.length);
     const expectedProgress = [];
-    for (let i = 400; i < count; i += 400) expectedProgress.push([i, count]);
+    for (let i = 400; i < elements.length; i += 400) expectedProgress.push([inCollectionSoFar(i), collectionCount]);
     for (const size of [1, 2, 800]) {
       const run = await piecewise(text, size);
       assert.deepEqual(run.tracks, whole, `${name}, ${size} per piece`);
@@ -51,7 +54,15 @@ test('reading in pieces gives what one whole parse gives, with the same progress
     }
   }
   assert.equal(parseXML(generated, 'lib.xml').length, 300);
+  const { progress } = await piecewise(generated, 800);
+  assert.ok(progress.length && progress.every(([done, total]) => total === 300 && done <= 300), JSON.stringify(progress));
 });
+
+function ancestry(element) {
+  let names = '';
+  for (let node = element.parentNode; node; node = node.parentNode) names += '<' + node.nodeName;
+  return names;
+}
 
 test('malformed text anywhere is refused whatever the cut', async () => {
   const tracks = Array.from({ length: 6 }, (_, i) => trackXml({ Name: 'T' + i }));

@@ -112,6 +112,26 @@ test('unusable documents are refused with one message', () => {
   assert.throws(() => bare('parseXML')('<a/>', 'a.xml'), { message: 'DOMParser indisponible' });
 });
 
+test('a forbidden character refuses the whole document and names its line, column and track', async () => {
+  const tracks = ['<TRACK TrackID="1" Name="a"/>', '<TRACK TrackID="2" Name="b">\n  <TEMPO Bpm="1\u0002"/>\n</TRACK>', '<TRACK TrackID="3" Name="c"/>'];
+  const doc = (prolog, collection, playlists = '') =>
+    `<?xml version="1.0"?>\n${prolog}<DJ_PLAYLISTS>\n<COLLECTION Entries="3">\n${collection.join('\n')}\n</COLLECTION>${playlists}</DJ_PLAYLISTS>`;
+  const cases = [
+    // [name, text, message]
+    ['control character in a comment before the collection', doc('<!-- exported \u0007 -->\n', tracks.filter((t) => !t.includes('\u0002'))),
+      'XML invalide ou mal formé (ligne 2, colonne 15)'],
+    ['control character inside the second track', doc('', tracks), 'XML invalide ou mal formé (ligne 6, colonne 16, piste 2)'],
+    ['control character in a track name', doc('', ['<TRACK Name="a"/>', '<TRACK Name="b"/>', '<TRACK Name="c\u001f"/>']),
+      'XML invalide ou mal formé (ligne 6, colonne 15, piste 3)'],
+    ['control character in the playlists', doc('', [tracks[0]], '<PLAYLISTS><NODE Name="\u0001"/></PLAYLISTS>'),
+      'XML invalide ou mal formé (ligne 5, colonne 37)'],
+  ];
+  for (const [name, text, message] of cases) {
+    assert.throws(() => parseXML(text, 'a.xml'), { message }, name);
+    await assert.rejects(get('vmParseXMLAsyncV32')(text, 'a.xml'), { message }, `${name}, in batches`);
+  }
+});
+
 test('the batched reader yields every 400 elements with progress and times itself', async () => {
   const rows = [];
   for (let i = 0; i < 1000; i += 1) rows.push(trackXml({ TrackID: i + 1, Name: 'T' + i }));

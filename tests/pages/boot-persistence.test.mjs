@@ -92,9 +92,7 @@ test('settings changes, hiding the page and leaving it write without waiting for
     await idle();
     const counts = {};
     const base = VEXMORA_V32.saveWrites;
-    const field = document.createElement('input');
-    field.id = 'playlistName';
-    document.body.appendChild(field);
+    const field = document.getElementById('playlistName');
     field.value = 'Vendredi';
     field.dispatchEvent(new Event('change', { bubbles: true }));
     await until(() => VEXMORA_V32.saveWrites > base);

@@ -76,11 +76,10 @@ test('"autotest=1" ends on the diagnostics page with the self-test report', asyn
     qa: [...document.querySelectorAll('#diagBox [data-self-test="stability"] div')].map((d) => d.textContent),
     heading: document.querySelector('#diagBox [data-self-test="stability"] b')?.textContent,
   }));
-  assert.match(report.first, /JavaScript : OK/);
-  assert.match(report.first, /Bibliothèque : 0 piste\(s\)/);
+  assert.match(report.first, /^AUTOTEST RÉUSSI/, 'the base test replaces the report');
   assert.match(report.heading, /^V3\.3 Stability QA : \d+\/\d+ tests réussis$/);
-  assert.ok(report.qa.includes('✓ Persistence ready · mode IndexedDB'), report.qa.join('\n'));
-  assert.ok(report.qa.includes('✓ Navigation integrity · main workspaces present'), report.qa.join('\n'));
+  assert.ok(report.qa.includes('✓ Persistance prête · mode de stockage IndexedDB'), report.qa.join('\n'));
+  assert.ok(report.qa.includes('✓ Intégrité de la navigation · espaces de travail principaux présents'), report.qa.join('\n'));
 });
 
 test('a failing restore shows the start error on the status line, the diagnostics, the engine marker and the splash', async () => {

@@ -67,6 +67,43 @@ test('a malformed second file leaves the library exactly as before', async () =>
   assert.match(await tab.textContent('#toast'), /Import XML annulé · bibliothèque inchangée/);
 });
 
+test('a refused file names the place of its fault, in the language shown and after a switch', async () => {
+  const tab = await site.page('index.html', { locale: 'en' });
+  await waitForCoreReady(tab);
+  const control = '<?xml version="1.0"?>\n<DJ_PLAYLISTS>\n<COLLECTION Entries="2">\n<TRACK Name="a"/>\n<TRACK Name="b\u0001"/>\n</COLLECTION></DJ_PLAYLISTS>';
+  const mismatch = '<?xml version="1.0"?>\n<DJ_PLAYLISTS>\n<COLLECTION>\n<TRACK Name="a"></COLLECTION>\n</DJ_PLAYLISTS>';
+  await importFiles(tab, [xml('control.xml', Buffer.from(control)), xml('mismatch.xml', Buffer.from(mismatch))]);
+  const report = await tab.textContent('#importReport');
+  assert.match(report, /control\.xml: invalid or malformed XML \(line 5, column 15, track 2\)/);
+  assert.match(report, /mismatch\.xml: invalid or malformed XML \(line 4, column \d+(, track 1)?\)/);
+  assert.match(await tab.textContent('#activityDetail'), /^Import cancelled before any change: control\.xml: invalid or malformed XML \(line 5, column 15, track 2\) · mismatch\.xml: /);
+  await tab.evaluate(() => window.VexMoraI18n.setLocale('zh-CN'));
+  assert.match(await tab.textContent('#importReport'), /control\.xml：XML 无效或格式错误（第 5 行，第 15 列，第 2 首曲目）/);
+  assert.match(await tab.textContent('#activityDetail'), /^导入在任何更改前已取消：control\.xml：XML 无效或格式错误（第 5 行，第 15 列，第 2 首曲目）/);
+  assert.deepEqual(await tab.evaluate(() => VexMoraBridge.state.tracks.length), 0);
+});
+
+test('the file chooser reads in the interface language, before and after a choice', async () => {
+  const tab = await site.page('index.html', { locale: 'zh-CN' });
+  await waitForCoreReady(tab);
+  await tab.evaluate(() => VexMoraBridge.navigate('import'));
+  const chooser = () => tab.evaluate(() => {
+    const box = document.querySelector('#xmlInput + .vmFileChooser');
+    const input = document.getElementById('xmlInput').getBoundingClientRect();
+    return { texts: [...box.children].map((n) => n.textContent), nativeShown: input.width > 1 || input.height > 1 };
+  });
+  await tab.waitForFunction(() => document.querySelector('#xmlInput + .vmFileChooser button')?.textContent === '选择文件');
+  assert.deepEqual(await chooser(), { texts: ['选择文件', '未选择文件'], nativeShown: false });
+  const opened = tab.waitForEvent('filechooser');
+  await tab.click('#xmlInput + .vmFileChooser button');
+  await (await opened).setFiles([xml('Ma collection.xml', collection(3))]);
+  await overlayEnded(tab);
+  assert.deepEqual((await chooser()).texts, ['选择文件', 'Ma collection.xml'], 'a file name is shown as written');
+  await tab.evaluate(() => window.VexMoraI18n.setLocale('es'));
+  assert.deepEqual((await chooser()).texts, ['Elegir archivos', 'Ma collection.xml']);
+  assert.equal((await trackIds(tab)).length, 3, 'our button opens the same chooser');
+});
+
 test('a file without tracks cancels the import', async () => {
   const tab = await mainPage();
   await importFiles(tab, [xml('empty.xml', Buffer.from('<DJ_PLAYLISTS><COLLECTION/></DJ_PLAYLISTS>'))]);

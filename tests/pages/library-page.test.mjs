@@ -79,7 +79,7 @@ test('malformed text and odd locations never throw past the reader', async () =>
     const odd = ['file://localhost/C:/%E9%zz%', 'file://localhost/%C3', '%', 'file://%%%/x.mp3'];
     return { error, odd: odd.map((location) => [trackSource({ location }).type, locationPath(location)]) };
   });
-  assert.equal(result.error, 'XML invalide ou mal formé');
+  assert.equal(result.error, 'XML invalide ou mal formé (ligne 1, colonne 45)', 'the place named by the engine\'s parser');
   assert.deepEqual(result.odd, [['local', 'C:\\%E9%zz%'], ['local', '/%C3'], ['unknown', ''], ['local', '\\\\%%%\\x.mp3']]);
 });
 
@@ -170,6 +170,21 @@ test('source texts follow the language', async () => {
   });
   assert.deepEqual(result, ['Library: 0 local · 1 streaming / remote · 1 unknown source — unidentified platform: 1',
     'Remote address with no known platform: https://example.com/a', 'My DJ note']);
+});
+
+test('a genre that reads like an interface text stays as written in another language', async () => {
+  const shown = await page.evaluate(() => {
+    const core = window.__core;
+    core.S.tracks = [{ id: 'g1', name: 'n', artist: 'a', genre: 'Bibliothèque' }];
+    core.renderGenreControl();
+    window.VexMoraI18n.setLocale('en', false);
+    window.VexMoraI18n.bind(document.getElementById('genreFilter'));
+    const option = [...document.getElementById('genreFilter').options].find((o) => o.value === 'Bibliothèque');
+    const texts = [option.textContent, window.VexMoraI18n.message('Bibliothèque')];
+    window.VexMoraI18n.setLocale('fr', false);
+    return texts;
+  });
+  assert.deepEqual(shown, ['Bibliothèque', 'Library'], 'the same word written by the interface is translated');
 });
 
 test('the genre control groups genres by family and keeps the choice', async () => {

@@ -77,9 +77,11 @@ test('the generator page reads actions, intention, direction, eligibility, advan
     if (n.classList.contains('proEligibility')) return 'eligibility';
     if (n.id === 'studioAdvancedFields') return 'advanced fields';
     if (n.classList.contains('proLegacyFold')) return 'advanced fold';
+    if (n.id === 'variantPanel') return 'proposals';
     return n.id || n.className;
   }));
-  assert.deepEqual(order, ['actions', 'intention', 'direction', 'eligibility', 'advanced fields', 'advanced fold']);
+  // The proposals panel joins the page before the arrangement, after the fixture's panels.
+  assert.deepEqual(order, ['actions', 'intention', 'direction', 'proposals', 'eligibility', 'advanced fields', 'advanced fold']);
   assert.deepEqual(await childIds('#generator .generatorActions'), ['generateBtn', 'generatorDemo', 'btn', 'studioSummary']);
   assert.equal(await tab.textContent('#generateBtn'), '✦ Générer mon set Pro DJ');
   assert.equal(await tab.evaluate(() => document.getElementById('generatorDemo').hidden), true);

@@ -63,7 +63,12 @@ test('the chain loads its files in order and ends with one "vexmora:workspace-re
 test('a chain file that fails to load stops the chain before "vexmora:workspace-ready"', async () => {
   const tab = await workspacePage({ block: 'vexmora-lifecycle-r1461_6.js' });
   await tab.waitForFunction(() => document.body.getAttribute('data-vm-product-ux'));
-  await tab.waitForTimeout(500);
+  const deadline = Date.now() + 15000;
+  while (!tab.warnings.some((w) => w.startsWith('[VexMora] Presentation chain stopped'))) {
+    assert.ok(Date.now() < deadline, 'the chain reports where it stopped');
+    await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+  }
+  assert.ok(tab.warnings.includes('[VexMora] Presentation chain stopped: vexmora-lifecycle-r1461_6.js did not load.'), tab.warnings.join('\n'));
   assert.equal(await tab.evaluate(() => window.__workspaceReady || 0), 0);
   assert.ok(!tab.requested.includes('vexmora-manual-r1461_6.js'), 'later scripts are not loaded');
 });
@@ -204,10 +209,8 @@ test('the duplicates view opens the cleanup: prepared empty for an empty library
     const calls = [];
     const bridge = window.VexMoraBridge;
     bridge.prepareCleanup = (plan, silent) => calls.push(['prepare', plan, silent]);
-    const auto = document.createElement('button');
-    auto.id = 'autoCleanDupesBtn';
+    const auto = document.getElementById('autoCleanDupesBtn');
     auto.click = () => calls.push(['auto']);
-    document.getElementById('quality').appendChild(auto);
     const tracks = bridge.state.tracks;
     bridge.state.tracks = [];
     window.VexMoraProductUX.navigate('quality', 'duplicates');

@@ -38,13 +38,15 @@ test('F10 reaches the top menu, arrows walk it and Escape gives the focus back',
   await tab.keyboard.press('ArrowDown');
   assert.equal(await tab.getAttribute('[data-vm-look-menu="edit"]', 'aria-expanded'), 'true');
   assert.equal(await focused(tab), 'selectFilteredTracks', 'the first enabled item takes the focus');
-  const items = await tab.$$eval('#vmLookMenu [role="menuitem"]', (list) => list.map((b) => [b.getAttribute('data-vm-look-command'), b.disabled]));
-  assert.deepEqual(items, [['selectFilteredTracks', false], ['clearTrackSelection', false], ['undoLibraryDelete', false], ['search', false]],
-    'library commands stay enabled: their buttons come with their page');
+  const menuItems = () => tab.$$eval('#vmLookMenu [role="menuitem"]',
+    (list) => list.map((b) => [b.getAttribute('data-vm-look-command'), b.getAttribute('aria-disabled'), b.getAttribute('data-vm-single-tip')]));
+  const library = 'Arrive avec la liste des titres de la bibliothèque';
+  assert.deepEqual(await menuItems(), [['selectFilteredTracks', 'true', library], ['clearTrackSelection', 'true', library],
+    ['undoLibraryDelete', 'true', library], ['search', 'true', library]], 'without the library list its items wait for it and say so');
   await tab.keyboard.press('ArrowRight');
   assert.equal(await tab.getAttribute('[data-vm-look-menu="view"]', 'aria-expanded'), 'true', 'ArrowRight in a panel opens the next menu');
-  assert.deepEqual(await tab.$$eval('#vmLookMenu [role="menuitem"]', (list) => list.map((b) => b.disabled)), [true],
-    'the player switch is disabled while the player is absent');
+  assert.deepEqual(await menuItems(), [['vmPlayerToggle', 'true', 'Arrive avec le lecteur d’écoute']],
+    'the player switch waits for the player and says so');
   await tab.keyboard.press('Escape');
   assert.equal(await tab.$('#vmLookMenu'), null);
   assert.equal(await focused(tab), 'view');
@@ -78,6 +80,24 @@ test('menu panel items move with the arrows among enabled items, Home and End in
   assert.equal(await focused(tab), 'selectFilteredTracks');
   await tab.click('[data-vm-look-menu="edit"]');
   assert.equal(await tab.$('#vmLookMenu'), null, 'clicking the open trigger closes its menu');
+});
+
+test('a menu item whose screen is missing says why when chosen, and goes live when its control arrives', async () => {
+  const tab = await mountedPage({ locale: 'en' });
+  await tab.click('[data-vm-look-menu="view"]');
+  // Marked unavailable, it still takes the click so that it can answer.
+  await tab.click('[data-vm-look-command="vmPlayerToggle"]', { force: true });
+  await tab.waitForFunction(() => document.getElementById('vmLookTask').textContent.includes('Comes with the preview player'));
+  await tab.evaluate(() => {
+    const toggle = document.createElement('button');
+    toggle.id = 'vmPlayerToggle';
+    toggle.addEventListener('click', () => { window.__toggled = (window.__toggled || 0) + 1; });
+    document.body.appendChild(toggle);
+  });
+  await tab.click('[data-vm-look-menu="view"]');
+  assert.equal(await tab.getAttribute('[data-vm-look-command="vmPlayerToggle"]', 'aria-disabled'), null);
+  await tab.click('[data-vm-look-command="vmPlayerToggle"]');
+  assert.equal(await tab.evaluate(() => window.__toggled), 1);
 });
 
 test('a menu command from another page shows its page first and clicks its button there', async () => {
@@ -198,14 +218,17 @@ test('the task indicator shows the last task, then notices between tasks', async
   assert.deepEqual(await tab.evaluate(() => window.__stopped), ['b']);
   await tab.evaluate(() => window.dispatchEvent(new CustomEvent('vexmora:task-notice', { detail: { text: 'Export refusé', bad: true, duration: 50 } })));
   assert.equal((await indicator()).notice, false, 'a running task keeps the indicator');
-  await tab.evaluate(() => {
+  const postedAt = await tab.evaluate(() => {
     window.__tasks = [];
     window.dispatchEvent(new CustomEvent('vexmora:task-notice', { detail: { text: 'Export refusé', bad: true, duration: 50 } }));
+    return performance.now();
   });
   assert.deepEqual(await indicator(), { hidden: false, state: 'notice', text: 'Export refusé', percent: '', stop: false, notice: true, bad: true });
-  await tab.waitForTimeout(600);
-  assert.equal((await indicator()).hidden, false, 'a 50 ms notice lasts one second');
-  await tab.waitForFunction(() => document.getElementById('vmLookTask').hidden, null, { timeout: 2000 });
+  const hiddenAt = await tab.evaluate(() => new Promise((resolve) => {
+    const box = document.getElementById('vmLookTask');
+    new MutationObserver(() => { if (box.hidden) resolve(performance.now()); }).observe(box, { attributes: true });
+  }));
+  assert.ok(hiddenAt - postedAt >= 950, `a 50 ms notice lasts one second, not ${Math.round(hiddenAt - postedAt)} ms`);
 });
 
 test('full screen goes through the host window when it grants it, else through the document', async () => {
@@ -256,12 +279,10 @@ test('"f" on the LIVE page clicks its full-screen button, except in a field or u
   await tab.evaluate(() => {
     window.__live = 0;
     const live = document.getElementById('live');
-    const b = document.createElement('button');
-    b.id = 'vmLiveFullscreen';
-    b.addEventListener('click', () => { window.__live += 1; });
+    document.getElementById('vmLiveFullscreen').addEventListener('click', () => { window.__live += 1; });
     const field = document.createElement('input');
     field.id = 'liveField';
-    live.append(b, field);
+    live.append(field);
     window.VexMoraBridge.navigate('live');
     document.body.focus();
   });
@@ -293,6 +314,63 @@ test('the rail theme, header and module follow the page shown, and the settings 
     return seen;
   });
   assert.deepEqual(calls, [['settings41', 'overview'], ['settings41', 'sources'], ['generator', 'sets']]);
+});
+
+test('each route lights the rail entry that leads to it', async () => {
+  const tab = await mountedPage();
+  const lit = () => tab.evaluate(() => [...document.querySelectorAll('#vmLookRail [data-vm-look-nav].active')]
+    .map((b) => b.getAttribute('data-vm-look-nav')));
+  // [how the page is reached, entry clicked or page routed to, entry lit]
+  const cases = [
+    ['click', 'sources', 'sources'],
+    ['click', 'sort', 'sort'],
+    ['click', 'settings', 'settings'],
+    ['click', 'saved', 'saved'],
+    ['click', 'generator', 'generator'],
+    ['click', 'library', 'library'],
+    ['click', 'live', 'live'],
+    ['click', 'home', 'home'],
+    ['route', 'import', 'library'],
+    ['route', 'quality', 'library'],
+    ['route', 'diag', 'settings'],
+    ['route', 'prep', 'generator'],
+    ['click', 'sources', 'sources'],
+    ['route', 'settings41', 'settings'],
+  ];
+  for (const [how, target, want] of cases) {
+    await tab.evaluate(([how, target]) => {
+      if (how === 'click') document.querySelector(`[data-vm-look-nav="${target}"]`).click();
+      else window.VexMoraProductUX.navigate(target);
+    }, [how, target]);
+    await tab.waitForFunction((want) => document.querySelector(`#vmLookRail [data-vm-look-nav="${want}"]`)?.classList.contains('active'), want, { timeout: 5000 })
+      .catch(() => { /* the assertion below names the entry lit instead */ });
+    assert.deepEqual(await lit(), [want], `${how} ${target}`);
+  }
+});
+
+test('a rail tooltip sits beside its entry and covers no other entry, at both window sizes', async () => {
+  for (const viewport of [{ width: 1440, height: 900 }, { width: 980, height: 650 }]) {
+    const tab = await mountedPage({ viewport });
+    for (const id of ['saved', 'home', 'settings']) {
+      await tab.mouse.move(0, 0);
+      await tab.waitForFunction(() => document.querySelector('.vm14616-tooltip')?.hidden !== false);
+      await tab.hover(`[data-vm-look-nav="${id}"]`);
+      await tab.waitForFunction(() => document.querySelector('.vm14616-tooltip')?.hidden === false);
+      const faults = await tab.evaluate((id) => {
+        const box = (el) => el.getBoundingClientRect();
+        const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        const tip = box(document.querySelector('.vm14616-tooltip'));
+        const entry = box(document.querySelector(`[data-vm-look-nav="${id}"]`));
+        const found = [...document.querySelectorAll('#vmLookRail [data-vm-look-nav]')]
+          .filter((b) => b.getAttribute('data-vm-look-nav') !== id && overlap(tip, box(b)))
+          .map((b) => `covers ${b.getAttribute('data-vm-look-nav')}`);
+        if (tip.left < entry.right || tip.bottom < entry.top || tip.top > entry.bottom) found.push('not beside its entry');
+        return found;
+      }, id);
+      assert.deepEqual(faults, [], `${id} at ${viewport.width} x ${viewport.height}`);
+    }
+    await tab.close();
+  }
 });
 
 test('rail, menus and tooltips follow the language, also when it changes', async () => {

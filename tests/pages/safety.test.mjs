@@ -41,7 +41,7 @@ async function safetyPage(options = {}) {
   // hover and position checks wait for it to settle.
   await tab.waitForFunction(() => window.VexMoraSafety && document.querySelector('script[src$="vm-set-menu.js"]'), null, { timeout: 20000 })
     .catch(() => tab.addScriptTag({ url: '/vexmora-safe-actions-r1461_6.js' }));
-  await tab.waitForTimeout(300);
+  await stillAt(tab, '#removeSetX');
   return tab;
 }
 
@@ -136,8 +136,12 @@ test('the activity overlay shows percent and seconds, and a quick restart keeps 
   await tab.evaluate(() => VexMoraBridge.setActivityProgress('x'));
   assert.equal(await tab.textContent('#activityPercent'), '0%');
   await tab.waitForFunction(() => document.getElementById('activityElapsed').textContent === '1 s', null, { timeout: 3000 });
-  await tab.evaluate(() => { VexMoraBridge.finishActivity('Fini'); VexMoraBridge.showActivity('Encore'); });
-  await tab.waitForTimeout(1000);
+  // A page timer set after the closing one runs after it: by then the restart has held the overlay open.
+  await tab.evaluate(() => new Promise((resolve) => {
+    VexMoraBridge.finishActivity('Fini', 'good', 40);
+    VexMoraBridge.showActivity('Encore');
+    setTimeout(resolve, 41);
+  }));
   assert.equal(await tab.getAttribute('#activityOverlay', 'class'), 'activityOverlay');
   await tab.evaluate(() => VexMoraBridge.failActivity());
   assert.match(await tab.getAttribute('#activityOverlay', 'class'), /error/);
@@ -147,6 +151,8 @@ test('the activity overlay shows percent and seconds, and a quick restart keeps 
 
 test('a long action paints its progress before its work, and a set save closes it', async () => {
   const tab = await safetyPage();
+  // The page's own save button makes way for the recording one.
+  await tab.evaluate(() => document.getElementById('saveSetBtn')?.remove());
   await tab.evaluate(() => window.__addButton('saveSetBtn', 'Enregistrer le set', () => {
     window.__runs.push(['save', document.getElementById('activityOverlay').className, document.getElementById('activityPercent').textContent]);
   }));
@@ -164,10 +170,19 @@ test('a native title becomes the one custom tooltip and the accessible label', a
   const tab = await safetyPage();
   await tab.evaluate(() => { window.__addButton('tipped', '⋯', () => {}).title = 'Ouvrir le rapport'; });
   await tab.waitForFunction(() => !document.getElementById('tipped').hasAttribute('title'));
+  // A scroll hides the tip: bring the control into view before focusing it.
+  await tab.evaluate(() => document.getElementById('tipped').scrollIntoView({ block: 'center' }));
   await stillAt(tab, '#tipped');
   assert.equal(await tab.getAttribute('#tipped', 'aria-label'), 'Ouvrir le rapport');
-  await tab.focus('#tipped');
-  await tab.waitForSelector('.vm14616-tooltip:not([hidden])', { timeout: 5000 });
+  // Any scroll hides the tip, and the diagnostics page may still lay itself out:
+  // focus again until the tip has had its half second without one.
+  await tab.waitForFunction(() => {
+    const control = document.getElementById('tipped');
+    if (document.activeElement === control && document.querySelector('.vm14616-tooltip:not([hidden])')) return true;
+    control.blur();
+    control.focus();
+    return false;
+  }, null, { polling: 1000, timeout: 15000 });
   assert.equal(await tab.textContent('.vm14616-tooltip'), 'Ouvrir le rapport');
   const [control, tip] = await tab.evaluate(() => ['#tipped', '.vm14616-tooltip'].map((s) => document.querySelector(s).getBoundingClientRect().toJSON()));
   assert.equal(tip.left, control.left);

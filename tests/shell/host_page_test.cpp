@@ -28,14 +28,15 @@ class ScriptedDialogs final : public ScriptDialogs {
 // Exposes the navigation rule.
 class InspectablePage final : public HostPage {
  public:
-  using HostPage::HostPage;
   using HostPage::acceptNavigationRequest;
+  using HostPage::HostPage;
 };
 
 struct PageFixture {
   PageFixture() : profile(new QWebEngineProfile()), page(profile.get(), dialogs) {
     profile->installUrlSchemeHandler(
-        "quarnel", new testing::TestPagesHandler({{QStringLiteral("blank.html"), "<!doctype html><p>t</p>"}}, profile.get()));
+        "quarnel",
+        new testing::TestPagesHandler({{QStringLiteral("blank.html"), "<!doctype html><p>t</p>"}}, profile.get()));
   }
 
   ScriptedDialogs dialogs;
@@ -52,11 +53,12 @@ TEST(HostPageTest, ConfirmAnswersTheUsersChoiceAsABooleanAtOnce) {
     ASSERT_TRUE(testing::load(fixture.page, QUrl(QStringLiteral("quarnel://app/blank.html"))));
 
     // A promise would be truthy: the branch must follow the user's answer.
-    auto result = testing::run(fixture.page, QStringLiteral(
-        "(() => { const a = confirm('Supprimer le set ?'); alert('vu'); return [typeof a, a ? 'go' : 'stop']; })()"));
+    auto result = testing::run(fixture.page, QStringLiteral("(() => { const a = confirm('Supprimer le set ?'); "
+                                                            "alert('vu'); return [typeof a, a ? 'go' : 'stop']; })()"));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->toStringList(), (QStringList{QStringLiteral("boolean"), answer ? "go" : "stop"}));
-    EXPECT_EQ(fixture.dialogs.shown, (QStringList{QStringLiteral("confirm:Supprimer le set ?"), QStringLiteral("alert:vu")}));
+    EXPECT_EQ(fixture.dialogs.shown,
+              (QStringList{QStringLiteral("confirm:Supprimer le set ?"), QStringLiteral("alert:vu")}));
   }
 }
 
@@ -83,8 +85,8 @@ TEST(HostPageTest, StaysOnTheBuiltInPages) {
       {"data:text/html,<p>x</p>", false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fixture.page.acceptNavigationRequest(QUrl(QString::fromUtf8(c.url)), QWebEnginePage::NavigationTypeLinkClicked,
-                                                   c.mainFrame),
+    EXPECT_EQ(fixture.page.acceptNavigationRequest(QUrl(QString::fromUtf8(c.url)),
+                                                   QWebEnginePage::NavigationTypeLinkClicked, c.mainFrame),
               c.accepted)
         << c.url << (c.mainFrame ? " (main frame)" : " (sub-frame)");
   }

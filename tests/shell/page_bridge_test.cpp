@@ -29,7 +29,8 @@ TEST(PageBridgeTest, AnswersOnlyBuiltInPages) {
 
   page->setHtml(QStringLiteral("<p>not ours</p>"));
   ASSERT_TRUE(testing::waitForValue(*page, QStringLiteral("document.body ? true : null")));
-  EXPECT_EQ(answerOf(bridge.invoke(QStringLiteral("native_close_cancelled"), QStringLiteral("{}"), false)), refusedCommand);
+  EXPECT_EQ(answerOf(bridge.invoke(QStringLiteral("native_close_cancelled"), QStringLiteral("{}"), false)),
+            refusedCommand);
   EXPECT_EQ(bridge.operation(QStringLiteral("app.get_version"), QStringLiteral("{}")), refusedVersion);
 
   ASSERT_TRUE(testing::load(*page, QUrl(QStringLiteral("quarnel://app/blank.html"))));

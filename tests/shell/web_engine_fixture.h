@@ -3,19 +3,19 @@
 // A web engine for shell tests: the application object with our schemes
 // registered, a profile whose built-in pages come from a small table of test
 // pages, and helpers that wait (boundedly) for pages and scripts.
+#include <unistd.h>
 #include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMap>
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineUrlSchemeHandler>
-#include <QBuffer>
-#include <QElapsedTimer>
 #include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
 #include <optional>
-#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <memory>
@@ -97,8 +97,7 @@ inline std::optional<QVariant> run(QWebEnginePage& page, const QString& script, 
 }
 
 // Polls a script until it answers something other than null/undefined.
-inline std::optional<QVariant> waitForValue(QWebEnginePage& page, const QString& script,
-                                            int timeoutMs = 10000) {
+inline std::optional<QVariant> waitForValue(QWebEnginePage& page, const QString& script, int timeoutMs = 10000) {
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < timeoutMs) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QStringList>
 #include <thread>
 
@@ -36,8 +37,9 @@ TEST(WindowManagerTest, CloseRequestsFollowTheHook) {
   bool cancel = true;
   test.windows.setEventHook([&](const WindowEvent& event) {
     if (event.kind != WindowEventKind::FocusChanged) {
-      events << QString::fromStdString(event.label) +
-                    (event.kind == WindowEventKind::CloseRequested ? QStringLiteral(":close") : QStringLiteral(":gone"));
+      events << QString::fromStdString(event.label) + (event.kind == WindowEventKind::CloseRequested
+                                                           ? QStringLiteral(":close")
+                                                           : QStringLiteral(":gone"));
     }
     return event.kind == WindowEventKind::CloseRequested && cancel;
   });
@@ -67,6 +69,38 @@ TEST(WindowManagerTest, HiddenWindowsStayKnown) {
   EXPECT_EQ(test.windows.hide("roadmap"), "window not found: roadmap");
 }
 
+// The window operations the road map uses act on the window of that label, in physical pixels.
+TEST(WindowManagerTest, WindowOperationsReachTheirWindow) {
+  testing::TestHost test;
+  EXPECT_EQ(test.windows.create(definition("roadmap")), std::nullopt);
+  HostWindow* window = test.windows.find(QStringLiteral("roadmap"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(test.windows.set_title("roadmap", "Quarnel · Feuille de route · été"), std::nullopt);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarnel · Feuille de route · été"));
+  window->showMinimized();
+  for (auto step : {&WindowManager::show, &WindowManager::unminimize, &WindowManager::focus}) {
+    EXPECT_EQ((test.windows.*step)("roadmap"), std::nullopt);
+  }
+  EXPECT_FALSE(window->isMinimized());
+  EXPECT_TRUE(window->isVisible());
+
+  const auto monitor = test.windows.current_monitor("roadmap");
+  ASSERT_TRUE(monitor.ok());
+  ASSERT_TRUE(monitor->has_value());
+  const qreal scale = window->screen()->devicePixelRatio();
+  EXPECT_EQ((*monitor)->size.width, static_cast<std::uint32_t>(qRound(window->screen()->geometry().width() * scale)));
+  const auto state = test.windows.state("roadmap");
+  ASSERT_TRUE(state.ok());
+  EXPECT_GE(state->outer_size.width, static_cast<std::uint32_t>(qRound(400 * scale)));
+  EXPECT_EQ(test.windows.set_outer_position("roadmap", {qRound(40 * scale), qRound(30 * scale)}), std::nullopt);
+  EXPECT_EQ(window->pos(), QPoint(40, 30));
+
+  for (auto step : {&WindowManager::show, &WindowManager::unminimize, &WindowManager::focus}) {
+    EXPECT_EQ((test.windows.*step)("live-float"), "window not found: live-float");
+  }
+  EXPECT_FALSE(test.windows.current_monitor("live-float").ok());
+}
+
 // Events from any thread reach the pages of their target window only.
 TEST(WindowManagerTest, EventsFromWorkerThreadsReachTheirTarget) {
   testing::TestHost test;
@@ -86,9 +120,9 @@ TEST(WindowManagerTest, EventsFromWorkerThreadsReachTheirTarget) {
   worker.join();
   processEvents();
   delivered.sort();
-  EXPECT_EQ(delivered, (QStringList{"live-float vexmora-folder-progress {\"n\":1} []",
-                                    "main vexmora-close-requested null []",
-                                    "main vexmora-folder-progress {\"n\":1} []"}));
+  EXPECT_EQ(delivered,
+            (QStringList{"live-float vexmora-folder-progress {\"n\":1} []", "main vexmora-close-requested null []",
+                         "main vexmora-folder-progress {\"n\":1} []"}));
 }
 
 }  // namespace

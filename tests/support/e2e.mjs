@@ -5,6 +5,7 @@
 //   const main = await app.page({ label: 'main' });
 //   await main.evaluate('__QUARNEL__.app.getVersion()');
 //   await app.close();
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -40,7 +41,7 @@ export async function waitFor(probe, { timeout = 15000, interval = 50, what = 'c
   }
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.unref();
@@ -98,6 +99,10 @@ async function evaluateIn(client, expression, { awaitPromise = true, timeout = 1
   }
 }
 
+// Fonts loaded and every finite animation or transition ended: what a screenshot should show.
+const PAINT_SETTLED = `document.fonts.status === 'loaded' && document.getAnimations()
+  .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity)`;
+
 function wrapPage(client, target) {
   return {
     target,
@@ -107,6 +112,7 @@ function wrapPage(client, target) {
     waitFor: (expression, options = {}) =>
       waitFor(() => evaluateIn(client, expression, { timeout: 5000 }), { what: expression, ...options }),
     async screenshot(file) {
+      await waitFor(() => evaluateIn(client, PAINT_SETTLED, { timeout: 5000 }), { what: 'the page to settle before a screenshot' });
       const { data } = await client.Page.captureScreenshot({ format: 'png' });
       fs.mkdirSync(path.dirname(path.resolve(file)), { recursive: true });
       fs.writeFileSync(file, Buffer.from(data, 'base64'));
@@ -115,17 +121,49 @@ function wrapPage(client, target) {
   };
 }
 
-// Starts the program. `home` reuses a home folder (to test restarts); `env` adds variables.
-export async function launchQuarnel({ env = {}, home, args = [], binary = quarnelBinary(), startTimeout = 30000 } = {}) {
+// The program's native dialogs answered from a script file (see the README's test setting):
+// `answer(...)` appends answers, taken in order; `requests()` lists what the program asked,
+// `opened()` what it handed to the opener.
+function scriptedDialogs(home, answers) {
+  const script = path.join(home, 'dialog-script.json');
+  const requestsFile = `${script}.requests`;
+  const queued = [...answers];
+  fs.writeFileSync(script, JSON.stringify(queued));
+  fs.rmSync(requestsFile, { force: true });
+  fs.rmSync(`${script}.opened`, { force: true });
+  return {
+    script,
+    answer(...more) {
+      queued.push(...more);
+      fs.writeFileSync(script, JSON.stringify(queued));
+    },
+    requests: () => jsonLines(requestsFile),
+    // What the recording opener was asked to open, under the same setting.
+    opened: () => jsonLines(`${script}.opened`),
+  };
+}
+
+function jsonLines(file) {
+  if (!fs.existsSync(file)) return [];
+  return fs.readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
+}
+
+// Starts the program. `home` reuses a home folder (to test restarts); `env` adds variables;
+// `dialogAnswers` switches the native dialogs to the scripted stand-in (app.dialogs).
+export async function launchQuarnel({
+  env = {}, home, args = [], binary = quarnelBinary(), startTimeout = 30000, dialogAnswers,
+} = {}) {
   if (!fs.existsSync(binary)) throw new Error(`program not built: ${binary}`);
   const ownHome = !home;
   const homeDir = home ?? makeHome();
   const port = await freePort();
+  const dialogs = dialogAnswers ? scriptedDialogs(homeDir, dialogAnswers) : null;
   const childEnv = {
     ...process.env,
     ...homeEnv(homeDir),
     QT_QPA_PLATFORM: 'offscreen',
     QTWEBENGINE_REMOTE_DEBUGGING: `${HOST}:${port}`,
+    ...(dialogs ? { QUARNEL_TEST_DIALOG_SCRIPT: dialogs.script } : {}),
     ...env,
   };
   if (process.getuid?.() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
@@ -221,6 +259,7 @@ export async function launchQuarnel({ env = {}, home, args = [], binary = quarne
     pid: child.pid,
     port,
     home: homeDir,
+    dialogs,
     get stdout() { return output.stdout; },
     get stderr() { return output.stderr; },
     exitCode: exited,
@@ -229,4 +268,13 @@ export async function launchQuarnel({ env = {}, home, args = [], binary = quarne
     page,
     close,
   };
+}
+
+// Closes the main window the way the user does (the close confirmed), so the
+// web storage is written out before the process ends.
+export async function quitAsUser(app, main) {
+  await main.evaluate("__QUARNEL__.core.invoke('native_confirm_close')").catch(() => {});
+  main.evaluate('__QUARNEL__.window.close()').catch(() => {});
+  const exit = await Promise.race([app.exitCode, new Promise((resolve) => setTimeout(() => resolve(null), 15000))]);
+  assert.deepEqual(exit, { code: 0, signal: null }, 'the program ends normally');
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <future>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -8,6 +11,8 @@
 #include <vector>
 
 #include "core/app/host.h"
+#include "core/config/app_config.h"
+#include "support/time_scale.h"
 
 namespace quarnel::testing {
 
@@ -49,6 +54,8 @@ class InlineMainThread final : public MainThread {
   void post(std::function<void()> work) override { work(); }
 };
 
+// Records every window operation as a line of text ("show live-float") and keeps
+// the state a real framework would report; a test may make one operation refuse.
 class FakeWindows final : public WindowHost {
  public:
   bool exists(const std::string& label) const override {
@@ -61,6 +68,30 @@ class FakeWindows final : public WindowHost {
     return record("skip_taskbar " + label + (skip ? " on" : " off"));
   }
   void exit_application(int code) override { record("exit " + std::to_string(code)); }
+
+  std::optional<std::string> create(const WindowDefinition& definition) override;
+  std::optional<std::string> show(const std::string& label) override;
+  std::optional<std::string> unminimize(const std::string& label) override;
+  std::optional<std::string> minimise(const std::string& label) override;
+  std::optional<std::string> focus(const std::string& label) override { return record("focus " + label); }
+  std::optional<std::string> set_title(const std::string& label, const std::string& title) override {
+    return record("title " + label + " " + title);
+  }
+  std::optional<std::string> set_always_on_top(const std::string& label, bool on) override;
+  std::optional<std::string> raise_without_focus(const std::string& label) override { return record("raise " + label); }
+  std::optional<std::string> set_logical_size(const std::string& label, int width, int height) override {
+    return record("logical_size " + label + " " + std::to_string(width) + "x" + std::to_string(height));
+  }
+  std::optional<std::string> set_inner_size(const std::string& label, PhysicalSize size) override;
+  std::optional<std::string> set_outer_position(const std::string& label, PhysicalPoint position) override;
+  Result<WindowState> state(const std::string& label) const override;
+  Result<std::optional<Monitor>> current_monitor(const std::string&) const override { return current; }
+  Result<std::vector<Monitor>> monitors() const override { return screens; }
+  std::optional<Monitor> primary_monitor() const override {
+    if (screens.empty()) return std::nullopt;
+    return screens.front();
+  }
+
   std::vector<std::string> taken() {
     std::lock_guard lock(mutex);
     return std::exchange(calls, {});
@@ -68,31 +99,50 @@ class FakeWindows final : public WindowHost {
 
   mutable std::mutex mutex;
   std::set<std::string> open{"main"};
+  std::map<std::string, WindowState> states;
+  std::vector<Monitor> screens{Monitor{"one", {0, 0}, {1920, 1080}, {0, 0}, {1920, 1040}, 1.0}};
+  std::optional<Monitor> current = screens.front();
   std::vector<std::string> calls;
-  std::optional<std::string> close_failure;
+  // The operation (first word of its record) that answers `failure`.
+  std::string refused_operation;
+  std::string failure = "refused";
+  // Refuses every build without recording it.
+  std::optional<std::string> create_failure;
+  std::vector<WindowDefinition> created;
 
  private:
-  std::optional<std::string> record(std::string call) {
-    std::lock_guard lock(mutex);
-    const bool closing = call.rfind("close ", 0) == 0;
-    calls.push_back(std::move(call));
-    return closing ? close_failure : std::nullopt;
-  }
+  std::optional<std::string> record(std::string call);
 };
 
 class NoDialogs final : public Dialogs {
  public:
   std::optional<std::string> pick_folder(const std::string&) override { return std::nullopt; }
   std::optional<std::string> open_file(const std::string&, const FileFilter&) override { return std::nullopt; }
-  std::optional<std::string> save_file(const std::string&, const std::string&, const FileFilter&) override {
+  std::optional<std::string> save_file(const std::string&, const std::string&, const FileFilter&,
+                                       const std::string&) override {
     return std::nullopt;
   }
+  bool ask_yes_no(const std::string&, const std::string&) override { return false; }
 };
 
 class NoOpener final : public Opener {
  public:
   std::optional<std::string> open_url(const std::string&) override { return std::nullopt; }
   std::optional<std::string> show_in_folder(const std::string&) override { return std::nullopt; }
+  std::optional<std::string> open_folder(const std::string&) override { return std::nullopt; }
+};
+
+// Keeps the addresses it is asked to open and answers each with `failure`.
+class UrlOpener final : public Opener {
+ public:
+  std::optional<std::string> open_url(const std::string& url) override {
+    opened.push_back(url);
+    return failure;
+  }
+  std::optional<std::string> show_in_folder(const std::string&) override { return std::nullopt; }
+  std::optional<std::string> open_folder(const std::string&) override { return std::nullopt; }
+  std::vector<std::string> opened;
+  std::optional<std::string> failure;
 };
 
 struct FakePorts {
@@ -102,12 +152,103 @@ struct FakePorts {
   FakeWindows windows;
   NoDialogs dialogs;
   NoOpener opener;
+  Dialogs* dialogs_in_use = &dialogs;  // a test may put a scripted stand-in in place
 
-  Host::Ports ports() { return {clock, events, main_thread, windows, dialogs, opener}; }
+  Host::Ports ports() { return {clock, events, main_thread, windows, *dialogs_in_use, opener}; }
 };
+
+// Invokes a command as the main window's page does and waits for its answer:
+// the answer's text, after "error: " when it is an error.
+inline std::string call(Host& host, const std::string& name, const std::string& args) {
+  auto promise = std::make_shared<std::promise<Answer>>();
+  auto answer = promise->get_future();
+  if (!host.dispatcher().invoke({name, "main", args, false}, [promise](Answer a) { promise->set_value(std::move(a)); }))
+    return "not dispatched";
+  if (answer.wait_for(scaled(std::chrono::minutes(1))) != std::future_status::ready) return "no answer";
+  const Answer a = answer.get();
+  return (a.ok ? "" : "error: ") + a.text;
+}
 
 inline HostFolders test_folders() {
   return {"/tmp/quarnel-test/app", "/tmp/quarnel-test/local", "/tmp/quarnel-test/logs", "/tmp/quarnel-test/res"};
+}
+
+inline std::string fake_size_text(PhysicalSize size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+inline std::optional<std::string> FakeWindows::record(std::string call) {
+  std::lock_guard lock(mutex);
+  const bool refused = !refused_operation.empty() && call.rfind(refused_operation + " ", 0) == 0;
+  calls.push_back(std::move(call));
+  if (refused) return failure;
+  return std::nullopt;
+}
+
+inline std::optional<std::string> FakeWindows::create(const WindowDefinition& definition) {
+  if (create_failure) return create_failure;
+  if (auto refused =
+          record("create " + definition.label + " " + definition.title + (definition.always_on_top ? " on_top" : "")))
+    return refused;
+  std::lock_guard lock(mutex);
+  open.insert(definition.label);
+  created.push_back(definition);
+  WindowState& state = states[definition.label];
+  state.inner_size = {static_cast<std::uint32_t>(definition.width), static_cast<std::uint32_t>(definition.height)};
+  state.outer_size = state.inner_size;
+  state.visible = definition.visible;
+  state.always_on_top = definition.always_on_top;
+  return std::nullopt;
+}
+
+inline std::optional<std::string> FakeWindows::show(const std::string& label) {
+  if (auto refused = record("show " + label)) return refused;
+  std::lock_guard lock(mutex);
+  states[label].visible = true;
+  return std::nullopt;
+}
+
+inline std::optional<std::string> FakeWindows::unminimize(const std::string& label) {
+  if (auto refused = record("unminimize " + label)) return refused;
+  std::lock_guard lock(mutex);
+  states[label].minimised = false;
+  return std::nullopt;
+}
+
+inline std::optional<std::string> FakeWindows::minimise(const std::string& label) {
+  if (auto refused = record("minimise " + label)) return refused;
+  std::lock_guard lock(mutex);
+  states[label].minimised = true;
+  return std::nullopt;
+}
+
+inline std::optional<std::string> FakeWindows::set_always_on_top(const std::string& label, bool on) {
+  if (auto refused = record("on_top " + label + (on ? " on" : " off"))) return refused;
+  std::lock_guard lock(mutex);
+  states[label].always_on_top = on;
+  return std::nullopt;
+}
+
+inline std::optional<std::string> FakeWindows::set_inner_size(const std::string& label, PhysicalSize size) {
+  if (auto refused = record("inner_size " + label + " " + fake_size_text(size))) return refused;
+  std::lock_guard lock(mutex);
+  states[label].inner_size = size;
+  return std::nullopt;
+}
+
+inline std::optional<std::string> FakeWindows::set_outer_position(const std::string& label, PhysicalPoint position) {
+  if (auto refused = record("move " + label + " " + std::to_string(position.x) + "," + std::to_string(position.y)))
+    return refused;
+  std::lock_guard lock(mutex);
+  states[label].outer_position = position;
+  return std::nullopt;
+}
+
+inline Result<WindowState> FakeWindows::state(const std::string& label) const {
+  std::lock_guard lock(mutex);
+  const auto found = states.find(label);
+  if (found == states.end()) return quarnel::failure("window not found: " + label);
+  return found->second;
 }
 
 }  // namespace quarnel::testing

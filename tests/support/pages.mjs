@@ -26,7 +26,7 @@ import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
 import { stage } from '../../tools/web/stage.mjs';
 import { CORE_MARKER, coreSource } from '../../tools/web/core.mjs';
-import { ROOT, WEB } from './web-vm.mjs';
+import { ROOT, WEB, servedSource } from './web-vm.mjs';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -169,7 +169,7 @@ function fakeHostScript(host) {
 }
 
 function unwrappedCorePage() {
-  const source = fs.readFileSync(path.join(WEB, 'index.html'), 'utf8');
+  const source = fs.readFileSync(servedSource('index.html'), 'utf8');
   const script = `<script>\n${coreSource(path.join(WEB, 'core'))}\n</script>`;
   return source.replace(CORE_MARKER, () => script);
 }

@@ -15,6 +15,7 @@ import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
 import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
 import { coreSourceFiles } from '../../tools/web/core.mjs';
+import { sourceOf } from '../../tools/web/stage.mjs';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const WEB = path.join(ROOT, 'web');
@@ -55,6 +56,11 @@ export function freshIndexedDB() {
   return { indexedDB: new IDBFactory(), IDBKeyRange };
 }
 
+// The source file behind a served name, wherever its area folder keeps it.
+export function servedSource(name) {
+  return sourceOf(WEB, name);
+}
+
 export function runFile(context, file) {
   vm.runInContext(fs.readFileSync(file, 'utf8'), context, { filename: file });
   return context;
@@ -62,7 +68,7 @@ export function runFile(context, file) {
 
 // Loads served files by their served names ("vm-library.js", ...), in order.
 export function loadServed(context, ...names) {
-  for (const name of names) runFile(context, path.join(WEB, name));
+  for (const name of names) runFile(context, servedSource(name));
   return context;
 }
 
@@ -77,4 +83,13 @@ export function loadCore(context, only = () => true) {
 
 export function evaluate(context, expression) {
   return vm.runInContext(expression, context);
+}
+
+// Waits for a condition of a running test, failing after `timeout` ms.
+export async function until(condition, { timeout = 15000, what = 'the condition' } = {}) {
+  const deadline = Date.now() + timeout;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 2));
+  }
 }

@@ -8,9 +8,12 @@ if (!elementProto.getAttributeNames) {
   elementProto.getAttributeNames = function getAttributeNames() { return Array.from(this.attributes, (attr) => attr.name); };
 }
 
+// xmldom lets through characters that XML forbids; the browsers' parser refuses them.
+const FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/;
+
 export class DOMParser {
   parseFromString(text, type) {
-    const errors = [];
+    const errors = FORBIDDEN.test(text) ? ['invalid character'] : [];
     const parser = new XmlDomParser({ onError: (level, message) => { if (level !== 'warning') errors.push(message); } });
     let doc = null;
     try {

@@ -104,13 +104,22 @@ export function buildPageTable(stagedDir, outCpp) {
 // Streams: ${digest}
 #include "core/pages/page_table.h"
 
-__asm__(".section .rodata\\n"
+// Windows objects (COFF) name the read-only section .rdata and know no .previous.
+#ifdef _WIN32
+#define QUARNEL_BLOB_SECTION ".section .rdata,\\"dr\\"\\n"
+#define QUARNEL_BLOB_SECTION_END ".text\\n"
+#else
+#define QUARNEL_BLOB_SECTION ".section .rodata\\n"
+#define QUARNEL_BLOB_SECTION_END ".previous\\n"
+#endif
+
+__asm__(QUARNEL_BLOB_SECTION
         ".balign 16\\n"
         ".global quarnel_page_blob\\n"
         "quarnel_page_blob:\\n"
         ".incbin \\"${blobFile.replace(/\\/g, '/')}\\"\\n"
         ".byte 0\\n"
-        ".previous\\n");
+        QUARNEL_BLOB_SECTION_END);
 
 extern "C" const std::uint8_t quarnel_page_blob[];
 

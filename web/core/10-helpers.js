@@ -15,6 +15,16 @@ function xesc(value) {
   return esc(value).replace(/&#39;/g, '&apos;');
 }
 
+// An outside web address in its normal form when it is http or https, else "".
+function safeHTTP(value) {
+  try {
+    const url = new URL(String(value ?? '').trim());
+    return url.protocol === 'http:' || url.protocol === 'https:' ? url.href : '';
+  } catch (error) {
+    return '';
+  }
+}
+
 function uid() {
   return 'vm_' + Date.now() + '_' + Math.floor(Math.random() * 1000000);
 }
@@ -59,6 +69,12 @@ function writeText(el, value) {
   else el.textContent = String(value ?? '');
 }
 
+// An outside value (a name, a path, a title) that the text runtime never translates.
+function rawText(value) {
+  const runtime = i18n();
+  return runtime ? runtime.raw(value) : String(value);
+}
+
 function plainText(value) {
   const runtime = i18n();
   return runtime ? runtime.message(value) : String(value ?? '');
@@ -91,7 +107,8 @@ function announce(name, detail) {
 //   views   "refresh" (refreshAll), "render:kpis", "render:quality", "render:performance"
 //   state   "snapshot" (add or normalise members of the SnapshotData being built),
 //           "restore" (a loaded SnapshotData), "settings-applied", "reset-transient"
-//   checks  "diagnostics" (the report element), "stability-qa" (returns {name, ok, detail})
+//   checks  "diagnostics" (the report element), "stability-qa" (returns {name, ok, detail}),
+//           "self-test" (the report element: append a box of tests)
 //   backup  "backup-export" (the persistence panel's JSON backup button)
 const coreHooks = new Map();
 
@@ -106,4 +123,35 @@ function hasHooks(point) {
 
 function runHooks(point, ...args) {
   return (coreHooks.get(point) || []).map((fn) => fn(...args));
+}
+
+// Optional services: one function per name, provided by the later module that
+// owns it (`provideCore`); a caller asks `coreService` and turns its feature off
+// while nobody provides it. Who provides which name:
+//   28-content-audit.js   "inspectTrackContent"
+//   36-duplicates.js      "scanDuplicates"
+//   library screen        "folderPathMatch", "localAudioMatch", "nativeExcludedPath",
+//                         "nativeAudioStatus" (the host's music index), "readTrackStudioFields", "studioTrackFields"
+//   player and discovery  "playerState" (the player's state: track, queue, files, native index),
+//                         "clearPlayer", "listenAnywhere", "normalizeSuite", "cleanEvent"
+//   set screens           "renderSet", "renderGenerationReport", "resetSetDraft", "clearSetEditPanel",
+//                         "commitSetEdit", "prepareSimpleBrief", "proposalsBasis", "proposalsBusy",
+//                         "repeatCounts" (signature → evenings that played it), "noteTrackEdit"
+//                         (an in-place edit of track fields)
+//   backups               "exportBackup"
+//   duplicate cleanup     "prepareCleanup" (group index or null, skip-scan flag, entry id to preselect)
+//   live services         "liveState" (the shared LIVE line of the health check)
+//   manual                "installManual"
+const coreServices = new Map();
+
+function provideCore(name, fn) {
+  coreServices.set(name, fn);
+}
+
+function coreService(name) {
+  return coreServices.get(name) || null;
+}
+
+function playerState() {
+  return coreService('playerState')?.() ?? null;
 }

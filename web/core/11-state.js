@@ -49,11 +49,19 @@ const VEXMORA_V32 = {
   booting: false,
   startAt: 0,
   bootMs: 0,
+  longTasks: 0,
+  longTaskMs: 0,
+  lastLongTask: null,
   lastSaveMs: 0,
+  lastImportMs: 0,
   lastRenderMs: 0,
   saveRequests: 0,
   saveWrites: 0,
   saveCoalesced: 0,
+  libraryRows: 0,
+  libraryRenderScheduled: false,
+  qualityRenderScheduled: false,
+  lastDupeAt: 0,
   sourceCache: new WeakMap(),
   contentCache: new WeakMap(),
 };
@@ -98,8 +106,23 @@ function snapshotData() {
   };
   if ('djLearning' in S) data.djLearning = S.djLearning;
   data.productUX14616 = lifecycleBlock();
-  runHooks('snapshot', data);
+  runSnapshotHooks(data);
   return data;
+}
+
+// Each hook runs whatever another one did; a failure is reported and then
+// stops the snapshot, since a record missing a member would lose it.
+function runSnapshotHooks(data) {
+  let failure = null;
+  for (const hook of coreHooks.get('snapshot') || []) {
+    try {
+      hook(data);
+    } catch (error) {
+      console.error(error);
+      failure = failure || error;
+    }
+  }
+  if (failure) throw failure;
 }
 
 // The default snapshot, taken by the start before anything is loaded.

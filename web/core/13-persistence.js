@@ -64,6 +64,15 @@ const PERSIST = {
 
 const SAVE_QUEUE = { resolvers: [], timer: null, running: false, queued: false };
 
+// A writer that stores big records off the page's thread joins here; its
+// write answers null for a record it leaves to the page.
+const BIG_RECORD_WRITER = { write: null };
+const LIBRARY_TARGET = { database: PERSIST_DB, store: PERSIST_STORE, key: PERSIST_KEY };
+
+function writeBigRecord(target, record) {
+  return BIG_RECORD_WRITER.write ? BIG_RECORD_WRITER.write(target, record) : Promise.resolve(null);
+}
+
 // ---- IndexedDB -------------------------------------------------------------
 
 function openPersistence() {
@@ -305,7 +314,8 @@ function isQuotaError(error) {
 
 async function writeRecord(record) {
   try {
-    await persistenceTransaction(await openPersistence(), true, record);
+    const db = await openPersistence();
+    if (!(await writeBigRecord(LIBRARY_TARGET, record))) await persistenceTransaction(db, true, record);
     PERSIST.mode = 'IndexedDB';
     if (!PERSIST.keepFallback) {
       try { localStorage.removeItem(FALLBACK_KEY); } catch (error) { /* the fallback copy is only a spare */ }
@@ -339,15 +349,35 @@ async function flushSaves() {
   SAVE_QUEUE.running = true;
   SAVE_QUEUE.queued = false;
   const resolvers = SAVE_QUEUE.resolvers.splice(0);
+  let ok = false;
+  try {
+    ok = await writeSnapshot();
+  } finally {
+    // Whatever failed above, the queue is released and every caller answered.
+    for (const resolve of resolvers) resolve(ok);
+    try { runHooks('render:performance'); } catch (error) { console.error(error); }
+    SAVE_QUEUE.running = false;
+    if (SAVE_QUEUE.resolvers.length || SAVE_QUEUE.queued) {
+      SAVE_QUEUE.queued = false;
+      clearTimeout(SAVE_QUEUE.timer);
+      SAVE_QUEUE.timer = setTimeout(flushSaves, 0);
+    }
+  }
+}
+
+// One write of the current state; answers whether it was stored.
+async function writeSnapshot() {
   const savedAt = Math.max(Date.now(), PERSIST.lastStamp + 1);
-  PERSIST.lastStamp = savedAt;
-  const record = { vexmoraStorageVersion: 1, savedAt, data: snapshotData() };
   PERSIST.pending += 1;
   setPersistenceStatus('pending', persistText('saving'));
   VEXMORA_V32.saveWrites += 1;
   const started = performance.now();
   let ok = false;
+  let tracks = S.tracks.length;
   try {
+    const record = { vexmoraStorageVersion: 1, savedAt, data: snapshotData() };
+    PERSIST.lastStamp = savedAt;
+    tracks = record.data.tracks.length;
     await writeRecord(record);
     ok = true;
     PERSIST.lastOK = true;
@@ -360,17 +390,10 @@ async function flushSaves() {
   const ms = Math.round(performance.now() - started);
   VEXMORA_V32.lastSaveMs = ms;
   if (!PERSIST.pending) {
-    if (ok) setPersistenceStatus('saved', persistText(PERSIST.mode === 'localStorage' ? 'savedFallback' : 'saved', { n: record.data.tracks.length, n2: ms }));
+    if (ok) setPersistenceStatus('saved', persistText(PERSIST.mode === 'localStorage' ? 'savedFallback' : 'saved', { n: tracks, n2: ms }));
     else setPersistenceStatus('error', persistText('failed', { error: liveText(PERSIST.error) }));
   }
-  for (const resolve of resolvers) resolve(ok);
-  runHooks('render:performance');
-  SAVE_QUEUE.running = false;
-  if (SAVE_QUEUE.resolvers.length || SAVE_QUEUE.queued) {
-    SAVE_QUEUE.queued = false;
-    clearTimeout(SAVE_QUEUE.timer);
-    SAVE_QUEUE.timer = setTimeout(flushSaves, 0);
-  }
+  return ok;
 }
 
 function flushWaitingNow() {
@@ -402,6 +425,8 @@ function bindPersistence() {
   });
   window.addEventListener('pagehide', flushWaitingNow);
   window.addEventListener('beforeunload', (event) => {
+    // A close the user confirmed has already waited for the save.
+    if (window.VexMoraCloseConfirm?.closing) return;
     const unsaved = !PERSIST.lastOK && (S.tracks.length > 0 || S.saved.length > 0);
     if (PERSIST.pending || unsaved) {
       event.preventDefault();

@@ -13,3 +13,22 @@ function nextTask() {
     channel.port2.postMessage(null);
   });
 }
+
+// Runs a generator of steps to its end, pausing whenever a slice has run
+// `sliceMs`, and answers what it returns.
+async function runInSlices(steps, pause = nextTask, sliceMs = 8) {
+  try {
+    let started = performance.now();
+    let step = steps.next();
+    while (!step.done) {
+      if (performance.now() - started >= sliceMs) {
+        await pause();
+        started = performance.now();
+      }
+      step = steps.next();
+    }
+    return step.value;
+  } finally {
+    steps.return();
+  }
+}

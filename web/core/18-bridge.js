@@ -27,13 +27,16 @@ const VexMoraBridge = {
   showToast,
   yieldUI,
   navigate: (id) => go(id),
+  showPageTitle: (id) => applyPageChangeTitle(id),
   save: () => save(),
   snapshotData: () => snapshotData(),
+  backupCounts: (d) => vmBackupCountsV34(d),
   libraryTools: {
     applySnapshot: (d) => vm14616ApplySnapshot(d),
     refresh: () => refreshAll(),
     defaults: () => vm14616Defaults(),
     ready: () => PERSIST.ready,
+    exportBeforeReset: () => vm14616ExportBeforeReset(),
   },
 };
 

@@ -41,7 +41,7 @@ async function baseStart() {
     runHooks('boot:organize');
     refreshAll();
     runHooks('boot:pro-additions');
-    if (typeof installManual === 'function') installManual();
+    coreService('installManual')?.();
     if (S.loadedSettings?.settings) applyStoredSettings(S.loadedSettings);
     if (S.needsStorageMigration) {
       save();
@@ -85,9 +85,10 @@ async function start() {
   scheduleIdleRender('library', 900, () => renderLibrary());
   scheduleIdleRender('quality', 1200, () => runHooks('render:quality'));
   try {
-    runStabilityQA();
+    const failed = runStabilityQA().filter((row) => !row.ok);
+    if (failed.length) logRuntimeError('qa', failed.map((row) => row.name + ' · ' + row.detail).join(' ; '));
   } catch (error) {
-    console.warn('[VexMora] Stability QA failed', error);
+    logRuntimeError('qa', errorMessage(error));
   }
   runHooks('boot:backup-panel');
   mark('V3.4 BACKUP & MIGRATION');

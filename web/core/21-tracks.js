@@ -13,8 +13,18 @@ function sigPart(value) {
   return String(value ?? '').toLowerCase().replace(/\s+/g, ' ').trim();
 }
 
+// Signatures are asked for the same tracks many times in one generation;
+// each is kept with the two fields it was made from.
+const SIGNATURES = new WeakMap();
+
 function sig(track) {
-  return sigPart(track?.artist) + '|' + sigPart(track?.name);
+  if (!track || typeof track !== 'object') return sigPart(track?.artist) + '|' + sigPart(track?.name);
+  const { artist, name } = track;
+  const known = SIGNATURES.get(track);
+  if (known && known.artist === artist && known.name === name) return known.value;
+  const value = sigPart(artist) + '|' + sigPart(name);
+  SIGNATURES.set(track, { artist, name, value });
+  return value;
 }
 
 // The longest number at the start of a text ("320 kbps" → 320), 0 when there is none.

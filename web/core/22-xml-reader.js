@@ -35,20 +35,85 @@ function vmYieldV32() {
   return scheduler && typeof scheduler.yield === 'function' ? scheduler.yield() : nextTask();
 }
 
-// The parsed document, or null when the parser reports an error.
-function parsedXML(text) {
+function parseOrError(text) {
   if (typeof DOMParser !== 'function') throw new Error('DOMParser indisponible');
   const doc = new DOMParser().parseFromString(text, 'application/xml');
-  return doc && !doc.getElementsByTagName('parsererror').length ? doc : null;
+  const error = doc ? doc.getElementsByTagName('parsererror')[0] : null;
+  return doc && !error ? { doc } : { error: error ? error.textContent : '' };
+}
+
+// The parsed document, or null when the parser reports an error.
+function parsedXML(text) {
+  return parseOrError(text).doc || null;
 }
 
 function xmlDocument(text) {
   const source = String(text ?? '');
   if (typeof DOMParser !== 'function') throw new Error('DOMParser indisponible');
   if (declaresEntities(source)) throw new Error(XML_INVALID);
-  const doc = parsedXML(source);
-  if (!doc) throw new Error(XML_INVALID);
-  return doc;
+  const parsed = parseOrError(source);
+  if (!parsed.doc) throw xmlRefusal(source, parsed.error);
+  return parsed.doc;
+}
+
+// ---- where a refused document goes wrong -------------------------------------
+// The refusal stands (nothing is half-imported); the message says where, so a
+// DJ can find the one bad character in an export of 50,000 tracks.
+
+// Characters XML forbids anywhere, even in comments: C0 controls but tab, line
+// feed and carriage return, lone surrogates, U+FFFE and U+FFFF.
+const XML_FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+// How the engine's parser names the place of its first error.
+const PARSER_PLACE = /line (\d+) at column (\d+)/;
+
+function lineAndColumn(text, offset) {
+  let line = 1;
+  let lineStart = 0;
+  for (let at = text.indexOf('\n'); at >= 0 && at < offset; at = text.indexOf('\n', at + 1)) {
+    line += 1;
+    lineStart = at + 1;
+  }
+  return { line, column: offset - lineStart + 1 };
+}
+
+function offsetOf(text, line, column) {
+  let at = 0;
+  for (let n = 1; n < line; n += 1) {
+    const next = text.indexOf('\n', at);
+    if (next < 0) return -1;
+    at = next + 1;
+  }
+  return Math.min(text.length, at + column - 1);
+}
+
+// The position (from 1) of the collection track whose element holds `offset`, or 0.
+function trackAt(text, offset) {
+  const layout = collectionLayout(text);
+  if (!layout || offset < layout.start || offset >= layout.end) return 0;
+  let position = 0;
+  let start = -1;
+  for (let at = tagStart(text, '<TRACK', layout.start, offset + 1); at >= 0; at = tagStart(text, '<TRACK', at + 1, offset + 1)) {
+    position += 1;
+    start = at;
+  }
+  if (start < 0) return 0;
+  const tagEnd = startTagEnd(text, start);
+  const end = tagEnd >= 0 && text[tagEnd - 1] === '/' ? tagEnd : text.indexOf('</TRACK', start);
+  return end < 0 || offset <= end + 1 ? position : 0;
+}
+
+function xmlRefusal(text, parserError) {
+  const forbidden = XML_FORBIDDEN.exec(text);
+  const reported = forbidden ? null : PARSER_PLACE.exec(parserError || '');
+  const offset = forbidden ? forbidden.index : reported ? offsetOf(text, Number(reported[1]), Number(reported[2])) : -1;
+  if (offset < 0) return new Error(XML_INVALID);
+  const { line, column } = forbidden ? lineAndColumn(text, offset) : { line: Number(reported[1]), column: Number(reported[2]) };
+  const track = trackAt(text, offset);
+  const error = new Error(track
+    ? `${XML_INVALID} (ligne ${line}, colonne ${column}, piste ${track})`
+    : `${XML_INVALID} (ligne ${line}, colonne ${column})`);
+  Object.assign(error, { line, column, track });
+  return error;
 }
 
 function parseXML(text, fileName) {
@@ -150,7 +215,7 @@ function collectionPieces(text, tracksPerPiece) {
     });
   }
   pieces.push(() => rest);
-  return { total: tracks.length + rest.length, pieces };
+  return { total: tracks.length, pieces };
 }
 
 // Reads the TRACK elements of each list in turn, yielding every XML_BATCH
@@ -158,6 +223,7 @@ function collectionPieces(text, tracksPerPiece) {
 async function readTrackLists(lists, total, source, onProgress) {
   const tracks = [];
   let i = 0;
+  let collectionRead = 0;
   for (const list of lists) {
     const elements = list();
     if (!elements) return null;
@@ -165,12 +231,25 @@ async function readTrackLists(lists, total, source, onProgress) {
       const track = readXMLTrack(elements[j], i + 1, source);
       if (track) tracks.push(track);
       if (i > 0 && i % XML_BATCH === 0) {
-        if (typeof onProgress === 'function') onProgress(i, total);
+        if (typeof onProgress === 'function') onProgress(collectionRead, total);
         await vmYieldV32();
       }
+      if (insideCollection(elements[j])) collectionRead += 1;
     }
   }
   return tracks;
+}
+
+// Playlists repeat tracks as TRACK references: progress counts the collection's own.
+function insideCollection(element) {
+  for (let node = element.parentNode; node; node = node.parentNode) if (node.nodeName === 'COLLECTION') return true;
+  return false;
+}
+
+function collectionTrackCount(elements) {
+  let count = 0;
+  for (let i = 0; i < elements.length; i += 1) if (insideCollection(elements[i])) count += 1;
+  return count;
 }
 
 async function readXMLInPieces(text, fileName, onProgress, tracksPerPiece = XML_PIECE_TRACKS) {
@@ -183,7 +262,7 @@ async function readXMLInPieces(text, fileName, onProgress, tracksPerPiece = XML_
   const tracks = cut && await readTrackLists(cut.pieces, cut.total, source, onProgress);
   if (tracks) return tracks;
   const elements = xmlDocument(whole).getElementsByTagName('TRACK');
-  return readTrackLists([() => elements], elements.length, source, onProgress);
+  return readTrackLists([() => elements], collectionTrackCount(elements), source, onProgress);
 }
 
 async function vmParseXMLAsyncV32(text, fileName, onProgress) {

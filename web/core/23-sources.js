@@ -198,6 +198,15 @@ const STREAMING_BIT = 2;
 // Groups are made only for titles seen with both kinds of source: almost every
 // title of a big library has one, and a group apiece cost more than the scan.
 function dualSourceGroups(tracks) {
+  const steps = dualSourceSteps(tracks);
+  let step = steps.next();
+  while (!step.done) step = steps.next();
+  return step.value;
+}
+
+const DUAL_YIELD_EVERY = 1024;
+
+function* dualSourceSteps(tracks) {
   // Artists repeat across a library: each spelling is folded once.
   const folded = new Map();
   const foldArtist = (value) => {
@@ -210,7 +219,10 @@ function dualSourceGroups(tracks) {
   const sourced = [];
   const keys = [];
   const types = [];
-  for (const track of tracks || []) {
+  const list = tracks || [];
+  for (let i = 0; i < list.length; i += 1) {
+    if (i % DUAL_YIELD_EVERY === DUAL_YIELD_EVERY - 1) yield;
+    const track = list[i];
     const key = dualKey(track, foldArtist);
     const type = key ? trackSource(track).type : '';
     if (type !== 'local' && type !== 'streaming') continue;
@@ -231,6 +243,25 @@ function dualSourceGroups(tracks) {
 function rebuildDualSources() {
   S.dualSources = dualSourceGroups(S.tracks);
   return S.dualSources;
+}
+
+// Below this size the groups are rebuilt at once; above it, after the rows and
+// counts are drawn, in slices.
+const DUAL_SLICED_FROM = 5000;
+const DUAL_REBUILD = { latest: 0 };
+
+// Answers once the groups are in S.dualSources; a later refresh supersedes an
+// earlier one still running, whose groups are then dropped.
+async function refreshDualSources() {
+  if ((S.tracks || []).length < DUAL_SLICED_FROM) {
+    rebuildDualSources();
+    return true;
+  }
+  const ticket = ++DUAL_REBUILD.latest;
+  const groups = await runInSlices(dualSourceSteps(S.tracks));
+  if (ticket !== DUAL_REBUILD.latest) return false;
+  S.dualSources = groups;
+  return true;
 }
 
 function hasDualSource(track) {

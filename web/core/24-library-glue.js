@@ -12,11 +12,11 @@ function filterLibrary(filters) {
 // The native file index and its per-track status belong to the music-folder
 // concern; until it is loaded every track reads as not connected.
 function nativeIndexReady() {
-  return typeof nativeAudioStatus === 'function' && typeof P !== 'undefined' && !!P?.native?.ready;
+  return !!coreService('nativeAudioStatus') && !!playerState()?.native?.ready;
 }
 
 function trackNativeStatus(track) {
-  return typeof nativeAudioStatus === 'function' ? nativeAudioStatus(track) : { status: 'unknown' };
+  return coreService('nativeAudioStatus')?.(track) ?? { status: 'unknown' };
 }
 
 VexMoraLibrary.configure({

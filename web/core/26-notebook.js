@@ -13,7 +13,7 @@ function findLibraryTrack(id) {
 }
 
 function listenMarkup(track) {
-  return typeof listenAnywhere === 'function' ? listenAnywhere(track) : '';
+  return coreService('listenAnywhere')?.(track) ?? '';
 }
 
 function sourceFieldsMarkup(track) {
@@ -45,7 +45,7 @@ function notebookMarkup(track) {
   const info = trackSource(track);
   const check = fileCheck(track);
   const current = typeof energy === 'function' ? energy(track) : track.energy;
-  const marks = typeof studioTrackFields === 'function' ? studioTrackFields(track) : '';
+  const marks = coreService('studioTrackFields')?.(track) ?? '';
   return `<h3>${dataText(track.artist)} — ${dataText(track.name)}</h3>`
     + `<div class="notebookListen">${listenMarkup(track)}</div>`
     + `<p>${sourceBadge(track)} <span class="notebookDetail">${esc(info.detail)}</span></p>`
@@ -101,8 +101,9 @@ async function saveNotebook(id) {
     showToast('Choisis une énergie entière entre 1 et 100, ou laisse vide.', 'bad');
     return false;
   }
-  if (typeof readTrackStudioFields === 'function') readTrackStudioFields(track);
+  coreService('readTrackStudioFields')?.(track);
   track.energy = value;
+  coreService('noteTrackEdit')?.();
   track.personalNote = firstChars(String(byId('notebookNote')?.value ?? ''), NOTE_LIMIT);
   for (const copy of [...S.generated, ...S.planB]) {
     if (copy && String(copy.id) === String(track.id)) for (const field of NOTEBOOK_COPIED_FIELDS) copy[field] = track[field];

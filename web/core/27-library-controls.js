@@ -17,7 +17,8 @@ function renderGenreControl() {
     optgroup.append(whole, ...group.subgenres.map((genre) => {
       const option = document.createElement('option');
       option.value = genre.label;
-      option.textContent = genre.label;
+      // A genre is the collection's own word: shown as written in every language.
+      writeText(option, rawText(genre.label));
       return option;
     }));
     return optgroup;

@@ -72,7 +72,8 @@ function vmCleanTrackList(list) {
 }
 
 function vmCleanEventValue(v) {
-  if (typeof cleanEvent === 'function') return cleanEvent(v);
+  const cleanEvent = coreService('cleanEvent');
+  if (cleanEvent) return cleanEvent(v);
   return vmIsObject(v) ? vmJsonCopy(v) : {};
 }
 
@@ -123,6 +124,8 @@ function vmValidateBackupBase(raw) {
     ids.add(t.id);
   }
   const saved = d.saved.map(vmCleanSavedSet);
+  // Updates, set metadata and folders are keyed by set id: a repeated id is refused.
+  if (new Set(saved.map((s) => s.id)).size !== saved.length) throw new Error('Set sauvegardé invalide');
   const subPrefs = Object.create(null);
   if (vmIsObject(d.subPrefs)) {
     for (const [k, v] of vmOwnEntries(d.subPrefs)) if (v === 'prefer' || v === 'avoid') subPrefs[k] = v;
@@ -155,7 +158,8 @@ function vmValidateBackupBase(raw) {
 }
 
 function vmCleanSuite(s) {
-  if (typeof normalizeSuite === 'function') return normalizeSuite(s);
+  const normalizeSuite = coreService('normalizeSuite');
+  if (normalizeSuite) return normalizeSuite(s);
   const v = vmIsObject(s) ? s : {};
   const list = (x) => (Array.isArray(x) ? vmJsonCopy(x.filter(vmIsObject)) : []);
   return { crates: list(v.crates), links: list(v.links), wishlist: list(v.wishlist) };
@@ -181,7 +185,7 @@ const VM_LEGACY_MOODS = ['euphoric', 'dark', 'deep', 'chill'];
 const VM_LEGACY_BPM_BANDS = { '< 100': 'lt100', '100-115': '100-115', '115-125': '115-125', '126-135': '126-135', '136-150': '136-150', '> 150': 'gt150' };
 
 function vmLegacyWebAddress(v) {
-  return typeof safeHTTP === 'function' ? safeHTTP(vmText(v)) : '';
+  return safeHTTP(vmText(v));
 }
 
 function vmLegacySourceFilter(source) {

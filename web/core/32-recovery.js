@@ -6,6 +6,7 @@
 const VM_RECOVERY_DB = 'vexmora_recovery_v3';
 const VM_RECOVERY_STORE = 'checkpoints';
 const VM_CHECKPOINTS_KEPT = 5;
+const VM_RECOVERY_TARGET = { database: VM_RECOVERY_DB, store: VM_RECOVERY_STORE, keyPath: 'id', keep: VM_CHECKPOINTS_KEPT };
 
 function vmRecoveryOpen() {
   return new Promise((resolve, reject) => {
@@ -28,13 +29,15 @@ async function vmCreateCheckpointV3(label) {
   try {
     if (typeof indexedDB === 'undefined' || !vmHasPersistedData()) return false;
     const id = Date.now();
+    const checkpoint = { id, label: label || 'Checkpoint', createdAt: new Date(id).toISOString(), data: snapshotData() };
     db = await vmRecoveryOpen();
+    if (await writeBigRecord(VM_RECOVERY_TARGET, checkpoint)) return true;
     await new Promise((resolve, reject) => {
       const tx = db.transaction(VM_RECOVERY_STORE, 'readwrite');
       const store = tx.objectStore(VM_RECOVERY_STORE);
       // The store's structured clone is the deep copy, taken here at once;
       // a second copy beforehand would double the cost on large libraries.
-      store.put({ id, label: label || 'Checkpoint', createdAt: new Date(id).toISOString(), data: snapshotData() });
+      store.put(checkpoint);
       // Keys only: reading the older records whole would copy every library again.
       const all = store.getAllKeys();
       all.onsuccess = () => {
@@ -204,7 +207,7 @@ async function clearLocalData() {
   S.libraryDeleteBusy = false;
   S.suite = vmCleanSuite({});
   S.studio = typeof normalizeStudio === 'function' ? normalizeStudio({}) : {};
-  if (typeof resetSetDraft === 'function') resetSetDraft();
+  coreService('resetSetDraft')?.();
   setActivity(title, 'Enregistrement de l’état vide…', 72);
   const saved = await save();
   refreshAll();

@@ -21,7 +21,7 @@ function vmRenderLegacyPreview(d) {
   const note = vmElement('p', 'Cette restauration remplace ta bibliothèque et tes sets actuels. Les préférences positives sont converties en favoris. Les entrées déjà supprimées dans l’ancienne application ne sont pas réintroduites. Aucune clé API n’est importée.');
   const row = vmElement('div', null, { className: 'row' });
   row.append(
-    vmCoreButton('backupBeforeVM', 'Exporter la sauvegarde actuelle', () => { if (typeof exportBackup === 'function') exportBackup('manual'); }),
+    vmCoreButton('backupBeforeVM', 'Exporter la sauvegarde actuelle', () => coreService('exportBackup')?.('manual')),
     vmCoreButton('applyLegacy', 'Remplacer avec ce .vm', () => applyLegacy()),
     vmCoreButton('cancelLegacy', 'Annuler', vmForgetLegacy),
   );
@@ -79,6 +79,7 @@ function installLegacyConversion() {
   const preview = vmElement('div', null, { id: 'legacyPreview' });
   details.append(summary, text, input, preview);
   host.append(details);
+  labelFileInput(input);
 }
 
 onCore('bind', installLegacyConversion);

@@ -118,7 +118,7 @@ function vmResetTrackCaches() {
 
 function vmRebuildLibraryViews() {
   vmResetTrackCaches();
-  if (typeof scanDuplicates === 'function') scanDuplicates();
+  coreService('scanDuplicates')?.();
   refreshAll();
 }
 
@@ -130,7 +130,7 @@ async function merge(incoming) {
   const result = await vmMergeXMLTracksV1414(before, incoming, progress);
   S.tracks = result.tracks;
   vmResetTrackCaches();
-  if (typeof scanDuplicates === 'function') scanDuplicates();
+  coreService('scanDuplicates')?.();
   let stored = false;
   try {
     stored = await save();
@@ -204,7 +204,9 @@ async function vmImportFiles(files) {
   if (read.errors.length) {
     vmRecordImportTime(started);
     vmImportReport('bad', 'Aucune modification appliquée.', read.errors);
-    failActivity('Import annulé avant modification : ' + read.errors.join(' · '));
+    // The errors are read again at each display, so a language switch also turns them.
+    const errors = { toString: () => read.errors.map(plainText).join(' · ') };
+    failActivity(coreText('ui.2219831b8cee', 'Import annulé avant modification : {errors}', { errors }));
     showToast('Import XML annulé · bibliothèque inchangée', 'bad', 5200);
     return false;
   }
@@ -301,17 +303,17 @@ async function demo() {
     showToast('Démo non chargée : impossible de créer le checkpoint de récupération. La bibliothèque reste inchangée.', 'bad', 5200);
     return false;
   }
-  if (typeof clearPlayer === 'function') clearPlayer();
+  coreService('clearPlayer')?.();
   vmResetLibraryRuntime();
   S.studio = typeof normalizeStudio === 'function' ? normalizeStudio({}) : {};
   S.lastRecipe = null;
   S.generationReport = '';
   S.anchors = { start: '', peak: '', end: '' };
-  if (typeof resetSetDraft === 'function') resetSetDraft();
+  coreService('resetSetDraft')?.();
   S.generated = [];
   S.locks = {};
   S.tracks = vmDemoTracks();
-  if (typeof scanDuplicates === 'function') scanDuplicates();
+  coreService('scanDuplicates')?.();
   const stored = await save();
   refreshAll();
   announce('vexmora:library-updated', {});

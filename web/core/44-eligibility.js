@@ -15,14 +15,14 @@ function configureEligibility() {
   VexMoraEligibility.configure({
     library: () => S.tracks,
     trackSource: (t) => trackSource(t),
-    blocked: (t) => (typeof inspectTrackContent === 'function' ? inspectTrackContent(t)?.blocked === true : false),
+    blocked: (t) => coreService('inspectTrackContent')?.(t)?.blocked === true,
     sig: (t) => sig(t),
     subgenrePref: (genre) => subgenrePref(genre),
     preparation: (t) => (typeof vmGeneratorPreparationStatus === 'function'
       ? vmGeneratorPreparationStatus(t) : PREPARATION_WITHOUT_GATE),
-    nativeStatus: (t) => (typeof P !== 'undefined' && P.native?.ready && typeof nativeAudioStatus === 'function'
-      ? nativeAudioStatus(t) : null),
-    nativeOffline: () => typeof P !== 'undefined' && !!P.native?.ready && P.native.available === false,
+    nativeStatus: (t) => (playerState()?.native?.ready && coreService('nativeAudioStatus')
+      ? coreService('nativeAudioStatus')(t) : null),
+    nativeOffline: () => !!playerState()?.native?.ready && playerState().native.available === false,
     // The construction stage only sees tracks the availability stage kept.
     constructionTrack: (t, studio, min, max) => (typeof constructionMetadata === 'function'
       ? constructionMetadata(t, studio, min, max) : true),
@@ -72,7 +72,7 @@ function vmGeneratorCriteria() {
 let vmEligibilityPaintScope = null;
 
 function vmEligibilityFingerprint() {
-  const audio = typeof P !== 'undefined' ? P.native : null;
+  const audio = playerState()?.native ?? null;
   return {
     recipe: JSON.stringify(captureRecipe()),
     tracks: S.tracks,
@@ -113,6 +113,11 @@ function vmGeneratorEvaluation() {
 
 function eligibleGeneratorTracks() {
   return [...vmGeneratorEvaluation().eligible];
+}
+
+// The generator's own evaluation, spread over tasks so a big library never holds the page.
+async function eligibleGeneratorTracksInSlices() {
+  return [...(await runInSlices(VexMoraEligibility.evaluation(S.tracks, vmGeneratorCriteria()))).eligible];
 }
 
 function studioPool(tracks, studio) {

@@ -15,11 +15,11 @@ function localSetState(allowed, state, detail) {
 
 // The neighbours of the music-file subsystem, read only when they are there.
 function nativeIndex() {
-  return typeof P !== 'undefined' && P && P.native ? P.native : null;
+  return playerState()?.native || null;
 }
 
 function nativeReady() {
-  return !!nativeIndex()?.ready && typeof nativeAudioStatus === 'function';
+  return !!nativeIndex()?.ready && !!coreService('nativeAudioStatus');
 }
 
 function isLocalTrack(t) {
@@ -27,26 +27,27 @@ function isLocalTrack(t) {
 }
 
 function connectedAudio(t) {
-  return typeof localAudioMatch === 'function' ? !!localAudioMatch(t) : false;
+  return !!coreService('localAudioMatch')?.(t);
 }
 
 function browserFolderOpen() {
-  return typeof P !== 'undefined' && Array.isArray(P?.files) && P.files.length > 0;
+  const files = playerState()?.files;
+  return Array.isArray(files) && files.length > 0;
 }
 
 function browserFolderMatch(location) {
-  return typeof folderPathMatch === 'function' ? folderPathMatch(location) : null;
+  return coreService('folderPathMatch')?.(location) ?? null;
 }
 
 function inSystemFolder(path) {
-  return typeof nativeExcludedPath === 'function' && !!path && nativeExcludedPath(path);
+  return !!path && !!coreService('nativeExcludedPath')?.(path);
 }
 
 function vmLocalSetState(t) {
   if (!isLocalTrack(t)) return localSetState(true, 'nonlocal', '');
   if (connectedAudio(t)) return localSetState(true, 'found', LOCAL_FOUND_DETAIL);
   if (nativeReady()) {
-    const native = nativeAudioStatus(t) || {};
+    const native = coreService('nativeAudioStatus')(t) || {};
     if (native.status === 'found') return localSetState(true, 'found', native.detail);
     if (native.status === 'missing') return localSetState(false, 'missing', native.detail);
     if (native.status === 'ambiguous') return localSetState(false, 'unconfirmed', native.detail);
@@ -73,7 +74,7 @@ function vmGeneratorPreparationStatus(t) {
   const strict = vmLocalSetState(t);
   const index = nativeIndex();
   if (strict.allowed || !isLocalTrack(t) || !nativeReady() || index.available === false) return strict;
-  const native = nativeAudioStatus(t) || {};
+  const native = coreService('nativeAudioStatus')(t) || {};
   const absolute = String(native.entry?.absolutePath ?? '');
   if (native.status === 'unchecked' && native.known === true && absolute.trim()
     && !inSystemFolder(String(t.location ?? '')) && !inSystemFolder(absolute)) {
@@ -92,7 +93,8 @@ function vmUnavailableLocalCount(list) {
 
 // The end of an edit of the current set, when the set editing concern is loaded.
 function finishSetEdit() {
-  if (typeof commitSetEdit === 'function') commitSetEdit();
+  const commitSetEdit = coreService('commitSetEdit');
+  if (commitSetEdit) commitSetEdit();
   else save();
 }
 
@@ -123,14 +125,16 @@ function addPlanB(t) {
     return false;
   }
   if (!Array.isArray(S.planB)) S.planB = [];
-  if (S.planB.some((p) => sig(p) === sig(t))) return false;
-  S.planB.push(structuredClone(t));
+  if (S.planB.some((p) => p && String(p.id) === String(t.id))) return false;
+  S.planB.push(JSON.parse(JSON.stringify(t)));
   save();
+  showToast('Morceau ajouté aux titres de secours', 'good');
+  if (S.view === 'prep') runHooks('render:prep');
   return true;
 }
 
 function contentBlocked(t) {
-  return typeof inspectTrackContent === 'function' && inspectTrackContent(t)?.blocked === true;
+  return coreService('inspectTrackContent')?.(t)?.blocked === true;
 }
 
 function sceneAlternativeCandidates(list, index) {

@@ -5,7 +5,8 @@
 // Signature → number of past evenings holding the track, when the DJ asked for fewer repetitions.
 function vmPlayHistory(recipe) {
   const asked = recipe ? recipe.avoidRepeats === true : S.avoidRepeats === true;
-  if (!asked || typeof repeatCounts !== 'function') return new Map();
+  const repeatCounts = coreService('repeatCounts');
+  if (!asked || !repeatCounts) return new Map();
   const counts = repeatCounts();
   return counts instanceof Map ? counts : new Map(Object.entries(counts || {}));
 }

@@ -2,6 +2,9 @@
 // width, bounded by a time budget, that never breaks the construction rules.
 
 const EVALUATION_SLICE = 1200;
+const BIG_POOL = 800;
+const IMPROVEMENT_LEAST_WORK = 20000;
+const CHAINER_WIDENING = 3;
 const BEAM_PASSES = Object.freeze({
   large: [{ width: 18, branches: 6, cap: 360 }, { width: 30, branches: 8, cap: 560 }, { width: 48, branches: 14, cap: 960 }],
   small: [{ width: 24, branches: 8, cap: 520 }, { width: 40, branches: 12, cap: 760 }, { width: 58, branches: 16, cap: 1100 }],
@@ -22,9 +25,9 @@ async function searchYield(options) {
 }
 
 function searchPasses(n, deep) {
-  const table = n > 800 ? BEAM_PASSES.large : BEAM_PASSES.small;
+  const table = n > BIG_POOL ? BEAM_PASSES.large : BEAM_PASSES.small;
   const passes = table.slice(0, deep ? 3 : 2);
-  return n > 800 ? passes : passes.map((p) => ({ ...p, cap: Math.min(p.cap, n) }));
+  return n > BIG_POOL ? passes : passes.map((p) => ({ ...p, cap: Math.min(p.cap, n) }));
 }
 
 function searchBudget(options) {
@@ -65,21 +68,27 @@ function durationSums(candidates, c) {
   return { low: (n) => at(low, n), high: (n) => at(high, n) };
 }
 
-function prepareSearch(pool, locked, limit, recipe, min, max, target, fallbackSeconds, options) {
+// Each pass over a big pool has a task of its own.
+async function prepareSearch(pool, locked, limit, recipe, min, max, target, fallbackSeconds, options) {
   const c = recipe.studio;
   const settings = recipe.settings || {};
   checkLockedTracks(locked, limit, c, min, max);
   const reserved = new Set(Object.values(locked).map(sig));
-  const candidates = distinctTracks(pool.filter((t) => !reserved.has(sig(t)) && constructionTrack(t, c, min, max)));
+  const usable = pool.filter((t) => !reserved.has(sig(t)) && constructionTrack(t, c, min, max));
+  await nextTask();
+  const candidates = distinctTracks(usable);
   if (candidates.length + reserved.size < limit) {
     throw new Error(`Seulement ${candidates.length + reserved.size} titres distincts avec les métadonnées requises pour ${limit} positions. Complète les tonalités/BPM ou réduis le nombre de pistes.`);
   }
+  await nextTask();
   const journey = !!c.journey;
   const stageSelectors = [settings.genGenre1, settings.genGenre2, settings.genGenre3].map((g) => String(g ?? ''));
   const lengths = [...pool, ...Object.values(locked)].map((t) => plannedTrackSeconds(t, 1, c));
   const budget = searchBudget(options);
   return {
     pool, locked, limit, recipe, c, min, max, target, fallbackSeconds, options, candidates, budget,
+    work: 0,
+    workLimit: Infinity,
     deadline: Date.now() + budget,
     style: preset(),
     history: vmPlayHistory(recipe),
@@ -88,13 +97,20 @@ function prepareSearch(pool, locked, limit, recipe, min, max, target, fallbackSe
     stagePools: journey ? stageSelectors.map((g) => candidates.filter((t) => matchesGenGenre(t, g))) : null,
     goals: journeyTargets(c, target || fallbackSeconds),
     stageTolerance: stageTolerance(lengths.length ? Math.max(...lengths) : 0),
-    tolerance: target ? Math.max(60, Math.min(300, roundHalfUp(target * 0.03))) : 0,
+    tolerance: searchTolerance(target),
     jump: constructionJump(c),
     avoid: options.avoid instanceof Set ? options.avoid : new Set(options.avoid || []),
     sums: durationSums(candidates, c),
     shortlists: new Map(),
     evaluations: 0,
+    pairFloor: -Infinity,
+    originals: new Map([...candidates, ...Object.values(locked)].map((t) => [sig(t), t])),
+    rejected: String(options.rejectedSet || ''),
   };
+}
+
+function searchTolerance(target) {
+  return target ? Math.max(60, Math.min(300, roundHalfUp(target * 0.03))) : 0;
 }
 
 function fallbackTolerance(run) {
@@ -124,7 +140,7 @@ function stepContext(run, path, pos, stage) {
   };
 }
 
-function shortlistFor(run, pos, stage, cap) {
+function fitShortlist(run, pos, stage, cap) {
   const key = `${pos}|${stage}|${cap}`;
   let list = run.shortlists.get(key);
   if (!list) {
@@ -135,7 +151,36 @@ function shortlistFor(run, pos, stage, cap) {
   return list;
 }
 
+// Over a big pool, a quarter of the places go to the tracks of a wider fit
+// list that chain best with the previous track, so a good link is not lost
+// before the search sees it.
+function shortlistFor(run, pos, stage, cap, prev) {
+  const fit = fitShortlist(run, pos, stage, cap);
+  if (!prev || run.candidates.length <= BIG_POOL) return fit;
+  const key = `${pos}|${stage}|${cap}|${sig(prev)}`;
+  let list = run.shortlists.get(key);
+  if (list) return list;
+  const chainers = Math.ceil(cap / 4);
+  const head = fit.slice(0, cap - chainers);
+  const taken = new Set(head.map(sig));
+  const rest = fitShortlist(run, pos, stage, cap * CHAINER_WIDENING).filter((t) => !taken.has(sig(t)))
+    .map((t) => ({ t, score: transition(prev, t) }))
+    .sort((a, b) => b.score - a.score);
+  list = head.concat(rest.slice(0, chainers).map((row) => row.t));
+  run.shortlists.set(key, list);
+  return list;
+}
+
+// Open while the time budget and, once a set is found, the work allowed to
+// improve it last; work is counted, not timed, so a fixed library gives a
+// fixed set.
+function searchOpen(run) {
+  return Date.now() <= run.deadline && run.work <= run.workLimit;
+}
+
 async function countEvaluation(run) {
+  run.work += 1;
+  if (run.work > run.workLimit) throw new SearchTimeout();
   run.evaluations += 1;
   if (run.evaluations % EVALUATION_SLICE) return;
   if (Date.now() > run.deadline) throw new SearchTimeout();
@@ -160,13 +205,15 @@ function rowFits(run, path, step, planned, stageSeconds) {
 }
 
 async function expandStep(run, path, step, pos, cap) {
-  const rows = run.locked[pos] ? [run.locked[pos]] : shortlistFor(run, pos, step.stage, cap);
+  const rows = run.locked[pos] ? [run.locked[pos]] : shortlistFor(run, pos, step.stage, cap, step.prev);
   const kept = [];
   for (const t of rows) {
     await countEvaluation(run);
     if (path.used.has(sig(t))) continue;
     if (step.stage >= 0 && !matchesGenGenre(t, run.stageSelectors[step.stage])) continue;
     if (!constructionPair(step.prev, t, run.c) || !constructionPair(t, step.next, run.c)) continue;
+    const pair = step.prev ? transition(step.prev, t) : 0;
+    if (step.prev && pair < run.pairFloor) continue;
     const planned = plannedTrackSeconds(t, pos, run.c);
     const stageSeconds = [...path.stageSeconds];
     if (step.stage >= 0) stageSeconds[step.stage] += planned;
@@ -174,7 +221,6 @@ async function expandStep(run, path, step, pos, cap) {
     step.planned = planned;
     step.projected = path.seconds + planned;
     step.stageSeconds = stageSeconds;
-    const pair = step.prev ? transition(step.prev, t) : 0;
     kept.push({ t, planned, stageSeconds, pair, score: vmCandidateScore(t, path, step, run, pair) });
   }
   return kept.sort((a, b) => b.score - a.score);
@@ -264,19 +310,40 @@ function nearerTarget(run, a, b) {
   return da < db || (da === db && a.score > b.score);
 }
 
+// The tracks of a set in order, to tell one set from another.
+function setFingerprint(list) {
+  return list.map(sig).join('\n');
+}
+
+function journeyKept(run, path) {
+  return !run.c.journey || journeySummary(path.out, run.c, run.target).valid;
+}
+
+// Gaps within the search tolerance compare equal.
+function finalRank(run, a, b) {
+  const qa = vmBeamQualityV1416(a);
+  const qb = vmBeamQualityV1416(b);
+  const gap = (p) => Math.abs(p.seconds - run.target);
+  return qb.worst - qa.worst || qb.average - qa.average || gap(a) - gap(b) || b.score - a.score;
+}
+
 function pickFinalist(run, complete) {
   let matches = run.target ? complete.filter((p) => Math.abs(p.seconds - run.target) <= run.tolerance) : complete;
-  if (run.c.journey) matches = matches.filter((p) => journeySummary(p.out, run.c, run.target).valid);
+  matches = matches.filter((p) => journeyKept(run, p));
   if (!matches.length) return null;
   const floor = vmTransitionFloorV1416(run.c);
   const strong = floor > 0 ? matches.filter((p) => p.worstTransition >= floor) : [];
   const finalists = strong.length ? strong : matches;
-  const rank = (p) => ({ gap: Math.abs(p.seconds - run.target), q: vmBeamQualityV1416(p) });
-  return [...finalists].sort((a, b) => {
-    const ra = rank(a);
-    const rb = rank(b);
-    return ra.gap - rb.gap || rb.q.worst - ra.q.worst || rb.q.average - ra.q.average || b.score - a.score;
-  })[0];
+  return [...finalists].sort((a, b) => finalRank(run, a, b))[0];
+}
+
+// The nearest sets to the target, overall and among those keeping the stages.
+function noteFallbacks(run, beam) {
+  for (const path of beam) {
+    if (run.rejected && setFingerprint(path.out) === run.rejected) continue;
+    if (nearerTarget(run, path, run.best)) run.best = path;
+    if (run.c.journey && journeyKept(run, path) && nearerTarget(run, path, run.bestJourney)) run.bestJourney = path;
+  }
 }
 
 // One pass; gives the chosen path, or null with run.reason set.
@@ -300,31 +367,97 @@ async function runPass(run, pass, passIndex, passCount) {
     showSearchProgress(run, passIndex, passCount, pos, beam.length);
     await searchYield(run.options);
   }
-  for (const path of beam) if (nearerTarget(run, path, run.best)) run.best = path;
-  return pickFinalist(run, beam);
+  noteFallbacks(run, beam);
+  const fresh = run.rejected ? beam.filter((p) => setFingerprint(p.out) !== run.rejected) : beam;
+  return pickFinalist(run, fresh);
 }
 
+// The passes that follow the first set found, while the budget lasts, each
+// improved in turn; a later set replaces the kept one only when it is better
+// and no worse on any guard.
 async function coreSearch(pool, locked, limit, recipe, min, max, target, fallbackSeconds, options) {
-  const run = prepareSearch(pool, locked, limit, recipe, min, max, target, fallbackSeconds, options);
-  const passes = searchPasses(run.candidates.length, options.qualityDepth === 'deep');
+  const run = await prepareSearch(pool, locked, limit, recipe, min, max, target, fallbackSeconds, options);
+  const passes = searchPasses(run.candidates.length, true);
+  const required = options.qualityDepth === 'deep' ? passes.length : passes.length - 1;
   run.reason = '';
   run.best = null;
+  run.bestJourney = null;
+  let kept = null;
+  let pass = passes[0];
   for (let i = 0; i < passes.length; i += 1) {
-    if (Date.now() > run.deadline) break;
+    if (!searchOpen(run) || (!kept && i >= required) || (kept && run.candidates.length > BIG_POOL)) break;
     try {
       const found = await runPass(run, passes[i], i, passes.length);
-      if (found) return found.out;
+      if (found && !kept) {
+        pass = passes[i];
+        limitImprovement(run);
+      }
+      if (found) kept = keptState(run, kept, await polishPath(run, found, passes[i].cap));
     } catch (error) {
       if (!(error instanceof SearchTimeout)) throw error;
-      run.reason = `Budget de calcul atteint après ${roundHalfUp(run.budget / 1000)} s.`;
+      if (!kept) run.reason = `Budget de calcul atteint après ${roundHalfUp(run.budget / 1000)} s.`;
       break;
     }
   }
-  if (run.best && run.target && Math.abs(run.best.seconds - run.target) <= fallbackTolerance(run)) return run.best.out;
+  // Over a small pool the widest pass is cheap enough to repeat.
+  if (kept) return (await raiseWeakest(run, kept, run.candidates.length > BIG_POOL ? pass : passes[passes.length - 1])).list;
+  let fallback = nearestFallback(run);
+  if (!fallback && run.target && Date.now() <= run.deadline) fallback = await widenedPass(run, passes[0]);
+  if (fallback) return fallback.out;
   if (run.best && run.target) {
     run.reason = `Durée cible ${roundHalfUp(run.target / 60)} min : meilleur parcours cohérent trouvé rapidement ${roundHalfUp(run.best.seconds / 60)} min. Augmente le maximum de pistes, baisse la durée cible ou élargis les contraintes.`;
   }
   throw new Error((run.reason || NO_COHERENT_CHAIN) + SEARCH_FAILED);
+}
+
+// Once a set is found, improving it may take twice the work again, so a
+// search costs about three times its first set.
+function limitImprovement(run) {
+  run.workLimit = run.work + Math.max(IMPROVEMENT_LEAST_WORK, 2 * run.work);
+}
+
+// Threshold passes: each keeps only transitions above the weakest of the kept
+// set, until one finds nothing better or the budget ends.
+async function raiseWeakest(run, kept, pass) {
+  let best = kept;
+  while (searchOpen(run)) {
+    run.pairFloor = best.merit.worst + 1;
+    try {
+      const found = await runPass(run, pass, 0, 1);
+      const next = found ? keptState(run, best, await polishPath(run, found, pass.cap)) : best;
+      if (next === best) break;
+      best = next;
+    } catch (error) {
+      if (!(error instanceof SearchTimeout)) throw error;
+      break;
+    }
+  }
+  run.pairFloor = -Infinity;
+  return best;
+}
+
+// Nothing within the wider tolerance was seen: one pass pruning with it, for
+// the sets the tight pruning cut before their end (a journey whose stages
+// only fit one track over the target).
+async function widenedPass(run, pass) {
+  run.tolerance = fallbackTolerance(run);
+  try {
+    const found = await runPass(run, pass, 0, 1);
+    return found ? polishPath(run, found, pass.cap) : nearestFallback(run);
+  } catch (error) {
+    if (!(error instanceof SearchTimeout)) throw error;
+    return nearestFallback(run);
+  }
+}
+
+// When nothing fits the tolerance: the nearest set within the wider one,
+// a set keeping the journey stages before one that does not.
+function nearestFallback(run) {
+  if (!run.target) return null;
+  const within = (p) => p && Math.abs(p.seconds - run.target) <= fallbackTolerance(run);
+  if (within(run.best) && journeyKept(run, run.best)) return run.best;
+  if (within(run.bestJourney)) return run.bestJourney;
+  return within(run.best) ? run.best : null;
 }
 
 // Narrative phase and planned seconds by final place.

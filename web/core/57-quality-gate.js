@@ -151,7 +151,18 @@ const QUALITY_TEXTS = Object.freeze([
   ['Propositions proches : les alternatives fiables sont limitées.', 'Similar proposals: reliable alternatives are limited.', 'Propuestas similares: alternativas fiables limitadas.', 'Proposte simili: alternative affidabili limitate.', '方案相似：可靠的替代曲目有限。'],
   ['Titres différents des autres propositions (minimum)', 'Different tracks versus other proposals (minimum)', 'Pistas diferentes de otras propuestas (mínimo)', 'Brani diversi dalle altre proposte (minimo)', '与其他方案相比的不同曲目（最低）'],
   ['Conformité des contraintes, pas une note de mérite musical.', 'Constraint compliance, not a musical merit rating.', 'Conformidad de restricciones, no mérito musical.', 'Conformità ai vincoli, non merito musicale.', '衡量约束符合度，并非音乐品质评分。'],
+  ['Hors de la tolérance de durée, écart à la cible', 'Outside the duration tolerance, off the target by', 'Fuera de la tolerancia de duración, desviación del objetivo', 'Fuori dalla tolleranza di durata, scarto dall’obiettivo', '超出时长容差，与目标相差'],
 ]);
+
+// A set off the target by more than the search tolerance is kept for review
+// only, with its miss in seconds.
+function vmOffTargetReview(g) {
+  if (!g?.target) return g;
+  const miss = roundHalfUp(g.seconds - g.target);
+  if (Math.abs(miss) <= searchTolerance(g.target)) return g;
+  const reviewable = g.reviewable || g.pass;
+  return { ...g, pass: false, reviewable, durationMiss: miss, label: reviewable ? 'À VÉRIFIER' : 'REFUSÉ' };
+}
 
 function qualityLanguage() {
   const locale = globalThis.VexMoraI18n?.getLocale?.() || 'fr';
@@ -166,10 +177,11 @@ function orDash(value) {
 function vmQualitySummaryV218(g, profile, diversity) {
   const lang = qualityLanguage();
   const T = (i) => QUALITY_TEXTS[i][lang];
-  const summary = { compliance: '', meaning: '', transitions: '', evidence: '', profile: '', diversity: '' };
+  const summary = { compliance: '', meaning: '', duration: '', transitions: '', evidence: '', profile: '', diversity: '' };
   if (!g) return summary;
   summary.compliance = `${T(0)} · Quality Gate ${g.score}/100 · ${T(g.pass ? 1 : g.reviewable ? 2 : 3)}`;
   summary.meaning = T(15);
+  if (g.durationMiss) summary.duration = `${T(16)} ${g.durationMiss > 0 ? '+' : '−'}${Math.abs(g.durationMiss)} s`;
   summary.transitions = `${T(4)} ${orDash(g.coherence?.average)} / ${orDash(g.coherence?.worst)} /100`;
   const e = g.evidence;
   if (e) {
@@ -191,7 +203,7 @@ function vmQualitySummaryV218(g, profile, diversity) {
 function vmQualityGateTextV14562(g) {
   if (!g) return 'Quality Gate indisponible';
   const s = vmQualitySummaryV218(g);
-  const parts = [s.compliance, s.meaning, s.transitions, s.evidence];
+  const parts = [s.compliance, s.meaning, s.duration, s.transitions, s.evidence];
   if (g.target) parts.push(`${roundHalfUp(g.seconds / 60)} / ${roundHalfUp(g.target / 60)} min`);
   if (g.warnings.length) parts.push(g.warnings.slice(0, 3).join(' · '));
   return parts.filter(Boolean).join(' · ');

@@ -22,7 +22,7 @@ function cancelGeneration() {
 }
 
 function proposalsRunning() {
-  return typeof VMPLUS !== 'undefined' && !!VMPLUS?.busy;
+  return !!coreService('proposalsBusy')?.();
 }
 
 // What a user edit would change: the tracks in order, their planned seconds and the locks.
@@ -105,8 +105,9 @@ function minutes(seconds) {
   return roundHalfUp(seconds / 60);
 }
 
-// The track counts to try and what the attempts share.
-function planAttempts(preserve, recipe, pool, count, target, options) {
+// The track counts to try and what the attempts share; each pass over the
+// pool has a task of its own.
+async function planAttempts(preserve, recipe, pool, count, target, options) {
   const c = recipe.studio;
   if (preserve) return { counts: [count], fixed: [], average: meanPlannedSeconds(distinctTracks(pool), c, 300) };
   const fixed = fixedTracks(recipe);
@@ -114,6 +115,7 @@ function planAttempts(preserve, recipe, pool, count, target, options) {
     throw new Error('Il y a plus de titres imposés que de positions autorisées. Augmente le maximum de pistes.');
   }
   const unique = distinctTracks([...pool, ...fixed.map((f) => f.track)]);
+  await nextTask();
   if (!unique.length) throw new Error('Aucun titre éligible. Élargis les filtres de genre, BPM, source ou époque.');
   const average = meanPlannedSeconds(unique, c, 300);
   const maxCount = Math.min(count, unique.length);
@@ -126,6 +128,7 @@ function planAttempts(preserve, recipe, pool, count, target, options) {
     if (upper + 60 < target) {
       throw new Error(`Durée cible ${minutes(target)} min impossible : au plus ${minutes(upper)} min avec ${maxCount} pistes distinctes et les durées prévues. Ajoute des titres, augmente le maximum ou réduis la cible. Le set précédent est conservé.`);
     }
+    await nextTask();
   }
   let counts = vmGenerationCountCandidatesV1415(unique, maxCount, minCount, target, c);
   if (options.preview && Number.isInteger(options.exactCount)) {
@@ -134,7 +137,16 @@ function planAttempts(preserve, recipe, pool, count, target, options) {
     }
     counts = [options.exactCount];
   }
+  if (c.journey && target) counts = withNeighbourCounts(counts, minCount, maxCount);
   return { counts, fixed, average };
+}
+
+// Journey stages can need one track more or less than the duration alone
+// asks; those counts are tried last.
+function withNeighbourCounts(counts, minCount, maxCount) {
+  const extra = [Math.max(...counts) + 1, Math.min(...counts) - 1]
+    .filter((k) => k >= minCount && k <= maxCount && !counts.includes(k));
+  return [...counts, ...extra];
 }
 
 function checkLockedForAttempt(locked, pool, limit, recipe, target, excluded) {
@@ -174,28 +186,34 @@ function progressActivity(options, title, detail, percent) {
 // One attempt at one track count: search, gate, repair, deeper search.
 async function runAttempt(job, limit, locked, index) {
   const { recipe, pool, min, max, target, options, plan } = job;
+  await nextTask();
   checkLockedForAttempt(locked, pool, limit, recipe, target, job.excluded);
   const n = plan.counts.length;
   const essai = n > 1 ? `Essai ${index + 1} / ${n} · ` : '';
   progressActivity(options, 'Construction du set', `${essai}${limit} pistes · contraintes DJ strictes`, 6 + roundHalfUp((3 * index) / Math.max(1, n)));
+  await nextTask();
   const fallbackSeconds = job.preserve ? estimatedSetSec(S.generated) : limit * (plan.average || 300);
   let tracks = await searchCoherentSet(pool, locked, limit, recipe, min, max, target, fallbackSeconds, options);
-  let gate = vmSetQualityGateV14562(tracks, recipe, target, locked, options);
+  let gate = vmOffTargetReview(vmSetQualityGateV14562(tracks, recipe, target, locked, options));
   let repairs = 0;
+  const repair = async (list, given) => {
+    const repaired = await vmRepairWeakPassagesV14562(list, pool, locked, recipe, min, max, target, given);
+    return { ...repaired, gate: vmOffTargetReview(repaired.gate) };
+  };
   if (!gate.pass) {
     progressActivity(options, 'Quality Gate', `Contrôle ${gate.score}/100 · réparation ciblée des passages faibles…`, 94);
-    const repaired = await vmRepairWeakPassagesV14562(tracks, pool, locked, recipe, min, max, target, options);
-    ({ tracks, gate, repairs } = repaired);
+    ({ tracks, gate, repairs } = await repair(tracks, options));
   }
   if (!gate.pass && !options.qualityDeep) {
     progressActivity(options, 'Quality Gate', `Seconde passe élargie · ${gate.score}/100 · recherche d’un meilleur parcours…`, 95);
     const deep = {
       ...options, qualityDeep: true, qualityDepth: 'deep', searchBudgetMs: options.comparison ? 18000 : 24000,
       avoidPenalty: Math.max(Number(options.avoidPenalty) || 0, options.comparison ? 58 : 8),
+      rejectedSet: setFingerprint(tracks),
     };
     try {
       const found = await searchCoherentSet(pool, locked, limit, recipe, min, max, target, fallbackSeconds, deep);
-      const repaired = await vmRepairWeakPassagesV14562(found, pool, locked, recipe, min, max, target, deep);
+      const repaired = await repair(found, deep);
       if (vmRepairImprovesV218(gate, repaired.gate)) ({ tracks, gate, repairs } = repaired);
     } catch (error) {
       // A cancelled generation stops; a failed deep search leaves the first result.
@@ -317,7 +335,8 @@ function generationReport(result, job) {
 }
 
 function resetDraftForNewSet(recipe) {
-  if (typeof resetSetDraft === 'function') resetSetDraft();
+  const resetSetDraft = coreService('resetSetDraft');
+  if (resetSetDraft) resetSetDraft();
   else {
     S.loadedSetId = '';
     S.event = {};
@@ -335,12 +354,13 @@ function installSet(result, job) {
   S.locks = locks;
   if (!job.preserve) resetDraftForNewSet(job.recipe);
   S.lastRecipe = job.recipe;
-  if (typeof clearSetEditPanel === 'function') clearSetEditPanel();
+  coreService('clearSetEditPanel')?.();
   const report = generationReport(result, job);
-  if (typeof renderGenerationReport === 'function') renderGenerationReport(report);
+  const renderGenerationReport = coreService('renderGenerationReport');
+  if (renderGenerationReport) renderGenerationReport(report);
   else S.generationReport = report;
   save();
-  if (typeof renderSet === 'function') renderSet();
+  coreService('renderSet')?.();
   go('set');
   finishActivity(`Set prêt · ${tracks.length} titres`, 'good');
   showToast('Set généré. Consulte le bilan et « Pourquoi ce choix ? ».', 'good');
@@ -355,20 +375,21 @@ function proposalOf(result, job) {
   };
 }
 
-// Everything up to the attempts; failures are thrown with the user's message.
-function prepareJob(preserve, options) {
-  if (!preserve && !options.comparison && typeof prepareSimpleBrief === 'function') prepareSimpleBrief();
+// Everything up to the attempts, spread over tasks; failures are thrown with
+// the user's message.
+async function prepareJob(preserve, options) {
+  if (!preserve && !options.comparison) coreService('prepareSimpleBrief')?.();
   const recipe = captureRecipe();
-  const basis = !options.preview && typeof proposalsBasis === 'function' ? proposalsBasis() : '';
+  const basis = options.preview ? '' : coreService('proposalsBasis')?.() ?? '';
   const s = recipe.settings;
   const min = Number(s.genBpmMin);
   const max = Number(s.genBpmMax);
   const target = Number(s.genDuration) * 60;
   const count = preserve ? S.generated.length : Number(s.genCount);
   validateRequest(preserve, recipe, min, max, target, count);
-  const pool = eligibleGeneratorTracks();
+  const pool = await eligibleGeneratorTracksInSlices();
   const excluded = new Set(S.tracks.filter((t) => t?.djExcluded).map(sig));
-  const plan = planAttempts(preserve, recipe, pool, count, target, options);
+  const plan = await planAttempts(preserve, recipe, pool, count, target, options);
   return { preserve, options, recipe, basis, min, max, target, pool, excluded, plan };
 }
 
@@ -394,7 +415,7 @@ async function generate(preserve = false, givenOptions = {}) {
   }
   if (preview) {
     vmLearningV3();
-    const job = prepareJob(preserve, options);
+    const job = await prepareJob(preserve, options);
     return proposalOf(await runAttempts(job), job);
   }
   return runMainGeneration(preserve, options);
@@ -408,12 +429,13 @@ async function runMainGeneration(preserve, options) {
   const before = currentSetFingerprint();
   let restore = () => {};
   try {
-    // Learning data is cleaned once here; the search's lookups reuse it.
-    vmLearningV3();
-    const job = prepareJob(preserve, options);
+    // The overlay is painted before the pool is worked out.
     showActivity('Construction du set', 'Application du profil et des contraintes…', 5);
     restore = disableControls();
     await new Promise((resolve) => setTimeout(resolve, 20));
+    // Learning data is cleaned once here; the search's lookups reuse it.
+    vmLearningV3();
+    const job = await prepareJob(preserve, options);
     const result = await runAttempts(job);
     if (currentSetFingerprint() !== before) throw new Error(SET_CHANGED_DURING_GENERATION);
     return installSet(result, job);

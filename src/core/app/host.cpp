@@ -8,43 +8,70 @@
 #include "core/app/task_runtime.h"
 #include "core/bridge/bridge_manager.h"
 #include "core/config/app_config.h"
+#include "core/config/test_settings.h"
+#include "core/drag/track_drag.h"
 #include "core/exports/export_receipts.h"
+#include "core/file_access/asset_scope.h"
+#include "core/file_access/file_gate.h"
+#include "core/handoff/rekordbox_handoff.h"
 #include "core/music_folders/music_scans.h"
+#include "core/music_folders/root_admission.h"
+#include "core/music_folders/saved_folder.h"
+#include "core/paths/network_paths.h"
 #include "core/pending_sources/pending_sources.h"
+#include "core/serato/serato_detection.h"
 #include "core/updates/pending_update.h"
 #include "core/windows/companion_windows.h"
 #include "core/windows/roadmap_content.h"
+#include "platform/processes.h"
+#include "platform/sockets.h"
 
 namespace quarnel {
 
 struct Host::Parts {
   Parts(Ports ports, HostFolders folders)
-      : runtime(std::make_unique<TaskRuntime>()),
-        services(ports.clock, ports.events, ports.main_thread, ports.windows, ports.dialogs, ports.opener, states,
-                 *runtime, std::move(folders)),
+      : file_gate(ports.clock),
+        runtime(std::make_unique<TaskRuntime>()),
+        services{ports.clock, ports.events, ports.main_thread, ports.windows, ports.dialogs,     ports.opener,
+                 states,      *runtime,     file_gate,         asset_scope,   std::move(folders)},
         dispatcher(services) {}
 
-  // Tasks still queued at exit reach the state objects, so the runtime goes first.
+  // Tasks still queued at exit reach the state objects and the gate, so the runtime goes first.
   ~Parts() { runtime.reset(); }
 
   StateRegistry states;
+  FileGate file_gate;
+  AssetScope asset_scope;
   std::unique_ptr<TaskRuntime> runtime;
   HostServices services;
   Dispatcher dispatcher;
 };
 
 std::unique_ptr<Host> Host::create(Ports ports, HostFolders folders) {
+  const TestSettings test = read_test_settings();
+  if (test.resource_folder) folders.resources = *test.resource_folder;
   auto parts = std::make_unique<Parts>(ports, std::move(folders));
   StateRegistry& states = parts->states;
-  states.add(std::make_unique<PendingSources>());
+  states.add(std::make_unique<PendingSources>(parts->services.clock));
   states.add(std::make_unique<ExportReceipts>());
   states.add(std::make_unique<MusicScans>());
   states.add(std::make_unique<PendingUpdate>());
   states.add(std::make_unique<ExtraScans>());
   states.add(std::make_unique<RoadmapContent>());
   states.add(std::make_unique<CloseGuard>());
+  states.add(std::make_unique<FolderChoices>());
+  states.add(std::make_unique<TrackDrag>()).volumes = system_network_volumes();
   bind_commands(parts->dispatcher);
-  states.add(bridge_setup(parts->services.folders, application_configuration().bridge.port));
+  {
+    std::lock_guard lock(saved_folder_mutex());
+    grant_saved_folders(parts->asset_scope, parts->services.folders.app_data);
+  }
+  const BridgeSettings& bridge = application_configuration().bridge;
+  states.add(bridge_setup(
+      parts->services.folders, static_cast<std::uint16_t>(test.bridge_port.value_or(bridge.port)), bridge,
+      BridgeIo{std::make_shared<SystemTiming>(), platform::system_child_processes(), platform::system_sockets()}));
+  states.add(std::make_unique<HandoffProcesses>(HandoffProcesses{platform::system_captured_processes()}));
+  states.add(std::make_unique<ProcessListSource>(ProcessListSource{platform::system_process_lister()}));
   return std::unique_ptr<Host>(new Host(std::move(parts)));
 }
 
@@ -62,7 +89,7 @@ bool Host::on_window_event(const WindowEvent& event) {
   switch (event.kind) {
     case WindowEventKind::FocusChanged:
       if ((label == "main" || companion) && services.windows.exists("live-coach")) {
-        if (auto failure = keep_coach_window_on_top(services.windows, "live-coach"))
+        if (auto failure = keep_coach_window_on_top(services.windows, services.folders.app_data, "live-coach"))
           std::cerr << "Coach topmost : " << *failure << '\n';
       }
       return false;
@@ -74,7 +101,7 @@ bool Host::on_window_event(const WindowEvent& event) {
 
     case WindowEventKind::CloseRequested:
       if (companion) {
-        save_window_geometry(services.windows, label);
+        save_window_geometry(services.windows, services.folders.app_data, label);
         return false;
       }
       if (label == "main") {
@@ -94,7 +121,7 @@ bool Host::on_window_event(const WindowEvent& event) {
 }
 
 std::optional<std::string> Host::on_exit() {
-  auto failure = parts_->services.states.get<BridgeManager>().deactivate(false, 0);
+  auto failure = parts_->services.states.get<BridgeService>().manager->deactivate(false, 0);
   if (!failure) return std::nullopt;
   return "Arrêt Bridge : " + *failure;
 }

@@ -11,6 +11,8 @@
 
 namespace quarnel {
 
+class AssetScope;
+class FileGate;
 class StateRegistry;
 class TaskRuntime;
 
@@ -24,13 +26,7 @@ struct HostFolders {
 
 // Everything a command body may reach: the ports to the outside, the shared
 // state objects and the folders. Built once at start-up, lives until exit.
-class HostServices {
- public:
-  HostServices(Clock& clock, EventSink& events, MainThread& main_thread, WindowHost& windows, Dialogs& dialogs,
-               Opener& opener, StateRegistry& states, TaskRuntime& runtime, HostFolders folders)
-      : clock(clock), events(events), main_thread(main_thread), windows(windows), dialogs(dialogs),
-        opener(opener), states(states), runtime(runtime), folders(std::move(folders)) {}
-
+struct HostServices {
   Clock& clock;
   EventSink& events;
   MainThread& main_thread;
@@ -39,6 +35,9 @@ class HostServices {
   Opener& opener;
   StateRegistry& states;
   TaskRuntime& runtime;
+  // The one way into the user's folders, and the folders the pages may load files from.
+  FileGate& file_gate;
+  AssetScope& asset_scope;
   const HostFolders folders;
 };
 

@@ -51,7 +51,17 @@ ApplicationConfiguration read_configuration() {
   c.updater.pubkey = updater.at("pubkey").get<std::string>();
   c.updater.windows_install_mode = updater.at("windows").at("installMode").get<std::string>();
 
-  c.bridge.port = in.at("bridge").at("port").get<int>();
+  const json& bridge = in.at("bridge");
+  c.bridge.port = bridge.at("port").get<int>();
+  c.bridge.version = bridge.at("version").get<std::string>();
+  c.bridge.service_identity = bridge.at("serviceIdentity").get<std::string>();
+  c.bridge.capture_protocol = bridge.at("captureProtocol").get<std::string>();
+  c.bridge.older_families = bridge.at("olderFamilies").get<std::vector<std::string>>();
+
+  const json& links = in.at("links");
+  c.links.listening_sites = links.at("listeningSites").get<std::vector<std::string>>();
+  c.links.soundcloud = links.at("soundcloud").get<std::string>();
+  c.links.store = links.at("store").get<std::string>();
   return c;
 }
 

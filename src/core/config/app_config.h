@@ -54,12 +54,24 @@ struct WindowDefinition {
 
 struct UpdaterSettings {
   std::vector<std::string> endpoints;
-  std::string pubkey;               // base64 of a minisign public-key file (comment line and key line)
-  std::string windows_install_mode; // "passive"
+  std::string pubkey;                // base64 of a minisign public-key file (comment line and key line)
+  std::string windows_install_mode;  // "passive"
 };
 
+// Shared with the bridge service and the interface's own ping check.
 struct BridgeSettings {
   int port = 47831;
+  std::string version;           // "major.minor"
+  std::string service_identity;  // the answer's `service` is this followed by its version
+  std::string capture_protocol;
+  std::vector<std::string> older_families;
+};
+
+// Hosts that outside links may open; the interface keeps the same list.
+struct LinkSettings {
+  std::vector<std::string> listening_sites;
+  std::string soundcloud;
+  std::string store;
 };
 
 struct ApplicationConfiguration {
@@ -71,6 +83,7 @@ struct ApplicationConfiguration {
   std::vector<std::string> capabilities;  // identifiers, in the order the security settings name them
   UpdaterSettings updater;
   BridgeSettings bridge;
+  LinkSettings links;
 
   const WindowDefinition& window(const std::string& label) const;  // throws std::out_of_range
 };

@@ -1,6 +1,5 @@
 #include "core/dispatch/arg_decoding.h"
 
-
 #include <nlohmann/json.hpp>
 
 #include "core/records/value_texts.h"
@@ -41,11 +40,13 @@ std::optional<std::string> misfit(ArgKind kind, const json& value) {
   return std::nullopt;
 }
 
-// Arguments are shallow; a deeper text is refused before it is parsed so that
-// it cannot cost the memory of millions of nested values.
 constexpr std::size_t max_nesting = 128;
 
-std::optional<std::string> nesting_failure(std::string_view text) {
+}  // namespace
+
+// Arguments are shallow; a deeper text is refused before it is parsed so that
+// it cannot cost the memory of millions of nested values.
+std::optional<std::string> json_nesting_failure(std::string_view text) {
   std::size_t depth = 0, line = 1, line_start = 0;
   bool in_string = false, escaped = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -71,7 +72,7 @@ std::optional<std::string> nesting_failure(std::string_view text) {
   return std::nullopt;
 }
 
-std::string parse_failure_text(const json::parse_error& error) {
+std::string json_parse_failure_text(const json::parse_error& error) {
   std::string message = error.what();
   // Drop the library's "[json.exception.parse_error.N] " tag; keep its position text.
   if (auto end = message.find("] "); message.rfind("[json.exception.", 0) == 0 && end != std::string::npos)
@@ -79,45 +80,45 @@ std::string parse_failure_text(const json::parse_error& error) {
   return message;
 }
 
-}  // namespace
-
 std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view reason) {
   std::string out = "invalid args `";
   out.append(key).append("` for command `").append(command).append("`: ").append(reason);
   return out;
 }
 
-std::optional<std::string> decode_args(const CommandSpec& spec, std::string_view args_json, bool bytes_payload,
-                                       DecodedArgs& out) {
-  if (spec.args.empty()) return std::nullopt;
-  const std::string_view first_key = spec.args.front().key;
+std::optional<std::string> decode_args(const CommandSignature& signature, std::string_view args_json,
+                                       bool bytes_payload, DecodedArgs& out) {
+  // Keyless commands have no key to name in their refusals.
+  const std::string_view first_key = signature.args.empty() ? std::string_view("args") : signature.args.front().key;
   if (bytes_payload) {
-    return invalid_args_text(first_key, spec.name,
-                             "command " + std::string(spec.name) + " expected a value for key " +
+    if (signature.args.empty()) return std::nullopt;
+    return invalid_args_text(first_key, signature.name,
+                             "command " + std::string(signature.name) + " expected a value for key " +
                                  std::string(first_key) + " but the IPC call used a bytes payload");
   }
 
-  if (auto failure = nesting_failure(args_json)) return invalid_args_text(first_key, spec.name, *failure);
-  json args;
+  if (auto failure = json_nesting_failure(args_json)) return invalid_args_text(first_key, signature.name, *failure);
+  // No argument text counts as the empty object.
+  json object = json::object();
   if (!args_json.empty()) {
     try {
-      args = json::parse(args_json);
+      object = json::parse(args_json);
     } catch (const json::parse_error& error) {
-      return invalid_args_text(first_key, spec.name, parse_failure_text(error));
+      return invalid_args_text(first_key, signature.name, json_parse_failure_text(error));
     }
   }
-  // A value that is not an object has no keys to read.
-  json no_keys = json::object();
-  json& object = args.is_object() ? args : no_keys;
+  // A number, a text, a list or null is a malformed call: nothing runs on it.
+  if (!object.is_object()) return invalid_args_text(first_key, signature.name, type_error(object, "a map"));
 
-  for (const ArgSpec& arg : spec.args) {
+  for (const ArgSignature& arg : signature.args) {
     auto it = object.find(arg.key);
     if (it == object.end()) {
       if (is_optional(arg.kind)) continue;
-      return invalid_args_text(arg.key, spec.name,
-                               "command " + std::string(spec.name) + " missing required key " + std::string(arg.key));
+      return invalid_args_text(
+          arg.key, signature.name,
+          "command " + std::string(signature.name) + " missing required key " + std::string(arg.key));
     }
-    if (auto reason = misfit(arg.kind, *it)) return invalid_args_text(arg.key, spec.name, *reason);
+    if (auto reason = misfit(arg.kind, *it)) return invalid_args_text(arg.key, signature.name, *reason);
     if (!it->is_null()) out.set(std::string(arg.key), std::move(*it));
   }
   return std::nullopt;

@@ -1,4 +1,4 @@
-#include "core/dispatch/command_spec.h"
+#include "core/dispatch/command_signature.h"
 
 namespace quarnel {
 namespace {
@@ -13,7 +13,7 @@ constexpr RunKind sync = RunKind::Sync;
 constexpr RunKind async = RunKind::Async;
 constexpr RunKind pool = RunKind::AsyncPool;
 
-const std::vector<CommandSpec> table = {
+const std::vector<CommandSignature> table = {
     // Music folders and file access
     {"native_get_music_folder", {}, pool},
     {"native_add_music_folder", {{"root", text}}, pool},
@@ -39,11 +39,11 @@ const std::vector<CommandSpec> table = {
     {"native_close_cancelled", {}, sync},
     {"native_confirm_close", {}, async},
     // Live services and desktop integration
-    {"native_bridge_read", {{"route", text}}, async},
-    {"native_bridge_capture", {{"action", text}}, async},
+    {"native_bridge_read", {{"route", text}}, pool},
+    {"native_bridge_capture", {{"action", text}}, pool},
     {"native_bridge_ensure", {}, pool},
     {"native_bridge_lifecycle", {{"enabled", boolean}, {"confirmed", boolean}}, pool},
-    {"native_bridge_bundle_status", {}, sync},
+    {"native_bridge_bundle_status", {}, pool},
     {"native_open_bridge_interface", {}, sync},
     {"native_detect_serato", {}, pool},
     {"native_drag_local_track", {{"absolutePath", text}}, pool},
@@ -79,7 +79,9 @@ const std::vector<CommandSpec> table = {
     {"native_organize_cancel", {}, sync},
     {"native_organize_undo", {{"journal", text}}, pool},
     {"native_export_rekordbox_xml", {{"suggestedName", text}, {"xml", text}}, pool},
-    {"native_export_text", {{"suggestedName", text}, {"content", text}, {"title", opt_text}, {"locale", opt_text}}, pool},
+    {"native_export_text",
+     {{"suggestedName", text}, {"content", text}, {"title", opt_text}, {"locale", opt_text}},
+     pool},
     {"native_open_export_folder", {{"receipt", text}}, sync},
     // Updates
     {"native_update_check", {}, async},
@@ -88,6 +90,6 @@ const std::vector<CommandSpec> table = {
 
 }  // namespace
 
-std::span<const CommandSpec> command_table() { return table; }
+std::span<const CommandSignature> command_table() { return table; }
 
 }  // namespace quarnel

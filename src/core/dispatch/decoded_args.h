@@ -10,8 +10,8 @@
 
 namespace quarnel {
 
-// Arguments after decoding by the command's spec; a body only asks for keys its
-// spec declares, with the accessor of the declared kind.
+// Arguments after decoding by the command's signature; a body only asks for keys its
+// signature declares, with the accessor of the declared kind.
 class DecodedArgs {
  public:
   const std::string& text(std::string_view key) const;

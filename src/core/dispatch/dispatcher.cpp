@@ -2,11 +2,12 @@
 
 #include <exception>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/app/host_services.h"
 #include "core/app/task_runtime.h"
 #include "core/dispatch/arg_decoding.h"
-#include "core/dispatch/command_spec.h"
+#include "core/dispatch/command_signature.h"
 
 namespace quarnel {
 
@@ -17,12 +18,13 @@ std::string command_not_found_text(std::string_view name) {
 }
 
 struct Dispatcher::Impl {
-  std::unordered_map<std::string_view, const CommandSpec*> specs;
+  std::unordered_map<std::string_view, const CommandSignature*> signatures;
   std::unordered_map<std::string_view, CommandBody> bodies;  // bound at assembly, read-only afterwards
+  std::unordered_set<std::string_view> pooled_sync;          // sync commands whose bodies run on the pool
 
-  Answer run_body(const CommandSpec& spec, const CommandContext& context, const DecodedArgs& args) const {
-    auto body = bodies.find(spec.name);
-    if (body == bodies.end()) return Answer::error("NOT_IMPLEMENTED: " + std::string(spec.name));
+  Answer run_body(const CommandSignature& signature, const CommandContext& context, const DecodedArgs& args) const {
+    auto body = bodies.find(signature.name);
+    if (body == bodies.end()) return Answer::error("NOT_IMPLEMENTED: " + std::string(signature.name));
     try {
       return body->second(context, args);
     } catch (const std::exception& error) {
@@ -30,50 +32,73 @@ struct Dispatcher::Impl {
     }
   }
 
-  Answer decode_and_run(const CommandSpec& spec, const CommandCall& call, HostServices& services) const {
+  static void run_on_pool(std::shared_ptr<const Impl> impl, const CommandSignature& signature, HostServices& services,
+                          std::shared_ptr<DecodedArgs> args, std::string label, Resolver resolve) {
+    services.runtime.spawn_blocking([impl = std::move(impl), &signature, &services, args = std::move(args),
+                                     label = std::move(label), resolve = std::move(resolve)] {
+      resolve(impl->run_body(signature, CommandContext{label, services}, *args));
+    });
+  }
+
+  Answer decode_and_run(const CommandSignature& signature, const CommandCall& call, HostServices& services) const {
     DecodedArgs args;
-    if (auto failure = decode_args(spec, call.args_json, call.bytes_payload, args)) return Answer::error(*failure);
-    return run_body(spec, CommandContext{call.window_label, services}, args);
+    if (auto failure = decode_args(signature, call.args_json, call.bytes_payload, args)) return Answer::error(*failure);
+    return run_body(signature, CommandContext{call.window_label, services}, args);
   }
 };
 
 Dispatcher::Dispatcher(HostServices& services) : services_(services), impl_(std::make_shared<Impl>()) {
-  for (const CommandSpec& spec : command_table()) impl_->specs.emplace(spec.name, &spec);
+  for (const CommandSignature& signature : command_table()) impl_->signatures.emplace(signature.name, &signature);
 }
 
 void Dispatcher::bind(std::string_view name, CommandBody body) {
-  auto spec = impl_->specs.find(name);
-  if (spec == impl_->specs.end()) throw std::logic_error("binding an unknown command: " + std::string(name));
-  impl_->bodies[spec->second->name] = std::move(body);
+  auto signature = impl_->signatures.find(name);
+  if (signature == impl_->signatures.end()) throw std::logic_error("binding an unknown command: " + std::string(name));
+  impl_->bodies[signature->second->name] = std::move(body);
+}
+
+void Dispatcher::bind_on_pool(std::string_view name, CommandBody body) {
+  bind(name, std::move(body));
+  impl_->pooled_sync.insert(impl_->signatures.at(name)->name);
 }
 
 bool Dispatcher::invoke(CommandCall call, Resolver resolve) {
-  auto found = impl_->specs.find(call.name);
-  if (found == impl_->specs.end()) return false;
-  const CommandSpec& spec = *found->second;
+  auto found = impl_->signatures.find(call.name);
+  if (found == impl_->signatures.end()) return false;
+  const CommandSignature& signature = *found->second;
   HostServices& services = services_;
 
-  switch (spec.run) {
-    case RunKind::Sync:
-      resolve(impl_->decode_and_run(spec, call, services));
+  switch (signature.run) {
+    case RunKind::Sync: {
+      if (!impl_->pooled_sync.contains(signature.name)) {
+        resolve(impl_->decode_and_run(signature, call, services));
+        break;
+      }
+      auto args = std::make_shared<DecodedArgs>();
+      if (auto failure = decode_args(signature, call.args_json, call.bytes_payload, *args)) {
+        resolve(Answer::error(*failure));
+        break;
+      }
+      Impl::run_on_pool(impl_, signature, services, std::move(args), call.window_label, std::move(resolve));
       break;
+    }
     case RunKind::Async:
-      services.runtime.spawn([impl = impl_, &spec, &services, call = std::move(call), resolve = std::move(resolve)] {
-        resolve(impl->decode_and_run(spec, call, services));
-      });
+      services.runtime.spawn(
+          [impl = impl_, &signature, &services, call = std::move(call), resolve = std::move(resolve)] {
+            resolve(impl->decode_and_run(signature, call, services));
+          });
       break;
     case RunKind::AsyncPool:
       // The task decodes, then hands the body to the blocking pool.
-      services.runtime.spawn([impl = impl_, &spec, &services, call = std::move(call), resolve = std::move(resolve)] {
-        auto args = std::make_shared<DecodedArgs>();
-        if (auto failure = decode_args(spec, call.args_json, call.bytes_payload, *args)) {
-          resolve(Answer::error(*failure));
-          return;
-        }
-        services.runtime.spawn_blocking([impl, &spec, &services, args, label = call.window_label, resolve] {
-          resolve(impl->run_body(spec, CommandContext{label, services}, *args));
-        });
-      });
+      services.runtime.spawn(
+          [impl = impl_, &signature, &services, call = std::move(call), resolve = std::move(resolve)] {
+            auto args = std::make_shared<DecodedArgs>();
+            if (auto failure = decode_args(signature, call.args_json, call.bytes_payload, *args)) {
+              resolve(Answer::error(*failure));
+              return;
+            }
+            Impl::run_on_pool(impl, signature, services, std::move(args), call.window_label, resolve);
+          });
       break;
   }
   return true;

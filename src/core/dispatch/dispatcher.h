@@ -10,7 +10,7 @@
 
 namespace quarnel {
 
-class HostServices;
+struct HostServices;
 
 // The bridge's answer for a name that is not a command.
 std::string command_not_found_text(std::string_view name);
@@ -39,6 +39,9 @@ class Dispatcher {
 
   // Gives a command its body; a command with no body answers "NOT_IMPLEMENTED: {name}".
   void bind(std::string_view name, CommandBody body);
+  // For a sync command whose work may wait on locks or write large files: the
+  // arguments are decoded at once, the body runs on the blocking pool and answers later.
+  void bind_on_pool(std::string_view name, CommandBody body);
 
   // False when the name is not a command (the bridge then answers
   // "Command {name} not found"); otherwise `resolve` is called once, now for

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <unordered_map>
+
+#include "core/records/result.h"
+#include "core/sync/breakable_mutex.h"
 
 namespace quarnel {
 
@@ -15,20 +16,27 @@ class ExportReceipts {
  public:
   static constexpr std::size_t capacity = 33;
 
-  void insert(std::string receipt, std::filesystem::path file) {
-    std::lock_guard lock(mutex_);
-    if (files_.size() >= capacity) files_.clear();
-    files_[std::move(receipt)] = std::move(file);
+  // Nothing, or "EXPORT_RECEIPT_LOCK" when an earlier holder failed inside the lock.
+  std::optional<std::string> insert(std::string receipt, std::filesystem::path file) {
+    if (mutex_.broken()) return "EXPORT_RECEIPT_LOCK";
+    mutex_.locked([&] {
+      if (files_.size() >= capacity) files_.clear();
+      files_[std::move(receipt)] = std::move(file);
+    });
+    return std::nullopt;
   }
-  std::optional<std::filesystem::path> find(const std::string& receipt) const {
-    std::lock_guard lock(mutex_);
-    auto it = files_.find(receipt);
-    if (it == files_.end()) return std::nullopt;
-    return it->second;
+  // The file of a receipt, "EXPORT_RECEIPT_UNKNOWN" or "EXPORT_RECEIPT_LOCK".
+  Result<std::filesystem::path> find(const std::string& receipt) {
+    if (mutex_.broken()) return failure("EXPORT_RECEIPT_LOCK");
+    return mutex_.locked([&]() -> Result<std::filesystem::path> {
+      auto it = files_.find(receipt);
+      if (it == files_.end()) return failure("EXPORT_RECEIPT_UNKNOWN");
+      return it->second;
+    });
   }
 
  private:
-  mutable std::mutex mutex_;
+  BreakableMutex mutex_;
   std::unordered_map<std::string, std::filesystem::path> files_;
 };
 

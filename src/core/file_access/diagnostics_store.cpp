@@ -13,7 +13,7 @@ std::uint64_t wall_ms(const Clock& clock) {
 }  // namespace
 
 std::optional<FileFailure> DiagnosticsStore::deferred_answer(std::string_view key, bool deferrable,
-                                                            const Clock& clock) {
+                                                             const Clock& clock) {
   if (!deferrable) return std::nullopt;
   auto found = entries_.find(key);
   if (found == entries_.end() || !found->second.deadline || clock.steady_now() >= *found->second.deadline)

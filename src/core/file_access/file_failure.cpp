@@ -9,8 +9,7 @@ FileFailure FileFailure::os(int code) {
 }
 
 FileFailure FileFailure::from(const std::error_code& error) {
-  if (error.category() == std::system_category() || error.category() == std::generic_category())
-    return os(error.value());
+  if (const auto code = platform::os_error_code(error)) return os(*code);
   return program("Other", error.message());
 }
 

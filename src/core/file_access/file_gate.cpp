@@ -12,18 +12,7 @@ FileFailure broken(const char* text) { return FileFailure::program("Other", text
 
 }  // namespace
 
-FileGate& process_file_gate() {
-  static SystemClock clock;
-  static FileGate* gate = new FileGate(clock);  // never destroyed: pool threads may still pass through at exit
-  return *gate;
-}
-
-FileAccessReport file_access_snapshot() { return process_file_gate().snapshot(); }
-
-void release_deferrals(const std::filesystem::path& folder) { process_file_gate().release_deferrals(folder); }
-
-std::optional<FileFailure> FileGate::admit(const std::filesystem::path& path, bool deferrable,
-                                           Admission& admission) {
+std::optional<FileFailure> FileGate::admit(const std::filesystem::path& path, bool deferrable, Admission& admission) {
   // Every access passes here: the key is built in a buffer the thread keeps.
   thread_local std::string key;
   const PathRules rules = platform::native_path_rules();
@@ -103,6 +92,17 @@ void FileGate::release_deferrals(const std::filesystem::path& folder) {
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
   store_mutex_.locked([&] {
     if (!store_mutex_.broken()) store_.release_below(prefix);
+  });
+}
+
+std::size_t FileGate::holders_of(const std::filesystem::path& path) {
+  const PathRules rules = platform::native_path_rules();
+  std::string key = path_to_string(path);
+  if (rules == PathRules::Windows) key = file_gate_key(std::move(key), rules);
+  const KeyProbe probe{key, std::hash<std::string_view>{}(key)};
+  return table_mutex_.locked([&]() -> std::size_t {
+    auto found = table_.find(probe);
+    return found == table_.end() ? 0 : found->second.holders.load(std::memory_order_acquire);
   });
 }
 

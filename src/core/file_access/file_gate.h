@@ -1,20 +1,21 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <atomic>
 #include <unordered_map>
 #include <vector>
 
-#include "core/file_access/breakable_mutex.h"
 #include "core/file_access/diagnostics_store.h"
 #include "core/file_access/file_failure.h"
 #include "core/paths/path_text.h"
 #include "core/ports/clock.h"
 #include "core/records/result.h"
+#include "core/sync/breakable_mutex.h"
+#include "platform/thread.h"
 
 namespace quarnel {
 
@@ -43,6 +44,9 @@ class FileGate {
   void release_deferrals(const std::filesystem::path& folder);
 
   std::size_t lock_table_size();
+  // How many accesses hold the path's lock, waiting or running: tests wait on it
+  // instead of guessing how long a thread takes to queue.
+  std::size_t holders_of(const std::filesystem::path& path);
 
  private:
   // An entry of the lock table: the per-path lock and the number of accesses that
@@ -124,18 +128,6 @@ class FileGate {
   std::atomic<std::size_t> records_{0};
 };
 
-// The process's gate, created on first use and kept until the process ends.
-FileGate& process_file_gate();
-
-// The process gate's entry points under the names the rest of the host uses.
-template <class Access>
-std::invoke_result_t<Access> file_gate(const std::filesystem::path& path, std::string_view operation, bool deferrable,
-                                       Access&& access) {
-  return process_file_gate().run(path, operation, deferrable, std::forward<Access>(access));
-}
-FileAccessReport file_access_snapshot();
-void release_deferrals(const std::filesystem::path& folder);
-
 // The gate's failures of its own.
 FileFailure system_directory_excluded();
 
@@ -145,7 +137,10 @@ std::invoke_result_t<Access> FileGate::run(const std::filesystem::path& path, st
   Admission admission;
   if (auto refused = admit(path, deferrable, admission)) [[unlikely]]
     return failure(std::move(*refused));
-  auto outcome = [&] {
+  auto outcome = [&]() -> std::invoke_result_t<Access> {
+    const platform::QuietCriticalErrors quiet;
+    if (quiet.failure()) [[unlikely]]
+      return failure(FileFailure::os(*quiet.failure()));
     try {
       return access();
     } catch (...) {

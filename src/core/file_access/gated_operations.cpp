@@ -33,20 +33,18 @@ FileResult<bool> gated_entry_outcome(FileGate& gate, const std::filesystem::path
 
 FileResult<EntryType> gated_entry_type(FileGate& gate, const std::filesystem::directory_entry& entry) {
   return gate.run(entry.path(), gate_op::file_type, true, [&]() -> FileResult<EntryType> {
-    std::error_code error;
-    const auto status = entry.symlink_status(error);  // from the listing's own data where the system gives it
-    if (error) return failure(FileFailure::from(error));
-    return EntryType{std::filesystem::is_directory(status), std::filesystem::is_symlink(status)};
+    FileMetadata type;
+    if (auto error = platform::listed_entry_type(entry, type)) return failure(FileFailure::os(*error));
+    return EntryType{type.is_directory, type.is_name_surrogate};
   });
 }
 
 FileResult<std::filesystem::path> gated_canonical(FileGate& gate, const std::filesystem::path& path,
                                                   std::string_view operation, bool deferrable) {
-  return gate.run(path, operation, deferrable, [&]() -> FileResult<std::filesystem::path> {
-    std::error_code error;
-    auto canonical = std::filesystem::canonical(path, error);
-    if (error) return failure(FileFailure::from(error));
-    return canonical;
+  return gate.run(path, operation, deferrable, [&] {
+    std::filesystem::path canonical;
+    const auto error = platform::canonical_path(path, canonical);
+    return os_outcome(error, std::move(canonical));
   });
 }
 
@@ -59,8 +57,9 @@ FileResult<FileMetadata> gated_metadata(FileGate& gate, const std::filesystem::p
   });
 }
 
-FileResult<FileMetadata> gated_link_metadata(FileGate& gate, const std::filesystem::path& path) {
-  return gate.run(path, gate_op::audio_path_check, false, [&] {
+FileResult<FileMetadata> gated_link_metadata(FileGate& gate, const std::filesystem::path& path,
+                                             std::string_view operation) {
+  return gate.run(path, operation, false, [&] {
     FileMetadata metadata;
     const auto error = platform::file_metadata(path, false, metadata);
     return os_outcome(error, metadata);

@@ -68,8 +68,9 @@ FileResult<std::filesystem::path> gated_canonical(FileGate& gate, const std::fil
 FileResult<FileMetadata> gated_metadata(FileGate& gate, const std::filesystem::path& path, std::string_view operation,
                                         bool deferrable);
 
-// Metadata of the path itself, a final link not followed ("audio-path-check").
-FileResult<FileMetadata> gated_link_metadata(FileGate& gate, const std::filesystem::path& path);
+// Metadata of the path itself, a final link not followed ("audio-path-check"; not deferrable).
+FileResult<FileMetadata> gated_link_metadata(FileGate& gate, const std::filesystem::path& path,
+                                             std::string_view operation);
 
 // Opens the file for reading, reads its metadata through the open file and closes
 // it ("open-audio", "audio-open"; deferrable).
@@ -89,8 +90,7 @@ class GatedArtworkFile {
  private:
   friend FileResult<GatedArtworkFile> file_gate_artwork_open(FileGate& gate, const std::filesystem::path& path);
   friend FileResult<FileMetadata> file_gate_artwork_metadata(FileGate& gate, GatedArtworkFile& file);
-  friend FileResult<std::size_t> file_gate_artwork_read(FileGate& gate, GatedArtworkFile& file,
-                                                        std::span<char> buffer);
+  friend FileResult<std::size_t> file_gate_artwork_read(FileGate& gate, GatedArtworkFile& file, std::span<char> buffer);
   friend FileResult<std::uint64_t> file_gate_artwork_seek(FileGate& gate, GatedArtworkFile& file,
                                                           platform::SeekOrigin origin, std::int64_t offset);
   template <class T>

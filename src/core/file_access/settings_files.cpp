@@ -21,8 +21,9 @@ std::optional<std::string> write_json_with_backup(const std::filesystem::path& t
   if (auto error = platform::write_file_synced(tmp, text)) return platform::os_error_text(*error);
   step_done(WriteStep::TemporaryWritten);
 
-  platform::FileMetadata current;
-  if (!platform::file_metadata(target, true, current)) {
+  auto exists = file_exists(target);
+  if (!exists) return exists.take_error();
+  if (*exists) {
     if (auto error = platform::keep_copy(target, previous)) return platform::os_error_text(*error);
     step_done(WriteStep::PreviousKept);
   }
@@ -30,6 +31,14 @@ std::optional<std::string> write_json_with_backup(const std::filesystem::path& t
   if (auto error = platform::replace_file_write_through(tmp, target)) return platform::os_error_text(*error);
   step_done(WriteStep::Replaced);
   return std::nullopt;
+}
+
+Result<bool> file_exists(const std::filesystem::path& path) {
+  platform::FileMetadata metadata;
+  const auto error = platform::file_metadata(path, true, metadata);
+  if (!error) return true;
+  if (platform::os_error_kind(*error) == "NotFound") return false;
+  return failure(platform::os_error_text(*error));
 }
 
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {

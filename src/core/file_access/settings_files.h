@@ -25,6 +25,10 @@ std::optional<std::string> write_json_with_backup(const std::filesystem::path& t
 // The sibling of a ".json" file with the extension replaced ("json.tmp", "json.previous").
 std::filesystem::path with_json_extension(const std::filesystem::path& target, std::string_view extension);
 
+// Whether a file is there (links followed): false only when the system says it is
+// not found; any other failure of the look-up is answered as its text.
+Result<bool> file_exists(const std::filesystem::path& path);
+
 // The whole content of a file, or the operating system's error text.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/music_folders/music_scans.h"
+#include "core/music_folders/root_admission.h"
 #include "core/music_folders/saved_folder.h"
 
 namespace quarnel {
@@ -12,12 +13,13 @@ namespace quarnel {
 class Dispatcher;
 
 // The saved-folder commands' work, apart from argument decoding and answer texts.
-Result<FolderStatus> add_music_folder(const SavedFolderPlace& place, std::atomic<bool>& stale_mark,
-                                      const std::string& root);
+// Adds a folder the host's dialog handed out this run, or one already saved.
+Result<FolderStatus> add_music_folder(const SavedFolderPlace& place, const RootAdmission& admission,
+                                      std::atomic<bool>& stale_mark, const std::string& root);
 Result<FolderStatus> remove_music_folder(const SavedFolderPlace& place, std::atomic<bool>& stale_mark,
                                          ExtraScans& extra_scans, const std::string& root);
 // Deletes the setting file only; answers the system's text when that fails.
-std::optional<std::string> clear_music_folder(const std::filesystem::path& app_data);
+std::optional<std::string> clear_music_folder(const SavedFolderPlace& place);
 // Drops the extra-folder reports whose folder has the given path key.
 void forget_extra_scans(ExtraScans& extra_scans, const std::string& key);
 

@@ -42,15 +42,20 @@ std::optional<std::string> write_saved_folder(const std::filesystem::path& app_d
                                               const WriteStepHook& after_step = {});
 std::string saved_folder_text(const SavedFolder& folder);
 // Makes `root` the main folder; an extra folder with the same key is dropped.
-std::optional<std::string> save_saved_folder(const std::filesystem::path& app_data,
-                                             const std::filesystem::path& root);
+std::optional<std::string> save_saved_folder(const std::filesystem::path& app_data, const std::filesystem::path& root);
+
+// Whether the main or an extra folder has this path key.
+bool names_saved_folder(const SavedFolder& folder, const std::string& key);
 
 // The canonical folder when the path leads to a real directory (no link), else nothing.
 std::optional<std::filesystem::path> canonical_music_root(FileGate& gate, const std::filesystem::path& path);
 Result<std::filesystem::path> authorized_music_root(const SavedFolderPlace& place);
 std::vector<std::filesystem::path> authorized_extra_roots(const SavedFolderPlace& place);
-// Grants the folder and everything below it to the pages (grants only accumulate).
-void allow_folder_in_asset_scope(AssetScope& scope, const std::filesystem::path& folder);
+// Adds the canonical folder as a form of its saved folder's grant to the pages.
+void allow_folder_in_asset_scope(AssetScope& scope, std::string_view saved_text, const std::filesystem::path& folder);
+// Makes the pages' grants exactly the saved folders; called with saved_folder_mutex
+// held after every change of the setting, and once at start-up.
+void grant_saved_folders(AssetScope& scope, const std::filesystem::path& app_data);
 
 // The saved folders as the pages see them; a missing main folder is a status, not an
 // error, and marks the loaded scan index stale.

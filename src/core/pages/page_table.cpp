@@ -63,8 +63,8 @@ std::string content_type(std::string_view key, std::string_view bytes) {
   if (starts_with(bytes, "\xFF\xD8\xFF")) return "image/jpeg";
   if (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) return "image/webp";
   static constexpr std::pair<std::string_view, std::string_view> by_extension[] = {
-      {".html", "text/html"},       {".js", "text/javascript"}, {".css", "text/css"},
-      {".json", "application/json"}, {".txt", "text/plain"},    {".md", "text/markdown"},
+      {".html", "text/html"},        {".js", "text/javascript"}, {".css", "text/css"},
+      {".json", "application/json"}, {".txt", "text/plain"},     {".md", "text/markdown"},
   };
   for (const auto& [extension, type] : by_extension)
     if (ends_with(key, extension)) return std::string(type);

@@ -1,13 +1,11 @@
 #include "core/paths/path_text.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <algorithm>
 #include <array>
 #include <type_traits>
 
 #include "core/records/utf8.h"
+#include "platform/text_case.h"
 
 namespace quarnel {
 
@@ -18,8 +16,8 @@ bool is_separator(char c, PathRules rules) { return c == '/' || (rules == PathRu
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 template <class Visit>
@@ -53,9 +51,53 @@ bool is_drive(std::string_view part) {
   return part.size() == 2 && part[1] == ':' && ascii_lower(part[0]) >= 'a' && ascii_lower(part[0]) <= 'z';
 }
 
-locale_t unicode_locale() {
-  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  return locale;
+// UTF-8 as it stands (ill-formed bytes replaced), or UTF-16 with unpaired
+// surrogates turned into U+FFFD.
+template <class Char>
+void assign_native_text(std::string& out, const std::basic_string<Char>& native) {
+  if constexpr (std::is_same_v<Char, char>) {
+    if (records::is_valid_utf8(native)) out.assign(native);
+    else out = records::lossy_utf8(native);
+  } else {
+    out.clear();
+    out.reserve(native.size());
+    for (std::size_t i = 0; i < native.size(); ++i) {
+      char32_t unit = static_cast<char32_t>(native[i]);
+      if (unit < 0x80) {  // most of a path: one byte each
+        out.push_back(static_cast<char>(unit));
+        continue;
+      }
+      if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < native.size() && native[i + 1] >= 0xDC00 &&
+          native[i + 1] <= 0xDFFF) {
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(native[++i]) - 0xDC00);
+      } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+        unit = 0xFFFD;
+      }
+      records::append_utf8(out, unit);
+    }
+  }
+}
+
+// Bytes as they are where paths are bytes; UTF-8 read as such where they are UTF-16.
+template <class Char>
+std::filesystem::path path_of_text(std::string_view text) {
+  if constexpr (std::is_same_v<Char, char>) {
+    return std::filesystem::path(text);
+  } else {
+    const std::string valid = records::is_valid_utf8(text) ? std::string(text) : records::lossy_utf8(text);
+    return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(valid.data()), valid.size()));
+  }
+}
+
+template <class Char>
+std::string native_text(const std::basic_string<Char>& native) {
+  if constexpr (std::is_same_v<Char, char>) {
+    return native;
+  } else {
+    std::string text;
+    assign_native_text(text, native);
+    return text;
+  }
 }
 
 }  // namespace
@@ -63,7 +105,6 @@ locale_t unicode_locale() {
 std::string unicode_lower(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  const locale_t locale = unicode_locale();
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
@@ -81,7 +122,7 @@ std::string unicode_lower(std::string_view text) {
     if (cp == 0x130) {
       out += "i\xCC\x87";  // İ lowers to two code points: i and a combining dot above
     } else {
-      records::append_utf8(out, locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), locale)) : cp);
+      records::append_utf8(out, platform::lower_case(cp));
     }
     i += length;
   }
@@ -96,26 +137,14 @@ std::string display_text(std::string_view text, PathRules rules) {
   return std::string(text);
 }
 
+std::filesystem::path path_from_text(std::string_view text) {
+  return path_of_text<std::filesystem::path::value_type>(text);
+}
+
+std::string native_path_text(const std::filesystem::path& path) { return native_text(path.native()); }
+
 void assign_path_text(std::string& out, const std::filesystem::path& path) {
-  using Native = std::filesystem::path::value_type;
-  if constexpr (std::is_same_v<Native, char>) {
-    const std::string& native = path.native();
-    if (records::is_valid_utf8(native)) out.assign(native);
-    else out = records::lossy_utf8(native);
-  } else {
-    // UTF-16 with unpaired surrogates turned into U+FFFD.
-    const auto& wide = path.native();
-    out.clear();
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-      char32_t unit = static_cast<char32_t>(wide[i]);
-      if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00);
-      } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-        unit = 0xFFFD;
-      }
-      records::append_utf8(out, unit);
-    }
-  }
+  assign_native_text(out, path.native());
   const auto rules = platform::native_path_rules();
   if (rules == PathRules::Windows && out.starts_with("\\\\?\\")) out = display_text(out, rules);
 }
@@ -136,6 +165,11 @@ std::string path_key(std::string_view text, PathRules rules) {
 std::string file_gate_key(std::string display, PathRules rules) {
   if (rules != PathRules::Windows) return display;
   std::replace(display.begin(), display.end(), '\\', '/');
+  // Every gated access builds a key: an ASCII path is lowered where it stands.
+  if (std::all_of(display.begin(), display.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::transform(display.begin(), display.end(), display.begin(), ascii_lower);
+    return display;
+  }
   return unicode_lower(display);
 }
 
@@ -163,9 +197,22 @@ bool is_system_directory_path(std::string_view text, PathRules rules) {
   return text.size() - start >= 7 && is_system_name(text.substr(start));
 }
 
+bool is_nameable_path_text(std::string_view text, PathRules rules) {
+  if (rules != PathRules::Windows) return text.find('\0') == std::string_view::npos;
+  // The verbatim prefix "\\?\" carries a '?' of its own; its drive colon follows it.
+  if (text.starts_with("\\\\?\\") || text.starts_with("//?/")) text.remove_prefix(4);
+  constexpr std::size_t drive_colon = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*') return false;
+    if (c == ':' && i != drive_colon) return false;
+  }
+  return true;
+}
+
 bool is_audio_extension(std::string_view path_text, PathRules rules) {
-  static constexpr std::array<std::string_view, 13> kAudio = {"mp3", "wav",  "wave", "flac", "aiff", "aif", "aifc",
-                                                              "m4a", "mp4",  "aac",  "ogg",  "oga",  "opus"};
+  static constexpr std::array<std::string_view, 13> kAudio = {"mp3", "wav", "wave", "flac", "aiff", "aif", "aifc",
+                                                              "m4a", "mp4", "aac",  "ogg",  "oga",  "opus"};
   std::size_t name_start = path_text.find_last_of(rules == PathRules::Windows ? "/\\" : "/");
   std::string_view name = name_start == std::string_view::npos ? path_text : path_text.substr(name_start + 1);
   const std::size_t dot = name.rfind('.');
@@ -195,6 +242,18 @@ bool lies_at_or_below(std::string_view path, std::string_view folder, PathRules 
     if (!same) return false;
   }
   return true;
+}
+
+std::optional<std::string> relative_text_below(std::string_view path, std::string_view folder, PathRules rules) {
+  if (!lies_at_or_below(path, folder, rules)) return std::nullopt;
+  const auto inner = comparable_components(path, rules);
+  const std::size_t skipped = comparable_components(folder, rules).size();
+  std::string relative;
+  for (std::size_t i = skipped; i < inner.size(); ++i) {
+    if (i > skipped) relative += '/';
+    relative += inner[i];
+  }
+  return relative;
 }
 
 std::vector<FileAccessIssue> issues_below(const std::vector<FileAccessIssue>& issues, std::string_view folder,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,12 @@ using platform::PathRules;
 std::string path_to_string(const std::filesystem::path& path);
 // path_to_string into a buffer the caller reuses.
 void assign_path_text(std::string& out, const std::filesystem::path& path);
+// The path a UTF-8 text names (on Windows the text is not read in the ANSI code
+// page); ill-formed bytes become U+FFFD there.
+std::filesystem::path path_from_text(std::string_view text);
+// The path as the file system names it, as text: its bytes here, UTF-8 of its
+// UTF-16 on Windows (verbatim prefix kept).
+std::string native_path_text(const std::filesystem::path& path);
 // The same steps over a text that is already UTF-8.
 std::string display_text(std::string_view text, PathRules rules = platform::native_path_rules());
 
@@ -34,6 +41,11 @@ std::string file_gate_key(std::string display, PathRules rules = platform::nativ
 // ignored) names one of Windows' system folders, such as "$RECYCLE.BIN".
 bool is_system_directory_path(std::string_view text, PathRules rules = platform::native_path_rules());
 
+// False when the text holds a character no file name can hold (NUL everywhere; on
+// Windows also control characters, <>"|?* and a ':' other than the drive's), so that
+// a path is refused whole rather than cut where the system stops reading it.
+bool is_nameable_path_text(std::string_view text, PathRules rules = platform::native_path_rules());
+
 // The audio-file test by extension, without case.
 bool is_audio_extension(std::string_view path_text, PathRules rules = platform::native_path_rules());
 
@@ -42,8 +54,12 @@ std::vector<std::string> retain_other_paths(const std::vector<std::string>& path
                                             PathRules rules = platform::native_path_rules());
 
 // Whether `path` is `folder` or lies below it, component by component.
-bool lies_at_or_below(std::string_view path, std::string_view folder,
-                      PathRules rules = platform::native_path_rules());
+bool lies_at_or_below(std::string_view path, std::string_view folder, PathRules rules = platform::native_path_rules());
+
+// The components of `path` below `folder`, joined by "/", when `path` lies at or
+// below it (component-wise); an empty text for the folder itself.
+std::optional<std::string> relative_text_below(std::string_view path, std::string_view folder,
+                                               PathRules rules = platform::native_path_rules());
 
 // The diagnostics whose path lies at or below `folder`, in their order.
 std::vector<FileAccessIssue> issues_below(const std::vector<FileAccessIssue>& issues, std::string_view folder,

@@ -16,10 +16,9 @@ const RecordSchema kMusicEntry{"MusicEntry",
                                 {"bytes", FieldKind::U64},
                                 {"modifiedMs", FieldKind::U64}}};
 
-const RecordSchema kSavedFolder{"SavedFolder",
-                                {{"schema", FieldKind::U8},
-                                 {"root", FieldKind::Text},
-                                 {"extra", FieldKind::TextList, nullptr, true}}};
+const RecordSchema kSavedFolder{
+    "SavedFolder",
+    {{"schema", FieldKind::U8}, {"root", FieldKind::Text}, {"extra", FieldKind::TextList, nullptr, true}}};
 
 const RecordSchema kLiveWindowPrefs{"LiveWindowPrefs", {{"pinned", FieldKind::Boolean}}};
 
@@ -135,8 +134,12 @@ Result<Manifest> read_manifest(std::string_view bytes) {
 
 Result<Journal> read_journal(std::string_view bytes) {
   return converted<Journal>(records::read_record_text(bytes, kJournal), [](const nlohmann::json& j) {
-    Journal journal{j["version"].get<std::uint32_t>(), j["mode"].get<std::string>(), j["root"].get<std::string>(),
-                    j["createdMs"].get<std::uint64_t>(), {}, j["undone"].get<bool>()};
+    Journal journal{j["version"].get<std::uint32_t>(),
+                    j["mode"].get<std::string>(),
+                    j["root"].get<std::string>(),
+                    j["createdMs"].get<std::uint64_t>(),
+                    {},
+                    j["undone"].get<bool>()};
     for (const auto& op : j["ops"]) journal.ops.push_back(op_from(op));
     return journal;
   });

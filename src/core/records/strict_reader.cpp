@@ -1,9 +1,9 @@
 #include "core/records/strict_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -18,6 +18,36 @@ namespace {
 constexpr int kMaxDepth = 128;
 
 // The reader's texts for syntax failures.
+// The decimal power of the first significant digit of a JSON number; 0 for zero.
+long long leading_power(std::string_view text) {
+  const std::size_t exponent_at = text.find_first_of("eE");
+  const std::string_view digits = text.substr(0, exponent_at);
+  long long exponent = 0;
+  if (exponent_at != std::string_view::npos) {
+    std::string_view written = text.substr(exponent_at + 1);
+    if (!written.empty() && written.front() == '+') written.remove_prefix(1);
+    const auto parsed = std::from_chars(written.data(), written.data() + written.size(), exponent);
+    // Only far out of range can an exponent overflow: its sign is all that counts.
+    if (parsed.ec != std::errc()) exponent = written.front() == '-' ? -100000 : 100000;
+  }
+  const std::size_t point = std::min(digits.find('.'), digits.size());
+  const std::size_t first = digits.find_first_of("123456789");
+  if (first == std::string_view::npos) return 0;
+  const long long place =
+      first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
+  return place + exponent;
+}
+
+// A JSON number read whatever the process's locale; nothing when it is too large
+// for a double. One too small to represent reads as zero.
+std::optional<double> decimal_to_double(std::string_view text) {
+  double value = 0;
+  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (parsed.ec == std::errc() && parsed.ptr == text.data() + text.size()) return value;
+  if (parsed.ec == std::errc::result_out_of_range && leading_power(text) < 0) return text.front() == '-' ? -0.0 : 0.0;
+  return std::nullopt;
+}
+
 namespace msg {
 constexpr std::string_view eof_list = "EOF while parsing a list";
 constexpr std::string_view eof_object = "EOF while parsing an object";
@@ -103,8 +133,6 @@ const FieldSchema* find_field(const RecordSchema& schema, std::string_view key, 
     if (schema.fields[index].key == key) return &schema.fields[index];
   return nullptr;
 }
-
-bool is_list(FieldKind kind) { return kind == FieldKind::TextList || kind == FieldKind::RecordList; }
 
 // A number as the reader sees it before the field's type looks at it.
 struct Number {
@@ -225,7 +253,7 @@ class TextReader {
 
   // ---- nesting
   struct Depth {
-    explicit Depth(TextReader& reader) : reader(reader) {
+    explicit Depth(TextReader& of) : reader(of) {
       if (--reader.remaining_depth_ < 0) reader.fail_at_peek(msg::recursion);
     }
     ~Depth() { ++reader.remaining_depth_; }
@@ -357,13 +385,13 @@ class TextReader {
       const std::uint64_t limit = std::uint64_t(1) << 63;
       // -0 and values below the signed range are read as floating point.
       if (significand != 0 && significand <= limit)
-        return {Number::Signed, 0, significand == limit ? std::numeric_limits<std::int64_t>::min()
-                                                        : -static_cast<std::int64_t>(significand)};
+        return {
+            Number::Signed, 0,
+            significand == limit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(significand)};
     }
-    const std::string text(in_.substr(start, index_ - start));
-    const double value = std::strtod(text.c_str(), nullptr);
-    if (std::isinf(value)) fail_here(msg::out_of_range);
-    return {Number::Float, 0, 0, value};
+    const auto value = decimal_to_double(in_.substr(start, index_ - start));
+    if (!value) fail_here(msg::out_of_range);
+    return {Number::Float, 0, 0, *value};
   }
   void digits_required() {
     auto c = peek();
@@ -611,11 +639,26 @@ class TextReader {
   void skip_value() {
     const unsigned char c = value_start();
     switch (c) {
-      case 'n': eat(); ident("ull"); return;
-      case 't': eat(); ident("rue"); return;
-      case 'f': eat(); ident("alse"); return;
-      case '"': eat(); string_body(false); return;
-      case '-': eat(); number(false); return;
+      case 'n':
+        eat();
+        ident("ull");
+        return;
+      case 't':
+        eat();
+        ident("rue");
+        return;
+      case 'f':
+        eat();
+        ident("alse");
+        return;
+      case '"':
+        eat();
+        string_body(false);
+        return;
+      case '-':
+        eat();
+        number(false);
+        return;
       case '[': {
         std::optional<ReadFailure> failure;
         {

@@ -23,7 +23,7 @@ struct FieldSchema {
 enum class UnknownKeys { Ignore, Refuse };
 
 struct RecordSchema {
-  std::string_view name;  // "MusicEntry": the texts say "struct MusicEntry"
+  std::string_view name;            // "MusicEntry": the texts say "struct MusicEntry"
   std::vector<FieldSchema> fields;  // declaration order, also the order of the array form
   UnknownKeys unknown = UnknownKeys::Ignore;
 };

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "platform/files.h"
@@ -18,6 +20,8 @@ void fill(const struct stat& info, FileMetadata& out) {
   out.modified_ms = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
 }
 
+int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
 }  // namespace
 
 std::optional<OsErrorCode> file_metadata(const std::filesystem::path& path, bool follow_links, FileMetadata& out) {
@@ -25,6 +29,22 @@ std::optional<OsErrorCode> file_metadata(const std::filesystem::path& path, bool
   const int rc = follow_links ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
   if (rc != 0) return errno;
   fill(info, out);
+  return std::nullopt;
+}
+
+std::optional<OsErrorCode> listed_entry_type(const std::filesystem::directory_entry& entry, FileMetadata& out) {
+  std::error_code error;
+  const auto status = entry.symlink_status(error);  // the listing's entry type, no disk access where it has one
+  if (error) return error.value();
+  out.is_directory = std::filesystem::is_directory(status);
+  out.is_name_surrogate = std::filesystem::is_symlink(status);
+  return std::nullopt;
+}
+
+std::optional<OsErrorCode> canonical_path(const std::filesystem::path& path, std::filesystem::path& out) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return errno;
+  out = resolved.get();
   return std::nullopt;
 }
 
@@ -45,18 +65,18 @@ std::optional<OsErrorCode> file_identity(const std::filesystem::path& path, File
   return std::nullopt;
 }
 
-ReadFile::ReadFile(ReadFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+ReadFile::ReadFile(ReadFile&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
 
 ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
   if (this != &other) {
-    if (handle_ >= 0) ::close(handle_);
-    handle_ = std::exchange(other.handle_, -1);
+    if (is_open()) ::close(descriptor(handle_));
+    handle_ = std::exchange(other.handle_, kClosed);
   }
   return *this;
 }
 
 ReadFile::~ReadFile() {
-  if (handle_ >= 0) ::close(handle_);
+  if (is_open()) ::close(descriptor(handle_));
 }
 
 std::optional<OsErrorCode> ReadFile::open(const std::filesystem::path& path, ReadFile& out) {
@@ -70,14 +90,14 @@ std::optional<OsErrorCode> ReadFile::open(const std::filesystem::path& path, Rea
 
 std::optional<OsErrorCode> ReadFile::metadata(FileMetadata& out) const {
   struct stat info;
-  if (::fstat(handle_, &info) != 0) return errno;
+  if (::fstat(descriptor(handle_), &info) != 0) return errno;
   fill(info, out);
   return std::nullopt;
 }
 
 std::optional<OsErrorCode> ReadFile::read(char* buffer, std::size_t size, std::size_t& got) {
   for (;;) {
-    const ssize_t n = ::read(handle_, buffer, size);
+    const ssize_t n = ::read(descriptor(handle_), buffer, size);
     if (n >= 0) {
       got = static_cast<std::size_t>(n);
       return std::nullopt;
@@ -88,7 +108,7 @@ std::optional<OsErrorCode> ReadFile::read(char* buffer, std::size_t size, std::s
 
 std::optional<OsErrorCode> ReadFile::seek(SeekOrigin origin, std::int64_t offset, std::uint64_t& position) {
   const int whence = origin == SeekOrigin::Start ? SEEK_SET : origin == SeekOrigin::End ? SEEK_END : SEEK_CUR;
-  const off_t at = ::lseek(handle_, static_cast<off_t>(offset), whence);
+  const off_t at = ::lseek(descriptor(handle_), static_cast<off_t>(offset), whence);
   if (at < 0) return errno;
   position = static_cast<std::uint64_t>(at);
   return std::nullopt;

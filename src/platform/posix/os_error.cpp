@@ -3,16 +3,18 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/os_error_format.h"
 
 namespace quarnel::platform {
 
 std::string os_error_text(OsErrorCode code) {
   char buffer[256];
-  std::string message = ::strerror_r(code, buffer, sizeof buffer);  // the GNU form answers the text
-  while (!message.empty() && (message.back() == ' ' || message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == '\t'))
-    message.pop_back();
-  return message + " (os error " + std::to_string(code) + ")";
+  return with_os_error_code(::strerror_r(code, buffer, sizeof buffer), code);  // the GNU form answers the text
+}
+
+std::optional<OsErrorCode> os_error_code(const std::error_code& error) {
+  if (error.category() == std::system_category() || error.category() == std::generic_category()) return error.value();
+  return std::nullopt;
 }
 
 std::string_view os_error_kind(OsErrorCode code) {

@@ -15,7 +15,8 @@ class QtDialogs final : public Dialogs {
   std::optional<std::string> pick_folder(const std::string& title) override;
   std::optional<std::string> open_file(const std::string& title, const FileFilter& filter) override;
   std::optional<std::string> save_file(const std::string& title, const std::string& suggested_name,
-                                       const FileFilter& filter) override;
+                                       const FileFilter& filter, const std::string& starting_folder) override;
+  bool ask_yes_no(const std::string& title, const std::string& message) override;
 
  private:
   MainThread& mainThread_;

@@ -33,4 +33,10 @@ std::optional<std::string> QtOpener::show_in_folder(const std::string& path) {
   return open(QUrl::fromLocalFile(file.absolutePath()), path);
 }
 
+std::optional<std::string> QtOpener::open_folder(const std::string& path) {
+  const QFileInfo folder(QString::fromStdString(path));
+  if (!folder.isDir()) return "folder not found: " + path;
+  return open(QUrl::fromLocalFile(folder.absoluteFilePath()), path);
+}
+
 }  // namespace quarnel

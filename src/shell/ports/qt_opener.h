@@ -15,6 +15,7 @@ class QtOpener final : public Opener {
 
   std::optional<std::string> open_url(const std::string& url) override;
   std::optional<std::string> show_in_folder(const std::string& path) override;
+  std::optional<std::string> open_folder(const std::string& path) override;
 
  private:
   std::optional<std::string> open(const QUrl& url, const std::string& what);

@@ -22,7 +22,7 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   auto* body = new QBuffer(job);
-  body->setData(asset->bytes.data(), static_cast<qsizetype>(asset->bytes.size()));
+  body->setData(QByteArray(asset->bytes.data(), static_cast<qsizetype>(asset->bytes.size())));
   job->reply(QByteArray::fromStdString(asset->content_type), body);
 }
 

@@ -21,8 +21,9 @@ const QString& interfaceBody() {
     const QString channel = resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     const QString api = resourceText(QStringLiteral(":/quarnel/page_api.js"));
     if (channel.isEmpty() || api.isEmpty()) return QString();
-    return QStringLiteral("(function (windowLabel) {\n"
-                          "if (location.protocol !== 'quarnel:' || location.host !== 'app') return;\n") +
+    return QStringLiteral(
+               "(function (windowLabel) {\n"
+               "if (location.protocol !== 'quarnel:' || location.host !== 'app') return;\n") +
            channel + QStringLiteral("\n;\n") + api + QStringLiteral("\n})");
   }();
   return body;
@@ -33,7 +34,8 @@ const QString& interfaceBody() {
 bool pageInterfaceAvailable() { return !interfaceBody().isEmpty(); }
 
 QWebEngineScript pageInterfaceScript(const QString& windowLabel) {
-  const QString label = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{windowLabel}).toJson(QJsonDocument::Compact));
+  const QString label =
+      QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{windowLabel}).toJson(QJsonDocument::Compact));
   QWebEngineScript script;
   script.setName(QStringLiteral("quarnel-page-interface"));
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);

@@ -3,7 +3,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
-#include "core/file_access/asset_scope.h"
+#include "core/app/host_services.h"
 #include "shell/schemes/app_scheme_handler.h"
 #include "shell/schemes/local_file_scheme_handler.h"
 #include "shell/schemes/url_schemes.h"
@@ -22,14 +22,16 @@ void prepareWebEngineSwitches() {
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + ours);
 }
 
-QWebEngineProfile* createSharedProfile(const QString& storageFolder, const QString& cacheFolder,
-                                       const AssetScope& scope, QObject* parent) {
+QWebEngineProfile* createSharedProfile(const QString& storageFolder, const QString& cacheFolder, HostServices& services,
+                                       QObject* parent) {
   auto* profile = new QWebEngineProfile(QStringLiteral("quarnel"), parent);
   profile->setPersistentStoragePath(storageFolder);
   profile->setCachePath(cacheFolder);
   profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
   profile->installUrlSchemeHandler(kAppScheme.toLatin1(), new AppSchemeHandler(profile));
-  profile->installUrlSchemeHandler(kLocalFileScheme.toLatin1(), new LocalFileSchemeHandler(scope, profile));
+  profile->installUrlSchemeHandler(
+      kLocalFileScheme.toLatin1(),
+      new LocalFileSchemeHandler(services.file_gate, services.asset_scope, services.runtime, profile));
 
   QWebEngineSettings* settings = profile->settings();
   settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);

@@ -20,8 +20,7 @@ namespace {
 using nlohmann::json;
 
 std::string invalidArgs(std::string_view key, std::string_view operation, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(operation) + "`: " +
-         std::string(reason);
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(operation) + "`: " + std::string(reason);
 }
 
 bool isEventName(const std::string& name) {
@@ -64,8 +63,7 @@ const nlohmann::json* FrameworkOperations::Arguments::find(std::string_view key)
   return at == value.end() ? nullptr : &*at;
 }
 
-FrameworkOperations::FrameworkOperations(const ApplicationConfiguration& config, WindowManager& windows,
-                                         Opener& opener)
+FrameworkOperations::FrameworkOperations(const ApplicationConfiguration& config, WindowManager& windows, Opener& opener)
     : config_(config), windows_(windows), opener_(opener) {}
 
 Answer FrameworkOperations::run(const QString& windowLabel, const std::string& operation, const QString& argsJson) {
@@ -91,7 +89,8 @@ Answer FrameworkOperations::runEventOperation(const QString& windowLabel, const 
   std::optional<QString> target;
   if (operation == op::event_emit_to) {
     const json* label = args.find("target");
-    if (!label || !label->is_string()) return Answer::error(invalidArgs("target", operation, "expected a window label"));
+    if (!label || !label->is_string())
+      return Answer::error(invalidArgs("target", operation, "expected a window label"));
     target = QString::fromStdString(label->get<std::string>());
   }
   windows_.relayEvent(QString::fromStdString(event), payloadText(args), windowLabel, target);

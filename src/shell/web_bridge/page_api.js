@@ -122,6 +122,22 @@ function interceptOutsideLink(event) {
 
 window.addEventListener('click', interceptOutsideLink);
 
+// window.print() returns at once and the host prints after its dialog: until the
+// host says that print is over, the engine's own "afterprint" is held back.
+let printHeld = false;
+window.addEventListener('beforeprint', (event) => {
+  if (event.isTrusted) printHeld = true;
+}, true);
+window.addEventListener('afterprint', (event) => {
+  if (event.isTrusted && printHeld) event.stopImmediatePropagation();
+}, true);
+
+function printDone() {
+  if (!printHeld) return;
+  printHeld = false;
+  window.dispatchEvent(new Event('afterprint'));
+}
+
 Object.defineProperty(window, '__QUARNEL__', {
   value: Object.freeze({
     core: Object.freeze({
@@ -144,6 +160,7 @@ Object.defineProperty(window, '__QUARNEL__', {
       setFullscreen: (fullscreen) => operation('window.set_fullscreen', { fullscreen }),
       close: () => operation('window.close'),
     }),
+    printDone,
   }),
   enumerable: true,
 });

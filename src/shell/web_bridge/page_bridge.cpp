@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QMetaObject>
 #include <QPromise>
 #include <QThread>
-#include <QMetaObject>
 #include <QWebEnginePage>
 #include <memory>
 
@@ -15,9 +15,7 @@
 
 namespace quarnel {
 
-QJsonArray answerValue(const Answer& answer) {
-  return QJsonArray{answer.ok, QString::fromStdString(answer.text)};
-}
+QJsonArray answerValue(const Answer& answer) { return QJsonArray{answer.ok, QString::fromStdString(answer.text)}; }
 
 PageBridge::PageBridge(const QString& label, QWebEnginePage& page, Dispatcher& dispatcher,
                        FrameworkOperations& operations, QObject* parent)
@@ -64,8 +62,8 @@ QFuture<QJsonArray> PageBridge::dispatch(const QString& command, const QString& 
   };
   bool accepted = false;
   try {
-    accepted = dispatcher_.invoke(CommandCall{name, label_.toStdString(), argsJson.toStdString(), bytesPayload},
-                                  resolve);
+    accepted =
+        dispatcher_.invoke(CommandCall{name, label_.toStdString(), argsJson.toStdString(), bytesPayload}, resolve);
   } catch (const std::exception& error) {
     return QtFuture::makeReadyFuture(answerValue(Answer::error(error.what())));
   }

@@ -12,6 +12,7 @@
 #include "core/config/app_config.h"
 #include "shell/schemes/url_schemes.h"
 #include "shell/web/host_page.h"
+#include "shell/web/page_printing.h"
 #include "shell/web/page_script.h"
 #include "shell/web_bridge/page_bridge.h"
 
@@ -37,6 +38,8 @@ HostWindow::HostWindow(const WindowDefinition& definition, const WindowEnvironme
     request.accept();
     setFullScreenState(request.toggleOn());
   });
+
+  new PagePrinting(*view_);
 
   // A page asking to close its window is an ordinary close request: the hook still decides.
   connect(page_, &QWebEnginePage::windowCloseRequested, this, [this] { close(); });

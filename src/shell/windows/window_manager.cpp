@@ -37,6 +37,7 @@ bool WindowManager::onWindowEvent(const QString& label, WindowEventKind kind) {
 
 void WindowManager::relayEvent(const QString& event, const QString& payloadJson, const QString& source,
                                const std::optional<QString>& target) {
+  if (!source.isEmpty()) deliver_page_event(event.toStdString(), payloadJson.toStdString());
   for (const auto& window : std::as_const(windows_)) {
     if (window && (!target || window->label() == *target)) window->bridge().deliverEvent(event, payloadJson, source);
   }
@@ -55,27 +56,51 @@ void WindowManager::closeAll() {
 bool WindowManager::exists(const std::string& label) const { return find(QString::fromStdString(label)) != nullptr; }
 
 std::optional<std::string> WindowManager::close(const std::string& label) {
-  HostWindow* window = find(QString::fromStdString(label));
-  if (!window) return windowNotFound(label);
-  window->close();
-  return std::nullopt;
+  return withWindow(label, [](HostWindow& window) { window.close(); });
 }
 
 std::optional<std::string> WindowManager::hide(const std::string& label) {
-  HostWindow* window = find(QString::fromStdString(label));
-  if (!window) return windowNotFound(label);
-  window->hide();
-  return std::nullopt;
+  return withWindow(label, [](HostWindow& window) { window.hide(); });
 }
 
 std::optional<std::string> WindowManager::set_skip_taskbar(const std::string& label, bool skip) {
-  HostWindow* window = find(QString::fromStdString(label));
-  if (!window) return windowNotFound(label);
-  window->setSkipTaskbar(skip);
-  return std::nullopt;
+  return withWindow(label, [skip](HostWindow& window) { window.setSkipTaskbar(skip); });
 }
 
 void WindowManager::exit_application(int code) { QCoreApplication::exit(code); }
+
+std::optional<std::string> WindowManager::withWindow(const std::string& label,
+                                                     const std::function<void(HostWindow&)>& work) {
+  HostWindow* window = find(QString::fromStdString(label));
+  if (!window) return windowNotFound(label);
+  work(*window);
+  return std::nullopt;
+}
+
+std::optional<std::string> WindowManager::create(const WindowDefinition& definition) {
+  if (!open(definition)) return "window not created: " + definition.label;
+  return std::nullopt;
+}
+
+std::optional<std::string> WindowManager::set_title(const std::string& label, const std::string& title) {
+  return withWindow(label, [&](HostWindow& window) { window.setWindowTitle(QString::fromStdString(title)); });
+}
+
+std::optional<std::string> WindowManager::show(const std::string& label) {
+  return withWindow(label, [](HostWindow& window) { window.show(); });
+}
+
+std::optional<std::string> WindowManager::unminimize(const std::string& label) {
+  return withWindow(label,
+                    [](HostWindow& window) { window.setWindowState(window.windowState() & ~Qt::WindowMinimized); });
+}
+
+std::optional<std::string> WindowManager::focus(const std::string& label) {
+  return withWindow(label, [](HostWindow& window) {
+    window.raise();
+    window.activateWindow();
+  });
+}
 
 std::optional<std::string> WindowManager::emit(const std::string& event, const std::string& payload_json,
                                                const std::optional<std::string>& target_label) {

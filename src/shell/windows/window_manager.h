@@ -44,6 +44,23 @@ class WindowManager final : public QObject, public WindowHost, public EventSink 
   std::optional<std::string> hide(const std::string& label) override;
   std::optional<std::string> set_skip_taskbar(const std::string& label, bool skip) override;
   void exit_application(int code) override;
+  std::optional<std::string> create(const WindowDefinition& definition) override;
+  std::optional<std::string> set_title(const std::string& label, const std::string& title) override;
+  std::optional<std::string> show(const std::string& label) override;
+  std::optional<std::string> unminimize(const std::string& label) override;
+  std::optional<std::string> focus(const std::string& label) override;
+
+  // Window operations in physical pixels (window_operations.cpp).
+  std::optional<std::string> minimise(const std::string& label) override;
+  std::optional<std::string> set_always_on_top(const std::string& label, bool on) override;
+  std::optional<std::string> raise_without_focus(const std::string& label) override;
+  std::optional<std::string> set_logical_size(const std::string& label, int width, int height) override;
+  std::optional<std::string> set_inner_size(const std::string& label, PhysicalSize size) override;
+  std::optional<std::string> set_outer_position(const std::string& label, PhysicalPoint position) override;
+  Result<WindowState> state(const std::string& label) const override;
+  Result<std::optional<Monitor>> current_monitor(const std::string& label) const override;
+  Result<std::vector<Monitor>> monitors() const override;
+  std::optional<Monitor> primary_monitor() const override;
 
   // From any thread; delivered on the event-loop thread.
   std::optional<std::string> emit(const std::string& event, const std::string& payload_json,
@@ -51,6 +68,8 @@ class WindowManager final : public QObject, public WindowHost, public EventSink 
 
  private:
   bool onWindowEvent(const QString& label, WindowEventKind kind);
+  // Runs `work` on the window of that label, or answers that it is missing.
+  std::optional<std::string> withWindow(const std::string& label, const std::function<void(HostWindow&)>& work);
 
   WindowEnvironment environment_;
   EventHook hook_;

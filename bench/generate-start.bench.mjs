@@ -1,0 +1,61 @@
+// Starting a generation (the generator's entry, as its button does) on a 50,000-track library in the real main page in
+// chromium: the longest gap between painted frames from the press until the
+// set is installed, when the activity overlay first paints, and the total
+// time. Run it on two trees to compare builds; the frame gap is read against
+// the 16 ms of a frame.
+import { openSite, waitForCoreReady } from '../tests/support/pages.mjs';
+import { generateCollection } from './gen-collection.mjs';
+
+const TRACKS = Number(process.env.BENCH_TRACKS) || 50000;
+const ROUNDS = 3;
+const ms = (v) => v.toFixed(0).padStart(7) + ' ms';
+
+const site = await openSite();
+try {
+  const tab = await site.page('index.html');
+  await waitForCoreReady(tab);
+  const library = await tab.evaluate(async (text) => {
+    VexMoraBridge.state.tracks = await VexMoraBridge.libraryTools.parseXML(text, 'bench.xml');
+    return { stored: await VexMoraBridge.save(), tracks: VexMoraBridge.state.tracks.length };
+  }, generateCollection(TRACKS, 7));
+  if (!library.stored) throw new Error('the library could not be stored');
+  await tab.evaluate(() => VexMoraBridge.navigate('generator'));
+
+  const rounds = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    rounds.push(await tab.evaluate(async () => {
+      const frames = [];
+      let running = true;
+      const tick = (t) => { frames.push(t); if (running) requestAnimationFrame(tick); };
+      const overlay = document.getElementById('activityOverlay');
+      let overlayAt = NaN;
+      const watch = new MutationObserver(() => { if (Number.isNaN(overlayAt) && !overlay.hidden) overlayAt = performance.now(); });
+      watch.observe(overlay, { attributes: true, childList: true, subtree: true, characterData: true });
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      requestAnimationFrame(tick);
+      const before = VexMoraBridge.state.generated;
+      const pressed = performance.now();
+      await VexMoraBridge.generate(false, {});
+      const installed = performance.now();
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      running = false;
+      watch.disconnect();
+      const firstFrame = frames.find((t) => t > pressed);
+      let gap = firstFrame - pressed;
+      for (let i = 1; i < frames.length; i++) if (frames[i] > pressed) gap = Math.max(gap, frames[i] - Math.max(frames[i - 1], pressed));
+      return {
+        ok: VexMoraBridge.state.generated !== before, tracks: VexMoraBridge.state.generated.length,
+        gap, totalMs: installed - pressed, firstFrameMs: firstFrame - pressed, overlayMs: overlayAt - pressed,
+      };
+    }));
+  }
+  if (rounds.some((r) => !r.ok)) throw new Error('a generation failed: ' + JSON.stringify(rounds));
+  const worst = (key) => Math.max(...rounds.map((r) => r[key]));
+  const mean = (key) => rounds.reduce((sum, r) => sum + r[key], 0) / rounds.length;
+  console.log(`generation on a library of ${library.tracks} tracks (${ROUNDS} rounds, sets of ${rounds[0].tracks})`);
+  console.log(`  first frame after the press         ${ms(worst('firstFrameMs'))}   (overlay shown after ${worst('overlayMs').toFixed(0)} ms)`);
+  console.log(`  longest gap between frames          ${ms(worst('gap'))}   (goal <= 100 ms)`);
+  console.log(`  press to installed set              ${ms(mean('totalMs'))}`);
+} finally {
+  await site.close();
+}

@@ -1,0 +1,35 @@
+// ESLint for the interface: every name a page script uses must be defined, so
+// a misspelt or missing optional call fails the run instead of staying off.
+import globals from 'globals';
+
+// Globals a page script may use besides the browser's: what each area's modules
+// publish on the window. A new module adds its global under its area.
+const PUBLISHED = {
+  shell: [],
+  core: [],
+  library: ['VexMoraLibrary'],
+  sets: ['VexMoraEligibility'],
+  prep: [],
+  live: ['VexMoraLiveModel', 'VexMoraLiveTruth', 'VexMoraLiveDirection', 'VexMoraLiveNext', 'VexMoraLiveScreen', 'VexMoraLive'],
+  settings: [],
+  help: [],
+};
+
+const published = Object.fromEntries(Object.values(PUBLISHED).flat().map((name) => [name, 'readonly']));
+
+export default [
+  {
+    files: ['web/**/*.js'],
+    languageOptions: {
+      ecmaVersion: 2022,
+      sourceType: 'script',
+      globals: { ...globals.browser, ...published },
+    },
+    rules: { 'no-undef': 'error' },
+  },
+  {
+    // The models also load as CommonJS modules.
+    files: ['web/library/vm-library.js', 'web/sets/vm-generator-eligibility.js', 'web/live/live-model.js', 'web/live/vm-live-truth.js'],
+    languageOptions: { globals: { module: 'readonly', require: 'readonly' } },
+  },
+];

@@ -1,0 +1,32 @@
+#include "core/config/test_settings.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace quarnel {
+
+TestSettings read_test_settings() {
+  TestSettings settings;
+  if (const char* port = std::getenv("QUARNEL_TEST_BRIDGE_PORT")) {
+    char* end = nullptr;
+    const long value = std::strtol(port, &end, 10);
+    if (end != port && *end == '\0' && value > 0 && value < 65536) settings.bridge_port = static_cast<int>(value);
+  }
+  if (const char* folder = std::getenv("QUARNEL_TEST_RESOURCE_FOLDER"); folder && *folder)
+    settings.resource_folder = std::filesystem::path(folder);
+  if (const char* parents = std::getenv("QUARNEL_TEST_REMOVABLE_MEDIA")) {
+    std::vector<std::filesystem::path> folders;
+    std::string_view rest = parents;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find(':');
+      if (end != 0) folders.emplace_back(std::string(rest.substr(0, end)));
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+    }
+    settings.removable_media_parents = std::move(folders);
+  }
+  return settings;
+}
+
+}  // namespace quarnel

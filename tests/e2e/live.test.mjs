@@ -1,0 +1,101 @@
+// The LIVE desk of the real program against the stand-in bridge it starts:
+// connection on showing LIVE, a scripted scenario's decks with their verdicts,
+// the spacing of polls, capture pause and resume, and the stop line.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { freePort, launchQuarnel, makeHome, quarnelBinary, waitFor } from '../support/e2e.mjs';
+import { ROOT } from '../support/web-vm.mjs';
+
+const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
+const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
+const live = (expr) => `JSON.parse(JSON.stringify(window.VexMoraLive.state.${expr}))`;
+
+function scenario(port, body) {
+  return new Promise((resolve, reject) => {
+    const text = JSON.stringify(body);
+    const request = http.request({ host: '127.0.0.1', port, method: 'POST', path: '/__stand-in/scenario', headers: { 'Content-Length': Buffer.byteLength(text) } }, (response) => {
+      response.resume();
+      response.on('end', resolve);
+    });
+    request.on('error', reject);
+    request.end(text);
+  });
+}
+
+describe('the LIVE desk with the stand-in bridge', () => {
+  let app;
+  let main;
+  let home;
+  let port;
+  const logFile = () => path.join(home, '.local/share/com.vexmora.pro/bridge-runtime.log');
+
+  before(async () => {
+    home = makeHome();
+    port = await freePort();
+    app = await launchQuarnel({
+      home,
+      env: { QUARNEL_TEST_BRIDGE_PORT: String(port), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support') },
+    });
+    main = await app.page({ label: 'main' });
+    await main.waitFor(CORE_READY, { timeout: 30000 });
+    await main.waitFor('window.VexMoraLook?.mounted === true && !!document.getElementById("vmLiveConnect")', { timeout: 30000 });
+  });
+  after(() => {
+    app?.close();
+    if (home) fs.rmSync(home, { recursive: true, force: true });
+  });
+
+  test('showing LIVE connects, follows the scripted decks, pauses, resumes and stops', async () => {
+    await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
+    await main.waitFor('document.getElementById("vmLiveStatus").textContent === "Bridge accessible · synchronisation démarrée"', { timeout: 60000 });
+    await main.evaluate('window.VexMoraI18n.setLocale("en")');
+    await main.waitFor('document.getElementById("vmLiveStatus").textContent === "Bridge reachable · sync started"');
+    await main.evaluate('window.VexMoraI18n.setLocale("fr")');
+
+    await scenario(port, { decks: [
+      { deck: 1, title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A', elapsed: 30, duration: 360, playing: false },
+      { deck: 2, title: '<b>Harbour</b> Lights', artist: 'Mara Veldt', bpm: 126, key: '9A', elapsed: 10, duration: 330, playing: true },
+    ] });
+    await main.waitFor('window.VexMoraLive.state.decks.some((d) => d.deck === 2 && d.playing) && window.VexMoraLive.state.focus.status === "confirmed"', { timeout: 20000 });
+    const view = await main.evaluate(live('decks.map((d) => [d.deck, d.title, d.playing])'));
+    assert.deepEqual(view, [[1, 'Midnight Drive', false], [2, '<b>Harbour</b> Lights', true]]);
+    assert.equal(await main.evaluate(live('focus.deck')), 2);
+    assert.equal(await main.evaluate('document.getElementById("vmDeckTitle2").textContent'), '<b>Harbour</b> Lights');
+    assert.equal(await main.evaluate('document.querySelectorAll("#live b").length > 0 && !document.getElementById("vmDeckTitle2").querySelector("b")'), true);
+
+    for (const locale of ['fr', 'en']) {
+      await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
+      for (const [width, height] of [[1440, 900], [980, 650]]) {
+        await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
+        await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
+        await main.screenshot(path.join(shots, `live-${locale}-${width}x${height}.png`));
+      }
+    }
+    await main.client.Emulation.clearDeviceMetricsOverride();
+    await main.evaluate('window.VexMoraI18n.setLocale("fr")');
+
+    await main.evaluate('document.getElementById("vmLiveCapturePause").click()');
+    await main.waitFor('document.getElementById("vmLiveStatus").textContent === "Capture LIVE suspendue à votre demande" && !document.getElementById("vmLiveCaptureResume").hidden', { timeout: 10000 });
+    await main.evaluate('document.getElementById("vmLiveCaptureResume").click()');
+    await main.waitFor('document.getElementById("vmLiveStatus").textContent === "Capture LIVE autorisée"', { timeout: 10000 });
+
+    // Polls follow the 480 ms tick: never more than one per period.
+    const polls = (from) => (fs.readFileSync(logFile(), 'utf8').slice(from).match(/now-playing/g) || []).length;
+    const first = fs.readFileSync(logFile(), 'utf8').length;
+    await waitFor(() => polls(first) >= 1, { timeout: 5000, what: 'a poll' });
+    const start = fs.readFileSync(logFile(), 'utf8').length;
+    const startedAt = Date.now();
+    await waitFor(() => polls(start) >= 12, { timeout: 20000, what: 'twelve polls' });
+    const count = polls(start);
+    // One poll may be in flight at each end of the window.
+    assert.ok(count <= (Date.now() - startedAt) / 480 + 2, `${count} polls in ${Date.now() - startedAt} ms`);
+
+    await main.evaluate('document.getElementById("vmLiveStop").click()');
+    await waitFor(() => /\nSTOP \d+-\d+\n/.test(fs.readFileSync(logFile(), 'utf8')), { timeout: 15000, what: 'the stand-in to receive the stop line' });
+    assert.equal(await main.evaluate('window.VexMoraLive.state.connected'), false);
+    assert.equal(await main.evaluate('document.getElementById("vmLiveStatus").textContent'), 'Synchronisation arrêtée. Aucun morceau n’est actuellement suivi.');
+  });
+});

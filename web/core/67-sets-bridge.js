@@ -1,0 +1,10 @@
+// The set screens as the modules loaded after the core reach them.
+
+if (typeof VexMoraBridge !== 'undefined') {
+  Object.assign(VexMoraBridge, {
+    renderSet: () => renderSet(),
+    renderSaved: () => renderSaved(),
+    addPlanB: (t) => addPlanB(t),
+    markEventPlayed: () => markEventPlayed(),
+  });
+}

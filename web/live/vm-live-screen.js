@@ -1,0 +1,73 @@
+/* The LIVE screen's markup: the header light and actions, the status line,
+   the rekordbox deck cards, the connection and raw diagnostic panels. The
+   engine fills the ids; nothing here touches the page at load. */
+(function (root) {
+  'use strict';
+
+  function deckCard(n) {
+    const hidden = n > 2 ? ' hidden' : '';
+    return `<article class="vm-live-deck" id="vmDeckCard${n}"${hidden}>
+      <header><b class="vm-live-deck-no">DECK ${n}</b><span class="vm-live-deck-status" id="vmDeckStatus${n}">VIDE</span></header>
+      <h4 class="vm-live-deck-title" id="vmDeckTitle${n}">Aucun morceau détecté</h4>
+      <p class="vm-live-deck-artist" id="vmDeckArtist${n}"></p>
+      <p class="vm-live-deck-source"><span id="vmDeckSource${n}">Source inconnue</span> <span id="vmDeckSourceInfo${n}"></span></p>
+      <dl class="vm-live-deck-metrics">
+        <div><dt>BPM</dt><dd id="vmDeckBpm${n}">—</dd></div>
+        <div><dt>KEY</dt><dd id="vmDeckKey${n}">—</dd></div>
+        <div><dt>▶</dt><dd id="vmDeckElapsed${n}">—</dd></div>
+        <div><dt>◀</dt><dd id="vmDeckRemaining${n}">—</dd></div>
+      </dl>
+      <div class="vm-live-deck-bar"><span id="vmDeckProgress${n}"></span></div>
+      <p class="vm-live-deck-match" id="vmDeckMatch${n}"></p>
+    </article>`;
+  }
+
+  const manualOptions = [1, 2, 3, 4].map((n) => `<option value="${n}">Deck ${n} · manuel</option>`).join('');
+
+  const template = `
+  <div class="vm-live-head">
+    <div class="vm-live-light" id="vmLiveBridgeLight" data-tone="off">
+      <span class="vm-live-dot" aria-hidden="true"></span>
+      <span><b id="vmLiveBridgeLightLabel">Bridge hors ligne</b><small id="vmLiveBridgeLightDetail">Connexion automatique à l’ouverture de LIVE</small></span>
+    </div>
+    <div class="vm-live-actions">
+      <button type="button" class="btn accent" id="vmLiveConnect">Connecter Rekordbox</button>
+      <button type="button" class="btn" id="vmLiveCapturePause" hidden>Suspendre la capture</button>
+      <button type="button" class="btn" id="vmLiveCaptureResume" hidden>Reprendre la capture</button>
+    </div>
+  </div>
+  <p class="vm-live-status" id="vmLiveStatus" role="status" aria-live="polite">En attente du Bridge local.</p>
+  <section class="vm-live-panel" id="vmLiveDecksPanel">
+    <h3>Platines Rekordbox</h3>
+    <div class="vm-live-panel-tools">
+      <label class="vm-live-check"><input type="checkbox" id="vmLiveFourDecks"> Afficher les decks 3 et 4</label>
+      <select id="vmLiveManualDeck" aria-label="Deck de référence"><option value="0">Automatique · lecture confirmée uniquement</option>${manualOptions}</select>
+    </div>
+    <div class="vm-live-decks">${[1, 2, 3, 4].map(deckCard).join('')}</div>
+    <p class="vm-live-focus" id="vmLiveFocusState">En attente du Bridge.</p>
+  </section>
+  <div class="vm-live-duo">
+    <section class="vm-live-panel" id="vmLiveBridgePanel">
+      <h3>Connexion Bridge</h3>
+      <dl class="vm-live-facts">
+        <div><dt>Version</dt><dd id="vmLiveBridgeVersion">Non vérifiée</dd></div>
+        <div><dt>État</dt><dd id="vmLiveBridgeState">Non connecté</dd></div>
+        <div><dt>Serato</dt><dd id="vmLiveSeratoState">Détection non effectuée</dd></div>
+      </dl>
+      <p id="vmLivePerformance">Mesure de latence en attente.</p>
+      <p class="vm-live-hint">Endpoint fixe : 127.0.0.1:47831 · aucune donnée envoyée sur Internet.</p>
+      <div class="vm-live-actions">
+        <button type="button" class="btn" id="vmLiveCheck">Rafraîchir Bridge</button>
+        <button type="button" class="btn" id="vmLiveStop">Arrêter LIVE</button>
+        <button type="button" class="btn" id="vmLiveCheckSerato">Détecter Serato</button>
+      </div>
+    </section>
+    <section class="vm-live-panel" id="vmLiveRawPanel">
+      <h3>Diagnostic · Rekordbox brut</h3>
+      <pre class="vm-live-raw" id="vmLiveRaw">Aucune réponse reçue.</pre>
+      <p class="vm-live-hint">Routes du Bridge : <code data-i18n-ignore>/api/ping</code> · <code data-i18n-ignore>/api/diagnostics</code></p>
+    </section>
+  </div>`;
+
+  root.VexMoraLiveScreen = Object.freeze({ version: 2, template });
+})(typeof window !== 'undefined' ? window : globalThis);
