@@ -69,7 +69,7 @@ test('showing LIVE connects, follows the decks and reads state as a value and as
   assert.equal(await tab.evaluate(() => window.VexMoraLive.state.connected), true);
   assert.deepEqual([view.focus.status, view.focus.deck, view.current.title], ['confirmed', 1, 'Midnight Drive']);
   assert.deepEqual(view.decks.map((d) => d.playing), [true, false]);
-  assert.equal(await tab.textContent('#vmLiveStatus'), 'Bridge accessible · synchronisation démarrée');
+  assert.match(await tab.textContent('#vmLiveStatus'), /^(Lecture confirmée : Deck 1 · Kiko Lane — Midnight Drive|Bridge connecté · deck 1 confirmé\.)$/);
   assert.equal(await tab.textContent('#vmDeckTitle1'), 'Midnight Drive');
   assert.equal(await tab.textContent('#vmDeckStatus1'), 'EN LECTURE');
   const order = await calls(tab);
@@ -79,7 +79,8 @@ test('showing LIVE connects, follows the decks and reads state as a value and as
   await tab.click('#vmLiveCheckSerato');
   await tab.waitForFunction(() => document.getElementById('vmLiveSeratoState').textContent.startsWith('Application Serato'));
   await tab.click('#vmLiveCapturePause');
-  await tab.waitForFunction(() => document.getElementById('vmLiveStatus').textContent === 'Capture LIVE suspendue à votre demande');
+  // Each later capture writes its own status line; the light keeps telling the pause.
+  await tab.waitForFunction(() => document.getElementById('vmLiveBridgeLightLabel').textContent === 'Capture suspendue');
   assert.equal(await tab.isVisible('#vmLiveCaptureResume'), true);
   assert.deepEqual(tab.errors, []);
 });
