@@ -24,6 +24,11 @@
     thin: 'BPM et tonalité insuffisants pour une suggestion fiable.',
   });
 
+  // Data inside a French text stays as it is; composite lines are translated piece by piece.
+  const I18n = () => root.VexMoraI18n || null;
+  const raw = (v) => (I18n() ? I18n().raw(String(v ?? '')) : String(v ?? ''));
+  const tr = (text) => (I18n() ? I18n().message(text) : text);
+
   const isObject = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
   const seconds = (ms) => (Number(ms) / 1000).toFixed(1);
 
@@ -46,17 +51,17 @@
   function performanceLine(capture) {
     const p = partsOf(capture);
     const perf = p.performance;
-    if (perf.lastScanMs === undefined || perf.lastScanMs === null) return 'Première capture Windows en cours…';
+    if (perf.lastScanMs === undefined || perf.lastScanMs === null) return tr('Première capture Windows en cours…');
     const age = Number.isFinite(Number(perf.ageMs)) && perf.ageMs !== null ? seconds(perf.ageMs) + ' s' : '—';
-    let line = 'Capture Windows : ' + perf.lastScanMs + ' ms · dernière mesure : ' + age;
-    if (perf.scanDelayed) line += ' · capture Windows lente ' + seconds(perf.scanPendingForMs || 0) + ' s';
-    if (p.identityPending) line += ' · titre/deck en vérification' + (p.pendingDecks.length ? ' D' + p.pendingDecks.join('/D') : '');
-    if (p.uncertain) line += ' · visibilité Rekordbox incertaine ' + Math.round((Number(perf.uncertainForMs) || 0) / 1000) + ' s';
-    if (p.stale) line += ' · donnée périmée';
-    if (perf.mode) line += ' · ' + perf.mode;
-    if (perf.scanFailures) line += ' · tentatives échouées ' + perf.scanFailures;
-    if (p.error) line += ' · erreur : ' + p.error.slice(0, 90);
-    return line;
+    const parts = [tr('Capture Windows : ' + raw(perf.lastScanMs) + ' ms · dernière mesure : ' + raw(age))];
+    if (perf.scanDelayed) parts.push(tr('capture Windows lente ' + raw(seconds(perf.scanPendingForMs || 0)) + ' s'));
+    if (p.identityPending) parts.push(tr('titre/deck en vérification') + (p.pendingDecks.length ? ' D' + p.pendingDecks.join('/D') : ''));
+    if (p.uncertain) parts.push(tr('visibilité Rekordbox incertaine ' + raw(Math.round((Number(perf.uncertainForMs) || 0) / 1000)) + ' s'));
+    if (p.stale) parts.push(tr('donnée périmée'));
+    if (perf.mode) parts.push(String(perf.mode));
+    if (perf.scanFailures) parts.push(tr('tentatives échouées ' + raw(perf.scanFailures)));
+    if (p.error) parts.push(tr('erreur : ' + raw(p.error.slice(0, 90))));
+    return parts.join(' · ');
   }
 
   function qualityKey(capture) {
@@ -330,7 +335,7 @@
       const n = ref.deck === null || ref.deck === undefined ? '—' : ref.deck;
       if (changed) {
         if (grew) desk.drawHistory();
-        desk.status((focus.status === 'confirmed' ? 'Lecture confirmée : Deck ' : 'Référence manuelle : Deck ') + n + ' · ' + displayName(ref), 'good');
+        desk.status((focus.status === 'confirmed' ? 'Lecture confirmée : Deck ' : 'Référence manuelle : Deck ') + raw(n) + ' · ' + raw(displayName(ref)), 'good');
         if (richEnough(ref, match.matchedId)) {
           suggest.final();
           if (suggest.served(S.current)) {
@@ -344,7 +349,7 @@
         }
         return focus.status;
       }
-      desk.status(focus.status === 'confirmed' ? 'Bridge connecté · deck ' + n + ' confirmé.' : 'Référence manuelle Deck ' + n + ' (ON AIR non vérifié).', 'good');
+      desk.status(focus.status === 'confirmed' ? 'Bridge connecté · deck ' + raw(n) + ' confirmé.' : 'Référence manuelle Deck ' + raw(n) + ' (ON AIR non vérifié).', 'good');
       if (played || loadedChanged) {
         suggest.redraw();
         if (suggest.shownCount() < 4 && suggest.poolSize() >= 32) suggest.compute(S.current, { fresh: true });
@@ -356,13 +361,13 @@
       const match = desk.match(ref);
       S.noTrack = true;
       suggest.provisional();
-      desk.status('Deck ' + focus.deck + ' chargé · ' + displayName(ref) + ' · lecture non confirmée.', 'info');
+      desk.status('Deck ' + raw(focus.deck) + ' chargé · ' + raw(displayName(ref)) + ' · lecture non confirmée.', 'info');
       if (richEnough(ref, match.matchedId)) {
         const reference = Object.assign({}, ref, { matchKind: match.kind, matchedId: match.matchedId, inactive: true, confirmed: false });
         if (!suggest.served(reference)) suggest.compute(reference, {});
-        suggest.notice('Préparation basée sur le Deck ' + focus.deck + ' chargé. Ce deck n’est pas déclaré ON AIR tant que sa lecture n’est pas confirmée.');
+        suggest.notice('Préparation basée sur le Deck ' + raw(focus.deck) + ' chargé. Ce deck n’est pas déclaré ON AIR tant que sa lecture n’est pas confirmée.');
       } else {
-        suggest.notice('Deck ' + focus.deck + ' chargé, mais BPM/tonalité insuffisants pour préparer NEXT avant PLAY.');
+        suggest.notice('Deck ' + raw(focus.deck) + ' chargé, mais BPM/tonalité insuffisants pour préparer NEXT avant PLAY.');
       }
       return 'loaded';
     }
@@ -374,7 +379,7 @@
     }
     if (S.current) S.current = Object.assign({}, S.current, { inactive: true });
     if (focus.status === 'transition') {
-      desk.status('MIX EN COURS · ' + focus.reason + ' Choisis un deck de référence pour les suggestions.', 'warn');
+      desk.status('MIX EN COURS · ' + raw(tr(focus.reason)) + ' Choisis un deck de référence pour les suggestions.', 'warn');
       suggest.notice('Deux decks avancent : les propositions précédentes sont conservées. Choisis le sortant pour recalculer.');
     } else if (focus.status === 'ambiguous') {
       desk.status('Plusieurs decks chargés ; aucune lecture confirmée.', 'info');
@@ -382,7 +387,7 @@
     } else if (!S.decks.length && older.status === 'unconfirmed') {
       desk.status('Bridge connecté · morceau non encore confirmé.', 'info');
     } else {
-      desk.status('Bridge connecté · ' + focus.reason, 'info');
+      desk.status('Bridge connecté · ' + raw(tr(focus.reason)), 'info');
     }
     return focus.status;
   }

@@ -399,6 +399,7 @@
 
   const suggest = Suggest.create({
     raw,
+    tr: (text) => I.message(text),
     settings: () => S.direction,
     storeSetting: (key, value) => storeDirection(key, value),
     tracks: libraryTracks,
@@ -806,8 +807,11 @@
     title.textContent = History.displayName(row.track);
     const facts = doc.createElement('p');
     const bpm = Number(row.track.bpm) ? Number(row.track.bpm).toFixed(1) : '—';
-    I.text(facts, 'Transition ' + raw(Math.round(row.transition)) + ' · énergie ' + raw(row.energy) + ' · ' + raw(bpm) + ' BPM · ' + raw(row.track.key || '—')
-      + (row.planned ? ' · prévu dans le set' : '') + (row.genreStatus === 'unverified' ? ' · genre à vérifier' : ''));
+    const parts = [I.message('Transition ' + raw(Math.round(row.transition))), I.message('énergie ' + raw(row.energy)), bpm + ' BPM', String(row.track.key || '—')];
+    if (row.planned) parts.push(I.message('prévu dans le set'));
+    if (row.genreStatus === 'unverified') parts.push(I.message('genre à vérifier'));
+    facts.setAttribute('data-i18n-ignore', '');
+    facts.textContent = parts.join(' · ');
     body.append(title, facts);
     card.append(score, body);
     return card;
@@ -886,7 +890,7 @@
     label.setAttribute('data-i18n-ignore', '');
     label.textContent = History.displayName(entry);
     const deck = doc.createElement('span');
-    if (entry.deck) I.text(deck, ' · Deck ' + raw(entry.deck));
+    if (entry.deck) deck.textContent = ' · ' + I.message('Deck ' + raw(entry.deck));
     const button = doc.createElement('button');
     button.type = 'button';
     button.className = 'btn small';
@@ -906,7 +910,7 @@
     label.setAttribute('data-i18n-ignore', '');
     label.textContent = ' · ' + History.displayName(entry);
     const deck = doc.createElement('span');
-    if (entry.deck) I.text(deck, ' · Deck ' + raw(entry.deck));
+    if (entry.deck) deck.textContent = ' · ' + I.message('Deck ' + raw(entry.deck));
     row.append(time, label, deck);
     return row;
   }
@@ -1043,7 +1047,11 @@
       poll();
     });
     root.addEventListener('vexmora:artwork-updated', () => drawAll());
-    root.addEventListener('vexmora:language-changed', () => drawAll());
+    root.addEventListener('vexmora:language-changed', () => {
+      drawAll();
+      drawHistory();
+      drawSuggestions(suggest.shown(), { provisional: suggest.view().provisional, empty: '' });
+    });
     root.addEventListener('pagehide', stopTimer);
     root.addEventListener('beforeunload', stopTimer);
   }

@@ -25,12 +25,16 @@
   const MODES = Object.freeze({ hybrid: 'Hybride', guided: 'Set guidé', free: 'LIVE libre' });
   const SOURCES = Object.freeze({ all: 'Toutes sources', local: 'Local', streaming: 'Streaming' });
 
-  const plural = (n, word) => n + ' ' + word + (n > 1 ? 's' : '');
+  const identityText = { raw: (v) => String(v ?? ''), tr: (v) => v };
 
-  function summaryText(settings, raw) {
+  // A composite line is translated piece by piece; data stays as it is.
+  function summaryText(settings, words) {
+    const { raw, tr } = words || identityText;
     const s = D.settings(settings);
-    return D.NAMES[s.direction] + ' · Énergie cible ' + s.targetEnergy + '/100' + (s.styleTarget ? ' · Pivot ' + raw(s.styleTarget) : '')
-      + ' · ' + MODES[s.mode] + ' · ' + SOURCES[s.source];
+    const parts = [tr(D.NAMES[s.direction]), tr('Énergie cible ' + raw(s.targetEnergy) + '/100')];
+    if (s.styleTarget) parts.push(tr('Pivot ' + raw(s.styleTarget)));
+    parts.push(tr(MODES[s.mode]), tr(SOURCES[s.source]));
+    return parts.join(' · ');
   }
 
   function sceneText(settings, plan, raw) {
@@ -42,9 +46,10 @@
       + raw(plan.next.name || plan.next.title || '') + '.';
   }
 
-  function styleOptionText(option) {
-    const tail = option.count ? ' · ' + plural(option.count, 'titre') : ' · ' + option.label;
-    return { text: option.icon + ' ' + option.value + ' · ' + option.compatibility + '%' + tail, title: (option.label || 'Compatibilité') + ' · ' + option.compatibility + '%' };
+  function styleOptionText(option, words) {
+    const { tr } = words || identityText;
+    const tail = option.count ? option.count + ' ' + tr(option.count > 1 ? 'titres' : 'titre') : tr(option.label);
+    return { text: option.icon + ' ' + option.value + ' · ' + option.compatibility + '% · ' + tail, title: tr(option.label || 'Compatibilité') + ' · ' + option.compatibility + '%' };
   }
 
   // Compares two lists as the intent feedback reads them.
@@ -58,9 +63,10 @@
     return 'updated';
   }
 
-  function intentMessage(direction, tone, count) {
-    const name = D.NAMES[direction] || direction;
-    if (tone === 'steady-same') return '✓ ' + name + ' déjà active · ' + plural(count, 'proposition') + ' prête' + (count > 1 ? 's' : '') + '.';
+  function intentMessage(direction, tone, count, words) {
+    const { raw, tr } = words || identityText;
+    const name = raw(tr(D.NAMES[direction] || direction));
+    if (tone === 'steady-same') return '✓ ' + name + ' déjà active · ' + raw(count) + (count > 1 ? ' propositions prêtes.' : ' proposition prête.');
     if (tone === 'empty') return '⚠ ' + name + ' appliquée · aucune alternative fiable avec les filtres actuels.';
     if (tone === 'recalibrated') return '✓ ' + name + ' appliquée · mêmes candidats, priorité recalibrée.';
     if (tone === 'steady') return '✓ ' + name + ' appliquée · ces candidats restent les plus adaptés.';
@@ -68,7 +74,9 @@
   }
 
   function create(deps) {
-    const raw = deps.raw || ((v) => String(v ?? ''));
+    const raw = deps.raw || identityText.raw;
+    const tr = deps.tr || identityText.tr;
+    const words = { raw, tr };
     const st = {
       token: 0, inFlight: '', served: '', stability: '',
       prepared: null, intents: null, previousTop: {}, styles: null,
@@ -144,7 +152,7 @@
       const signature = rows.map((r) => [r.value, r.count, r.compatibility, r.band].join(':')).join('|');
       const changed = !st.styles || st.styles.signature !== signature;
       st.styles = { basis, rows, signature };
-      if (changed) deps.drawStyles(rows.map((row) => Object.assign({}, row, styleOptionText(row))));
+      if (changed) deps.drawStyles(rows.map((row) => Object.assign({}, row, styleOptionText(row, words))));
     }
 
     function finishList(ranked, previous) {
@@ -181,10 +189,13 @@
     function resultNotice(result, primary, ms) {
       const rows = result.rows.slice(0, SHOWN);
       const fallback = rows.filter((r) => r.genreStatus === 'unverified').length;
-      let text = fallback ? fallback + ' proposition(s) de secours avec genre à vérifier' : rows.length + ' proposition(s) prêtes';
-      if (rows.length > 1) text += ' · ' + result.diverse.uniqueArtists + ' artiste(s) · ' + result.diverse.uniqueFamilies + ' titre(s) distinct(s)';
-      if (result.stable.retained > 1) text += ' · ' + result.stable.retained + ' maintenue(s)';
-      return text + (primary ? ' · pré-calculées · instantané' : ' · ' + ms + ' ms');
+      const parts = [fallback ? tr(raw(fallback) + ' proposition(s) de secours avec genre à vérifier') : tr(raw(rows.length) + ' proposition(s) prêtes')];
+      if (rows.length > 1) {
+        parts.push(tr(raw(result.diverse.uniqueArtists) + ' artiste(s)'), tr(raw(result.diverse.uniqueFamilies) + ' titre(s) distinct(s)'));
+      }
+      if (result.stable.retained > 1) parts.push(tr(raw(result.stable.retained) + ' maintenue(s)'));
+      parts.push(primary ? tr('pré-calculées · instantané') : raw(ms) + ' ms');
+      return parts.join(' · ');
     }
 
     function usePool(result, primary, ms) {
@@ -242,7 +253,7 @@
         st.provisional = false;
         const ms = Math.round(deps.now() - started);
         usePool(result, primary, ms);
-        if (feedback) feedback.finish(TASK, st.shown.length + ' proposition(s) · ' + ms + ' ms', 'good');
+        if (feedback) feedback.finish(TASK, raw(st.shown.length) + ' proposition(s) · ' + raw(ms) + ' ms', 'good');
         return true;
       } catch (error) {
         if (mine !== st.token) return false;
@@ -267,11 +278,11 @@
         st.stability = st.served;
         usePool(ready, true, 0);
         const tone = intentTone(before, st.shown, sameIntent);
-        setFeedback(direction, intentMessage(direction, tone, st.shown.length), tone === 'steady-same' ? 'steady' : tone);
+        setFeedback(direction, intentMessage(direction, tone, st.shown.length, words), tone === 'steady-same' ? 'steady' : tone);
         deps.drawDirection();
         return 'instant';
       }
-      if (D.PRIMARY.includes(direction)) setFeedback(direction, '✓ ' + D.NAMES[direction] + ' appliquée · préparation initiale des propositions…', 'updated');
+      if (D.PRIMARY.includes(direction)) setFeedback(direction, '✓ ' + raw(tr(D.NAMES[direction])) + ' appliquée · préparation initiale des propositions…', 'updated');
       deps.drawDirection();
       if (!reference) {
         clearRows();
@@ -280,7 +291,7 @@
       return compute(reference, {}).then(() => {
         if (!D.PRIMARY.includes(direction)) {
           const tone = intentTone(before, st.shown, sameIntent);
-          setFeedback(direction, intentMessage(direction, tone, st.shown.length), tone === 'steady-same' ? 'steady' : tone);
+          setFeedback(direction, intentMessage(direction, tone, st.shown.length, words), tone === 'steady-same' ? 'steady' : tone);
         }
         return 'computed';
       });
@@ -373,7 +384,7 @@
         const feedback = deps.feedback();
         if (feedback) feedback.finish(TASK, text, 'good');
       },
-      summaryText: () => summaryText(settings(), raw),
+      summaryText: () => summaryText(settings(), words),
       sceneText: () => sceneText(settings(), st.plan, raw),
     };
   }
