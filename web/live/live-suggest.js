@@ -106,7 +106,7 @@
     }
 
     function notice(text) {
-      st.notice = text || '';
+      st.notice = text ? tr(text) : '';
       deps.drawNotice(st.notice, !st.shown.length && !st.pool.length);
     }
 
@@ -298,7 +298,7 @@
     }
 
     function setFeedback(direction, message, tone) {
-      st.feedback = { direction, message, tone, stamp: deps.now() };
+      st.feedback = { direction, message: tr(message), tone, stamp: Date.now() };
       deps.drawFeedback(st.feedback);
       deps.publish();
     }
