@@ -54,9 +54,29 @@
 
   const titleOf = (t) => (t ? t.name || t.title || '' : '');
 
+  // Libraries keep their track records: the key is remembered per record while its fields stay.
+  const identities = new WeakMap();
   function identity(track) {
     if (!track) return '|';
-    return text(track.artist) + '|' + text(titleOf(track));
+    const artist = track.artist;
+    const title = titleOf(track);
+    const known = typeof track === 'object' ? identities.get(track) : null;
+    if (known && known.artist === artist && known.title === title) return known.key;
+    const key = text(artist) + '|' + text(title);
+    if (typeof track === 'object') identities.set(track, { artist, title, key });
+    return key;
+  }
+
+  const genreTexts = new Map();
+  function genreText(genre) {
+    const raw = String(genre ?? '');
+    let out = genreTexts.get(raw);
+    if (out === undefined) {
+      out = text(raw);
+      if (genreTexts.size > 4096) genreTexts.clear();
+      genreTexts.set(raw, out);
+    }
+    return out;
   }
 
   function energy(track) {
@@ -158,9 +178,11 @@
   // ---- scores -----------------------------------------------------------
 
   function scoreTarget(base, from, candidate, rawSettings) {
-    const s = settings(rawSettings);
-    const e = energy(candidate);
-    const c = energy(from);
+    return scoreWith(base, energy(from), from && from.genre, candidate, energy(candidate), settings(rawSettings));
+  }
+
+  // The score with normalised settings and both energies known.
+  function scoreWith(base, c, fromGenre, candidate, e, s) {
     let goal = s.targetEnergy;
     let bonus = 0;
     if (s.direction === 'rise') {
@@ -179,8 +201,8 @@
       goal = Math.min(goal, Math.max(28, c - 12));
       if (e > c + 3) bonus -= 18;
     } else if (s.direction === 'change') {
-      const genre = text(candidate && candidate.genre);
-      if (genre && genre !== text(from && from.genre)) bonus += 8;
+      const genre = genreText(candidate && candidate.genre);
+      if (genre && genre !== genreText(fromGenre)) bonus += 8;
     }
     let styleFit = 0;
     if (s.styleTarget) {
@@ -232,24 +254,30 @@
       if (seedId !== undefined && seedId !== null && track.id === seedId) continue;
       const key = identity(track);
       if (key === seedKey || !bpmCompatible(seedBpm, track.bpm)) continue;
-      out.push({ track, key, source: sourceOf(track, opts), order: i });
+      out.push({ track, key, source: sourceOf(track, opts), order: i, energy: energy(track) });
     }
     return out;
   }
 
+  const ALLOW = Object.freeze({ status: 'allow', reason: '' });
+  const REJECT = Object.freeze({ status: 'reject', reason: '' });
+  const NO_POLICY = Object.freeze({ status: 'unverified', reason: 'Politique de genres non chargée' });
+
   function guardAnswer(answer) {
-    if (answer === false) return { status: 'reject', reason: '' };
-    if (answer === true || answer === undefined || answer === null) return { status: 'allow', reason: '' };
-    if (typeof answer === 'object') return { status: answer.status || 'allow', reason: answer.reason || '' };
-    return { status: 'allow', reason: '' };
+    if (answer === false) return REJECT;
+    if (answer && typeof answer === 'object') return answer.status && typeof answer.reason === 'string' ? answer : { status: answer.status || 'allow', reason: answer.reason || '' };
+    return ALLOW;
   }
 
   function genreDecision(seed, target, rawSettings, policy) {
-    const s = settings(rawSettings);
+    return decideGenre(seed, target, settings(rawSettings), policy);
+  }
+
+  function decideGenre(seed, target, s, policy) {
     if (s.styleTarget && styleAffinity(s.styleTarget, target && target.genre) >= 0.48) {
       return { status: 'allow', reason: 'Pivot style ciblé : ' + s.styleTarget };
     }
-    if (typeof policy !== 'function') return { status: 'unverified', reason: 'Politique de genres non chargée' };
+    if (typeof policy !== 'function') return NO_POLICY;
     return guardAnswer(policy(seed, target, s.direction));
   }
 
@@ -265,43 +293,68 @@
     return (a, b) => (useStyle ? b.styleFit - a.styleFit : 0) || b.score - a.score || b.transition - a.transition;
   }
 
+  // The best `limit` rows in ranking order without sorting every candidate:
+  // a row enters only when it beats the current last; ties keep library order.
+  function bestRows(limit, useStyle) {
+    const rows = [];
+    const better = (a, b) => (useStyle && a.styleFit !== b.styleFit ? a.styleFit > b.styleFit
+      : a.score !== b.score ? a.score > b.score : a.transition > b.transition);
+    return {
+      rows,
+      offer(row) {
+        if (rows.length >= limit && !better(row, rows[rows.length - 1])) return;
+        let at = rows.length;
+        while (at > 0 && better(row, rows[at - 1])) at -= 1;
+        rows.splice(at, 0, row);
+        if (rows.length > limit) rows.pop();
+      },
+      wants(probe) {
+        return rows.length < limit || better(probe, rows[rows.length - 1]);
+      },
+    };
+  }
+
   // Steps shared by one direction and the three intents: the per-candidate
   // transition is given, so it can be reused across directions.
   function rankScored(seed, scored, rawSettings, options) {
     const s = settings(rawSettings);
     const opts = options || {};
-    const guard = typeof opts.guard === 'function' ? opts.guard : (from, to, st) => genreDecision(from, to, st, opts.policy);
-    const strict = [];
-    const fallback = [];
+    const guard = typeof opts.guard === 'function' ? (from, to) => guardAnswer(opts.guard(from, to, s)) : (from, to) => decideGenre(from, to, s, opts.policy);
+    const limit = intIn(opts.limit, 1, 128, opts.defaultLimit || 8);
+    const unavailable = typeof opts.fileUnavailable === 'function' ? opts.fileUnavailable : () => false;
+    const useStyle = !!s.styleTarget;
+    const strict = bestRows(limit, useStyle);
+    const fallback = bestRows(limit, useStyle);
+    const seedEnergy = energy(seed);
+    const bonus = PLANNED_BONUS[s.mode];
+    const probe = { styleFit: 0, score: 0, transition: 0 };
+    let strictCount = 0;
+    let fallbackCount = 0;
     for (const { entry, transition } of scored) {
       if (isExcluded(opts.excluded, entry.key)) continue;
       if (s.source !== 'all' && entry.source.type !== s.source) continue;
       if (!Number.isFinite(transition)) continue;
-      const decision = guardAnswer(guard(seed, entry.track, s));
+      const decision = guard(seed, entry.track);
       if (decision.status === 'reject') continue;
-      if (decision.status === 'unverified' && !opts.allowUnverified) continue;
-      const target = scoreTarget(transition, seed, entry.track, s);
+      const unverified = decision.status === 'unverified';
+      if (unverified && !opts.allowUnverified) continue;
+      const target = scoreWith(transition, seedEnergy, seed && seed.genre, entry.track, entry.energy ?? energy(entry.track), s);
       const planned = plannedOf(opts.plan, entry);
-      const rank = target.rank + (planned ? PLANNED_BONUS[s.mode] : 0);
-      const row = {
-        track: entry.track, score: Math.round(clamp(rank, 0, 100)), transition, energy: target.energy, energyFit: target.energyFit,
-        goal: target.goal, planned, source: entry.source, genreStatus: decision.status === 'unverified' ? 'unverified' : 'allow',
-        genreReason: decision.reason, styleFit: target.styleFit,
-      };
-      (row.genreStatus === 'allow' ? strict : fallback).push(row);
+      const score = Math.round(clamp(target.rank + (planned ? bonus : 0), 0, 100));
+      const bucket = unverified ? fallback : strict;
+      if (unverified) fallbackCount += 1;
+      else strictCount += 1;
+      probe.styleFit = target.styleFit;
+      probe.score = score;
+      probe.transition = transition;
+      if (!bucket.wants(probe) || (entry.source.type === 'local' && unavailable(entry.track))) continue;
+      bucket.offer({
+        track: entry.track, score, transition, energy: target.energy, energyFit: target.energyFit, goal: target.goal, planned,
+        source: entry.source, genreStatus: unverified ? 'unverified' : 'allow', genreReason: decision.reason, styleFit: target.styleFit,
+      });
     }
-    const order = compareRows(!!s.styleTarget);
-    strict.sort(order);
-    fallback.sort(order);
-    const limit = intIn(opts.limit, 1, 128, opts.defaultLimit || 8);
-    const unavailable = typeof opts.fileUnavailable === 'function' ? opts.fileUnavailable : () => false;
-    const rows = [];
-    for (const row of strict.concat(fallback)) {
-      if (rows.length >= limit) break;
-      if (row.source.type === 'local' && unavailable(row.track)) continue;
-      rows.push(row);
-    }
-    return { rows, summary: { strictAvailable: strict.length, fallbackAvailable: fallback.length, preparedCount: scored.length } };
+    const rows = strict.rows.concat(fallback.rows).slice(0, limit);
+    return { rows, summary: { strictAvailable: strictCount, fallbackAvailable: fallbackCount, preparedCount: scored.length } };
   }
 
   function transitionOf(options) {
@@ -453,23 +506,28 @@
       if (s.source !== 'all' && entry.source.type !== s.source) continue;
       if (isExcluded(opts.excluded, entry.key)) continue;
       if (entry.source.type === 'local' && unavailable(entry.track)) continue;
-      const genre = text(entry.track.genre);
+      const genre = genreText(entry.track.genre);
       if (!genre) continue;
       if (!groups.has(genre)) groups.set(genre, { value: String(entry.track.genre).trim(), entries: [] });
       groups.get(genre).entries.push(entry);
     }
     const collator = new Intl.Collator('fr');
-    const selected = text(s.styleTarget);
+    const selected = genreText(s.styleTarget);
     const kept = Array.from(groups.entries())
       .sort((a, b) => b[1].entries.length - a[1].entries.length || collator.compare(a[0], b[0]))
       .slice(0, Math.max(maxStyles + 6, 18));
     if (selected && groups.has(selected) && !kept.some(([key]) => key === selected)) kept.push([selected, groups.get(selected)]);
     const seedEnergy = energy(seed);
     const rows = kept.map(([key, group]) => {
-      const near = group.entries
-        .map((entry) => ({ entry, distance: 3 * tempoGap(seed && seed.bpm, entry.track.bpm) + 0.35 * Math.abs(energy(entry.track) - seedEnergy) }))
-        .sort((a, b) => a.distance - b.distance)
-        .slice(0, sample);
+      const near = [];
+      for (const entry of group.entries) {
+        const distance = 3 * tempoGap(seed && seed.bpm, entry.track.bpm) + 0.35 * Math.abs((entry.energy ?? energy(entry.track)) - seedEnergy);
+        if (near.length >= sample && distance >= near[near.length - 1].distance) continue;
+        let at = near.length;
+        while (at > 0 && distance < near[at - 1].distance) at -= 1;
+        near.splice(at, 0, { entry, distance });
+        if (near.length > sample) near.pop();
+      }
       const scores = near.map(({ entry }) => clamp(Number(score(seed, entry.track)) || 0, 0, 100)).sort((a, b) => b - a);
       const compatibility = Math.round(clamp(0.5 * (scores[0] || 0) + 0.35 * mean(scores.slice(0, 3)) + 0.15 * mean(scores.slice(0, 5))
         + depthOf(group.entries.length), 0, 100));

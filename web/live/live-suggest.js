@@ -112,7 +112,12 @@
 
     function visible() {
       const excluded = excludedFn();
-      return st.pool.filter((row) => !excluded(D.identity(row.track))).slice(0, SHOWN);
+      const rows = [];
+      for (const row of st.pool) {
+        if (rows.length >= SHOWN) break;
+        if (!excluded(D.identity(row.track))) rows.push(row);
+      }
+      return rows;
     }
 
     function redraw() {
@@ -140,7 +145,7 @@
     function rankOptions(extra) {
       return Object.assign({
         transition: deps.transition, excluded: excludedFn(), plan: st.plan, allowUnverified: true, fileUnavailable: unavailable,
-        guard: (from, to, s) => D.genreDecision(from, to, s, deps.policy()),
+        policy: deps.policy(),
       }, extra);
     }
 
