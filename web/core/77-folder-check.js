@@ -74,7 +74,7 @@ async function checkAudioFolder(files) {
     renderLibrary();
     finishActivity('Vérification terminée. Les morceaux streaming restent disponibles.', 'done', 1400);
   } catch (error) {
-    finishActivity(`Vérification impossible : ${failureText(error)}`, 'error', 3000);
+    finishActivity(`Vérification impossible : ${failureText(error)}`, 'bad', 3000);
   } finally {
     if (input) {
       input.disabled = false;
@@ -171,7 +171,7 @@ function connectFolderHandle(handle, restoring) {
       showToast(`Dossier « ${handle.name} » connecté et mémorisé.`, 'good', 6500);
       return result;
     } catch (error) {
-      finishActivity(failureText(error), 'error', 3000);
+      finishActivity(failureText(error), 'bad', 3000);
       throw error;
     } finally {
       folderHandleBusy.running = null;
