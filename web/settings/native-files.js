@@ -319,6 +319,7 @@
       }
       markConnected(report.root, stats.files);
       st.restoreFailed = false;
+      st.lastError = null;
       st.durations.restoreMs = elapsed(started);
       if (st.durations.startupToReadyMs === undefined) st.durations.startupToReadyMs = now() - st.startedAt;
       note('restore-ready', { files: stats.files, matched: stats.matched, durations: { ...st.durations } });
