@@ -74,7 +74,8 @@ test('a folder chosen in the settings panel is reviewed, connected, matched and 
   try {
     let main = await mainPage(app);
     await importFile(main, writeCollection(home, music));
-    await main.evaluate('VexMoraProductUX.navigate("settings41", "data")');
+    // The page's own navigation row leads to the settings page.
+    await main.evaluate(`document.querySelector('.coreNav [data-go="settings"]').click()`);
     await main.waitFor(PHASE('offline'));
     await main.evaluate('document.getElementById("vmNativeChoose").click()');
     await main.waitFor('document.getElementById("vm617FolderFeedback")?.getAttribute("data-stage") === "ready"', { timeout: 30000 });
@@ -95,7 +96,7 @@ test('a folder chosen in the settings panel is reviewed, connected, matched and 
     await screenshots(main, 'music-folder-panel', `document.getElementById('activityOverlay').classList.contains('hidden')`);
 
     // The library's verification button reuses the connected folder.
-    await main.evaluate('VexMoraBridge.navigate("library")');
+    await main.evaluate(`document.querySelector('.coreNav [data-go="library"]').click()`);
     await main.evaluate('document.getElementById("verifyAuthorizedFiles").click()');
     await main.waitFor('VexMoraBridge.state.folderCheck?.native === true', { timeout: 30000 });
     assert.match(await main.evaluate('document.getElementById("folderReport").textContent'), /2 chemin\(s\) correspondant\(s\), 0 nom\(s\) à confirmer, 0 ambigu\(s\), 1 non retrouvé\(s\)/);

@@ -699,7 +699,7 @@
     ui.root = element('p', 'vmNativeRoot', 'vm14616-root');
     ui.status = element('p', 'vmNativeStatus', 'vm14616-status');
     ui.status.setAttribute('aria-live', 'polite');
-    const actions = element('div', null, 'vm14616-actions');
+    const actions = element('div', null, 'vm14616-panel-actions');
     ui.choose = safety.button('wx.folder.choose', () => pick(), 'btn primary');
     ui.choose.id = 'vmNativeChoose';
     ui.rescan = plainButton(() => indexText(2), () => scan());
