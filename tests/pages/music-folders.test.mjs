@@ -88,6 +88,26 @@ test('a failed restore is not retried by focus for 30 s and is retried after', a
   await tab.close();
 });
 
+test('a listing of another folder than the saved one fails the restore and declares nothing missing', async () => {
+  const tab = await hostPage(`
+    window.__host.native_probe_music_folder = () => ({ configured: true, connected: true, root: 'E:/Music', state: 'connected' });
+    window.__host.native_restore_music_index = () => window.__report('F:/Other', [{ absolutePath: 'F:/Other/a.mp3', relativePath: 'a.mp3', bytes: 1, modifiedMs: 1 }]);
+  `);
+  await until(tab, () => document.getElementById('vmNativeStatus')?.getAttribute('data-phase') === 'error');
+  const seen = await tab.evaluate(() => ({
+    status: document.getElementById('vmNativeStatus').textContent,
+    library: document.getElementById('vmNativeLibraryStatus').textContent,
+    track: VexMoraBridge.nativeStatus({ id: 'x', location: 'file://localhost/E:/Music/b.mp3' }).status,
+    failed: JSON.parse(localStorage.getItem('vexmora:stu8:diagnostic:v1')).find((e) => e.event === 'restore-failed'),
+    choose: document.getElementById('vmNativeChoose').disabled,
+  }));
+  assert.equal(seen.status, 'Erreur du dossier · FOLDER_CHANGED_DURING_RESTORE');
+  assert.equal(seen.library, seen.status);
+  assert.equal(seen.track, 'unconnected');
+  assert.deepEqual([seen.failed.code, seen.failed.error, seen.choose], ['FOLDER_CHANGED_DURING_RESTORE', 'FOLDER_CHANGED_DURING_RESTORE', false]);
+  await tab.close();
+});
+
 test('a folder without audio files offers only Cancel, and closing cancels the prepared selection', async () => {
   const tab = await hostPage(`
     window.__host.native_select_music_directory = () => 'E:/Empty';
