@@ -12,7 +12,7 @@ const COMMANDS = [
   'native_probe_music_folder', 'native_restore_music_index', 'native_resume_music_checks', 'native_scan_music_folder',
   'native_select_music_directory', 'native_prepare_music_folder', 'native_commit_music_folder', 'native_cancel_music_folder',
   'native_get_music_folder', 'native_add_music_folder', 'native_remove_music_folder', 'native_clear_music_folder',
-  'native_file_access_diagnostic', 'native_check_music_file',
+  'native_file_access_diagnostic', 'native_check_music_file', 'native_export_text',
 ];
 const HOST = {
   commands: Object.fromEntries(COMMANDS.map((cmd) => [cmd, new Function('args', `return window.__host[${JSON.stringify(cmd)}](args);`)])),
@@ -28,6 +28,7 @@ const BASE = `
     native_get_music_folder: () => ({ root: null, extraRoots: [] }),
     native_file_access_diagnostic: () => ({ issues: [], errorPaths: 0, omittedIssues: 0, retryDelaySeconds: 30, repairPerformed: false }),
     native_cancel_music_folder: () => null,
+    native_export_text: (args) => ({ path: '/home/dj/' + args.suggestedName, bytes: new TextEncoder().encode(args.content).length, receipt: 'r-1' }),
   };
   window.__report = (root, files, extra) => Object.assign({ root, files, visited: files.length, unreadable: 0, truncated: false, elapsedMs: 1,
     cacheHit: false, excludedDirectories: 0, errors: [], rootReadable: true, pendingChecks: 0, waitingPaths: [], restored: false,
@@ -59,6 +60,14 @@ test('a saved folder on a disconnected disk reads "Disque déconnecté" and decl
   }));
   assert.deepEqual(seen, { root: 'E:\\Music', missing: 'unconnected', panelFirst: 'vmNativePanel', verify: true, input: true });
   assert.equal((await callsOf(tab, 'native_restore_music_index')).length, 0);
+  await tab.click('#vmNativeDiagnostic');
+  await until(tab, () => window.__QUARNEL_CALLS__.some((c) => c.cmd === 'native_export_text'));
+  const [exported] = await callsOf(tab, 'native_export_text');
+  const record = JSON.parse(exported.content);
+  assert.equal(exported.suggestedName, 'Quarnel-diagnostic.json');
+  assert.deepEqual([record.version, record.phase, record.nativeState, record.lastError, record.fileAccess.retryDelaySeconds],
+    ['STU21.8.7.1', 'offline', 'offline', null, 30]);
+  assert.ok(record.journal.some((e) => e.event === 'startup') && Number.isFinite(record.durations.probeMs));
   await tab.close();
 });
 
