@@ -105,3 +105,22 @@ test('summary and scene lines', () => {
   ];
   for (const [before, after, tone] of cases) assert.equal(Suggest.intentTone(before, after, false), tone);
 });
+
+test('bad input gives its defined result without throwing', async () => {
+  const bare = Array.from({ length: 50000 }, (unused, i) => ({ id: 'b' + i, name: 'Bare ' + i, artist: 'A' + (i % 50) }));
+  const cases = [
+    ['an empty library', { tracks: [] }, reference, 0, Suggest.TEXTS.none],
+    ['50,000 tracks without tempo or key', { tracks: bare }, reference, 10, null],
+    ['a reference not in the library', {}, { artist: 'Ghost', title: 'None', matchedId: null, bpm: 124, key: '8A' }, 10, null],
+    ['every candidate already played', { excluded: () => true }, reference, 0, Suggest.TEXTS.none],
+  ];
+  for (const [name, setup, ref, shown, notice] of cases) {
+    const { s, log } = engine(setup);
+    await s.compute(ref, {});
+    assert.equal(s.shownCount(), shown, name);
+    if (notice) assert.equal(log.notices.at(-1), notice, name);
+  }
+  const { s } = engine();
+  await s.changeSetting('styleTarget', 'x'.repeat(500), reference);
+  assert.equal(s.view().styleOptions[0].value.length, 80);
+});
