@@ -379,7 +379,7 @@
     }
     if (S.current) S.current = Object.assign({}, S.current, { inactive: true });
     if (focus.status === 'transition') {
-      desk.status('MIX EN COURS · ' + raw(tr(focus.reason)) + ' Choisis un deck de référence pour les suggestions.', 'warn');
+      desk.status('MIX EN COURS · ' + focus.reason + ' Choisis un deck de référence pour les suggestions.', 'warn');
       suggest.notice('Deux decks avancent : les propositions précédentes sont conservées. Choisis le sortant pour recalculer.');
     } else if (focus.status === 'ambiguous') {
       desk.status('Plusieurs decks chargés ; aucune lecture confirmée.', 'info');
@@ -387,7 +387,7 @@
     } else if (!S.decks.length && older.status === 'unconfirmed') {
       desk.status('Bridge connecté · morceau non encore confirmé.', 'info');
     } else {
-      desk.status('Bridge connecté · ' + raw(tr(focus.reason)), 'info');
+      desk.status('Bridge connecté · ' + focus.reason, 'info');
     }
     return focus.status;
   }

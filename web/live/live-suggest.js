@@ -64,8 +64,8 @@
   }
 
   function intentMessage(direction, tone, count, words) {
-    const { raw, tr } = words || identityText;
-    const name = raw(tr(D.NAMES[direction] || direction));
+    const { raw } = words || identityText;
+    const name = D.NAMES[direction] || direction;
     if (tone === 'steady-same') return '✓ ' + name + ' déjà active · ' + raw(count) + (count > 1 ? ' propositions prêtes.' : ' proposition prête.');
     if (tone === 'empty') return '⚠ ' + name + ' appliquée · aucune alternative fiable avec les filtres actuels.';
     if (tone === 'recalibrated') return '✓ ' + name + ' appliquée · mêmes candidats, priorité recalibrée.';
@@ -287,7 +287,7 @@
         deps.drawDirection();
         return 'instant';
       }
-      if (D.PRIMARY.includes(direction)) setFeedback(direction, '✓ ' + raw(tr(D.NAMES[direction])) + ' appliquée · préparation initiale des propositions…', 'updated');
+      if (D.PRIMARY.includes(direction)) setFeedback(direction, '✓ ' + D.NAMES[direction] + ' appliquée · préparation initiale des propositions…', 'updated');
       deps.drawDirection();
       if (!reference) {
         clearRows();
@@ -303,8 +303,9 @@
     }
 
     function setFeedback(direction, message, tone) {
+      // Published in the current language; drawn from the French so a language change redraws it.
       st.feedback = { direction, message: tr(message), tone, stamp: Date.now() };
-      deps.drawFeedback(st.feedback);
+      deps.drawFeedback(Object.assign({}, st.feedback, { message }));
       deps.publish();
     }
 
