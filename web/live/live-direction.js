@@ -107,7 +107,25 @@
     return shared ? Math.min(0.72, 0.48 + 0.12 * shared) : 0;
   }
 
-  function leadArtist(track) {
+  // Per track record, while its artist and title stay: the list helpers read them for every ranking.
+  const facts = new WeakMap();
+  function factsOf(track) {
+    if (!track || typeof track !== 'object') return { lead: leadOf(track), family: familyOf(track) };
+    const artist = track.artist;
+    const title = titleOf(track);
+    let known = facts.get(track);
+    if (!known || known.artist !== artist || known.title !== title) {
+      known = { artist, title, lead: leadOf(track), family: null };
+      facts.set(track, known);
+    }
+    if (known.family === null) known.family = familyOf(track, known.lead);
+    return known;
+  }
+
+  const leadArtist = (track) => factsOf(track).lead;
+  const trackFamilyKey = (track) => factsOf(track).family;
+
+  function leadOf(track) {
     const artist = String((track && track.artist) || '');
     const cut = artist.split(/\s(?:feat\.?|ft\.?|featuring|vs\.?|x)\s|[,;&+]/i)[0];
     const lead = text(cut);
@@ -133,10 +151,10 @@
     return text(title) || text(raw);
   }
 
-  function trackFamilyKey(track) {
+  function familyOf(track, knownLead) {
     const title = canonicalTitle(track);
     if (title.split(' ').filter(Boolean).length >= 3 || title.length >= 18) return title;
-    const lead = leadArtist(track);
+    const lead = knownLead === undefined ? leadOf(track) : knownLead;
     return lead ? lead + '|' + title : title;
   }
 
@@ -330,10 +348,7 @@
     const probe = { styleFit: 0, score: 0, transition: 0 };
     let strictCount = 0;
     let fallbackCount = 0;
-    for (const { entry, transition } of scored) {
-      if (isExcluded(opts.excluded, entry.key)) continue;
-      if (s.source !== 'all' && entry.source.type !== s.source) continue;
-      if (!Number.isFinite(transition)) continue;
+    for (const { entry, transition } of opts.prefilteredFrom ? scored : kept(scored, s, opts)) {
       const decision = guard(seed, entry.track);
       if (decision.status === 'reject') continue;
       const unverified = decision.status === 'unverified';
@@ -354,7 +369,14 @@
       });
     }
     const rows = strict.rows.concat(fallback.rows).slice(0, limit);
-    return { rows, summary: { strictAvailable: strictCount, fallbackAvailable: fallbackCount, preparedCount: scored.length } };
+    const preparedCount = opts.prefilteredFrom || scored.length;
+    return { rows, summary: { strictAvailable: strictCount, fallbackAvailable: fallbackCount, preparedCount } };
+  }
+
+  // Candidates that no direction can keep are left out once for all intents.
+  function kept(scored, s, opts) {
+    return scored.filter(({ entry, transition }) => Number.isFinite(transition) && !isExcluded(opts.excluded, entry.key)
+      && (s.source === 'all' || entry.source.type === s.source));
   }
 
   function transitionOf(options) {
@@ -374,9 +396,12 @@
   function rankPreparedIntents(seed, prepared, rawSettings, intents, options) {
     const wanted = PRIMARY.filter((d) => !Array.isArray(intents) || intents.includes(d));
     const scored = scoreAll(seed, prepared, options);
+    const base = settings(rawSettings);
     const opts = Object.assign({ defaultLimit: 128 }, options);
+    const usable = kept(scored, base, opts);
+    opts.prefilteredFrom = scored.length;
     const out = {};
-    for (const direction of wanted) out[direction] = rankScored(seed, scored, Object.assign({}, settings(rawSettings), { direction }), opts);
+    for (const direction of wanted) out[direction] = rankScored(seed, usable, Object.assign({}, base, { direction }), opts);
     return out;
   }
 
