@@ -4,7 +4,7 @@ import { createContext, loadCore, evaluate } from '../support/web-vm.mjs';
 import { clickTrain, tone, RATE } from '../support/audio-signals.mjs';
 
 const ctx = createContext();
-loadCore(ctx, (n) => n === '20-keys.js' || n === '74-audio-measure.js');
+loadCore(ctx, (n) => n === '20-keys.js' || n === '80-audio-measure.js');
 const measure = evaluate(ctx, 'vmMeasureAudio');
 const normalizeKey = evaluate(ctx, 'normalizeKey');
 

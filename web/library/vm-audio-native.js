@@ -139,5 +139,20 @@
     return pass;
   }
 
+  // Without a call from the client, the hand-over installs itself from the
+  // client's public members once they exist (the client publishes late).
+  function installFromPage(tries = 40) {
+    const files = root.VexMoraNativeFiles;
+    const hooks = root.VexMoraNativeHooks;
+    const host = root.__QUARNEL__ && root.__QUARNEL__.core;
+    if (root.__VM_STU8_AUDIO_REUSE || !host) return;
+    if (!files || !hooks) {
+      if (tries > 0) setTimeout(() => installFromPage(tries - 1), 250);
+      return;
+    }
+    install({ files, hooks, invoke: (cmd, args) => host.invoke(cmd, args), installReport: (report) => hooks.connect(report) });
+  }
+
   root.VexMoraNativeAnalysis = Object.freeze({ TEXTS, install, nativeReader, pathKey });
+  if (doc) root.addEventListener('vexmora:workspace-ready', () => installFromPage());
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -291,4 +291,6 @@ const nativeAudioHooks = {
   cancelAnalysis: cancelAudioAnalysisV2182,
   text: (key, params) => (Object.hasOwn(AUDIO_PASS_TEXTS, key) ? plainText(audioPassText(key, params)) : ''),
 };
+// The music index publishes its hooks in an earlier core file: the members are
+// merged into that object, never put in its place.
 globalThis.VexMoraNativeHooks = Object.assign(globalThis.VexMoraNativeHooks || {}, nativeAudioHooks);
