@@ -142,7 +142,6 @@ function runHooks(point, ...args) {
 //   duplicate cleanup     "prepareCleanup" (group index or null, skip-scan flag, entry id to preselect)
 //   live services         "liveState" (the shared LIVE line of the health check)
 //   manual                "installManual"
-//   audio analysis        "audioAnalysisBadge" (the per-track badge markup)
 const coreServices = new Map();
 
 function provideCore(name, fn) {

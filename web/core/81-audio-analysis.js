@@ -5,9 +5,7 @@
 
 const AUDIO_PASS_TEXTS = {
   idle: ['ui.a9f8151a43b9', 'Sélectionne ton dossier musical, puis lance l’analyse. Aucun fichier audio n’est envoyé.'],
-  nothingNew: ['ui.56c5de5fce7c', 'Aucun nouveau fichier associé à analyser'],
-  preservedCount: ['ui.a737f06c3595', 'Analyses existantes conservées : {n}'],
-  unassociatedCount: ['ui.93b9d1682efb', 'Références non associées · pas nécessairement absentes : {n}'],
+  nothingNew: ['ui.0ef27ab1e99d', 'Aucun nouveau fichier associé à analyser · Analyses existantes conservées : {preserved} · Références non associées · pas nécessairement absentes : {unassociated}'],
   taskTitle: ['ui.46e7254aba58', 'Analyse audio locale'],
   taskDetail: ['ui.4875d357956e', '{n} fichiers à examiner · bouton Arrêter disponible'],
   unsupported: ['ui.aaf521dcf6e8', 'Analyse audio non prise en charge par ce navigateur.'],
@@ -215,8 +213,7 @@ async function runAudioPass(nativeReader) {
   Object.assign(AA, counts);
   if (!queue.length) {
     AA.feedbackPhase = 'completed';
-    AA.status = [audioPassText('nothingNew'), audioPassText('preservedCount', { n: counts.preserved }),
-      audioPassText('unassociatedCount', { n: counts.unassociated })].map(plainText).join(' · ');
+    AA.status = audioPassText('nothingNew', counts);
     renderAudioAnalysis();
     return;
   }

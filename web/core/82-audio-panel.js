@@ -201,7 +201,8 @@ function installAudioLayer() {
 }
 
 onCore('boot:audio-styles', installAudioLayer);
+onCore('refresh', renderAudioAnalysis);
 onCore('diagnostics', audioDiagnosticsBox);
 onCore('self-test', audioSelfTestBox);
-provideCore('audioAnalysisBadge', audioAnalysisBadge);
-Object.assign(VexMoraBridge.libraryTools, { analysisBusy: () => AA.busy });
+// The library rows show the badge: it reaches them through the bridge.
+Object.assign(VexMoraBridge.libraryTools, { analysisBusy: () => AA.busy, audioAnalysisBadge: (t) => audioAnalysisBadge(t) });

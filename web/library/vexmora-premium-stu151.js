@@ -264,14 +264,9 @@
       if (show) visible += 1;
     }
     empty.hidden = visible > 0;
-    const raw = (v) => (i18n() ? i18n().raw(String(v)) : String(v));
-    parts.count.replaceChildren();
-    for (const piece of [raw(visible), ' ', text('shown'), ' · ', raw(parts.total), ' ', text('analysed')]) {
-      const span = el('span');
-      if (typeof piece === 'string') span.textContent = piece;
-      else write(span, piece);
-      parts.count.appendChild(span);
-    }
+    const number = (v) => el('span', '', i18n() ? i18n().raw(String(v)) : String(v));
+    parts.count.replaceChildren(number(visible), ' ', el('span', '', text('shown')), ' · ', number(parts.total), ' ',
+      el('span', '', text('analysed')));
   }
 
   function restyle() {
@@ -299,8 +294,9 @@
   function install() {
     root.addEventListener('vexmora:audio-results-rendered', () => { if (doc.body.classList.contains('vm151-enabled')) restyle(); });
     root.addEventListener('vexmora:library-dialog-opened', paint);
+    // The player's toggle is not looked for: this build has no player area yet.
     root.addEventListener('vexmora:workspace-ready', () => {
-      if (!root.VexMoraProductUX || !doc.getElementById('proPlayerToggle')) return;
+      if (!root.VexMoraProductUX) return;
       doc.body.classList.add('vm151-enabled');
       paint();
     });
