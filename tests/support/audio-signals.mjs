@@ -2,7 +2,7 @@
 // Nothing here comes from outside recordings.
 export const RATE = 11025;
 
-// Short decaying 1 kHz clicks at `bpm` over a quiet bed (a quiet A minor chord
+// Short decaying 3 kHz clicks (above the key band) at `bpm` over a quiet bed (a quiet A minor chord
 // unless given): onsets are only read after sound, never after digital silence.
 export function clickTrain(bpm, seconds, { rate = RATE, bed = tone([220, 261.63, 329.63], seconds, 0.05, rate) } = {}) {
   const samples = Float32Array.from(bed);
@@ -11,7 +11,7 @@ export function clickTrain(bpm, seconds, { rate = RATE, bed = tone([220, 261.63,
   for (let start = 0; start < samples.length; start += period) {
     const at = Math.round(start);
     for (let i = 0; i < click && at + i < samples.length; i += 1) {
-      samples[at + i] += 0.8 * Math.exp(-i / (click / 4)) * Math.sin((2 * Math.PI * 1000 * i) / rate);
+      samples[at + i] += 0.8 * Math.exp(-i / (click / 4)) * Math.sin((2 * Math.PI * 3000 * i) / rate);
     }
   }
   return samples;

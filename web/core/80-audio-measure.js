@@ -93,13 +93,14 @@ function vmMeasureAudio(x, r) {
 
   // Radix-2, in place, on one window already in bit-reversed order.
   function fft(re, im, tables) {
+    const { cos, sin } = tables;
     for (let size = 2; size <= WINDOW; size *= 2) {
       const half = size / 2;
       const step = WINDOW / size;
       for (let start = 0; start < WINDOW; start += size) {
         for (let k = 0; k < half; k += 1) {
-          const wr = tables.cos[k * step];
-          const wi = tables.sin[k * step];
+          const wr = cos[k * step];
+          const wi = sin[k * step];
           const a = start + k;
           const b = a + half;
           const tr = re[b] * wr - im[b] * wi;
@@ -117,14 +118,21 @@ function vmMeasureAudio(x, r) {
     const tables = fftTables();
     const re = new Float64Array(WINDOW);
     const im = new Float64Array(WINDOW);
-    const chroma = new Array(12).fill(0);
+    const chroma = new Float64Array(12);
     const hop = Math.max(WINDOW, Math.round(r / 2));
+    // Each bin's pitch class, or -1 outside the key band: the same for every window.
+    const pitchClass = new Int8Array(WINDOW / 2).fill(-1);
+    for (let k = 1; k < WINDOW / 2; k += 1) {
+      const f = (k * r) / WINDOW;
+      if (f >= 65 && f <= 2100) pitchClass[k] = ((Math.round(69 + 12 * Math.log2(f / 440)) % 12) + 12) % 12;
+    }
     let total = 0;
     let weighted = 0;
     let bass = 0;
     for (let start = 0; start + WINDOW <= n; start += hop) {
+      const { reverse, hann } = tables;
       for (let k = 0; k < WINDOW; k += 1) {
-        re[tables.reverse[k]] = x[start + k] * tables.hann[k];
+        re[reverse[k]] = x[start + k] * hann[k];
         im[k] = 0;
       }
       fft(re, im, tables);
@@ -134,10 +142,7 @@ function vmMeasureAudio(x, r) {
         total += p;
         weighted += p * f;
         if (f < 200) bass += p;
-        if (f >= 65 && f <= 2100) {
-          const note = Math.round(69 + 12 * Math.log2(f / 440));
-          chroma[((note % 12) + 12) % 12] += Math.sqrt(p);
-        }
+        if (pitchClass[k] >= 0) chroma[pitchClass[k]] += Math.sqrt(p);
       }
     }
     return { chroma, centroid: weighted / (total || 1), bass: bass / (total || 1) };

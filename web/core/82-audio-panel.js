@@ -137,11 +137,9 @@ function startAudioAnalysis() {
 
 function renderAudioSummary(box) {
   const v2 = audioV2Tracks();
-  const lead = plainText(audioPanelText('summaryCounts', { v2: v2.length, measured: audioMeasuredCount() }));
+  const lead = audioPanelText('summaryCounts', { v2: v2.length, measured: audioMeasuredCount() });
   const tail = v2.length ? audioPanelText('summaryRoles', { roles: rawText(dominantRoles(v2)) }) : audioPanelText('summaryRerun');
-  const line = vmElement('span', null);
-  line.append(lead, plainText(tail));
-  box.replaceChildren(vmElement('b', audioPanelText('summaryTitle')), ' ', line);
+  box.replaceChildren(vmElement('b', audioPanelText('summaryTitle')), ' ', vmElement('span', lead), vmElement('span', tail));
 }
 
 function renderAudioAnalysis() {
@@ -202,6 +200,8 @@ function installAudioLayer() {
 
 onCore('boot:audio-styles', installAudioLayer);
 onCore('refresh', renderAudioAnalysis);
+// The role labels of the summary are written in the language of the moment.
+if (typeof window !== 'undefined') window.addEventListener('vexmora:language-changed', () => renderAudioAnalysis());
 onCore('diagnostics', audioDiagnosticsBox);
 onCore('self-test', audioSelfTestBox);
 // The library rows show the badge: it reaches them through the bridge.
