@@ -58,6 +58,8 @@ test('bands: explicit bands are resampled, envelopes derived, anything else is e
   assert.ok(derived.mid.every((v) => Math.abs(v - 0.41) < 1e-9));
   assert.ok(derived.high.every((v) => Math.abs(v - 0.11) < 1e-9), 'a flat envelope only keeps the 0.22 share');
   for (const none of [[], null, 'abc', 7]) assert.equal(W.bands(none, 8).empty, true);
+  const huge = W.bands(Array.from({ length: 100000 }, (_, i) => (i < 50000 ? 0 : 1)), 64);
+  assert.deepEqual([huge.mid[0], huge.mid[31], huge.mid[32], huge.mid[63]], [0, 0, 0.82, 0.82], '100,000 values average per column');
 });
 
 test('draw paints background, middle line, bars, played part and cursor on any context', () => {

@@ -7,7 +7,26 @@ import { openSite, waitForCoreReady } from '../support/pages.mjs';
 import { clickTrain, tone, wavBytes } from '../support/audio-signals.mjs';
 
 const LOOK = 'window.VexMoraLook = { mounted: false, replaces: () => false };';
+// 8-bit mono WAV of digital silence: small bytes for a long decoded length.
+function silentWav(seconds, rate = 3000) {
+  const out = Buffer.alloc(44 + seconds * rate, 128);
+  out.write('RIFF', 0, 'ascii');
+  out.writeUInt32LE(36 + seconds * rate, 4);
+  out.write('WAVEfmt ', 8, 'ascii');
+  out.writeUInt32LE(16, 16);
+  out.writeUInt16LE(1, 20);
+  out.writeUInt16LE(1, 22);
+  out.writeUInt32LE(rate, 24);
+  out.writeUInt32LE(rate, 28);
+  out.writeUInt16LE(1, 32);
+  out.writeUInt16LE(8, 34);
+  out.write('data', 36, 'ascii');
+  out.writeUInt32LE(seconds * rate, 40);
+  return out;
+}
+
 const FILES = {
+  long: silentWav(21 * 60).toString('base64'),
   good: wavBytes(clickTrain(120, 6)).toString('base64'),
   short: wavBytes(tone([440], 1.5)).toString('base64'),
   silent: wavBytes(new Float32Array(11025 * 4)).toString('base64'),
@@ -48,16 +67,17 @@ const passState = (tab) => tab.evaluate(() => ({
   summary: document.getElementById('audioV22Summary')?.textContent || '',
 }));
 
-test('one good file is measured while too short, silent and broken files become issues', async () => {
-  const tab = await libraryPage(['good', 'short', 'silent', 'broken']);
+test('one good file is measured while too short, silent, broken and too long files become issues', async () => {
+  const tab = await libraryPage(['good', 'short', 'silent', 'broken', 'long']);
   await tab.evaluate(() => runLocalAnalysis());
   const s = await passState(tab);
   assert.equal(s.phase, 'error', 'a failed track marks the pass');
-  assert.deepEqual(s.versions, [2, null, null, null]);
-  assert.match(s.status, /^Analyse V2 terminée : 1 nouveaux profils DJ, 0 déjà à jour, 3 échecs, 0 fichiers non reliés/);
+  assert.deepEqual(s.versions, [2, null, null, null, null]);
+  assert.match(s.status, /^Analyse V2 terminée : 1 nouveaux profils DJ, 0 déjà à jour, 4 échecs, 0 fichiers non reliés/);
   assert.equal(s.issues[0], 'Artist 1 — Title short : Fichier trop court pour une analyse');
   assert.equal(s.issues[1], 'Artist 2 — Title silent : Signal silencieux ou trop faible pour une estimation fiable.');
   assert.match(s.issues[2], /^Artist 3 — Title broken : ./, 'the decoder’s own text');
+  assert.equal(s.issues[3], 'Artist 4 — Title long : Fichier de plus de 20 minutes');
   const track = await tab.evaluate(() => ({ ...S.tracks[0] }));
   assert.equal(track.audioBpm, 119, 'a 120 BPM train shares its lag with 119');
   assert.equal(track.audioKey, '8A');
@@ -108,6 +128,24 @@ test('a stop while measuring answers at once and writes nothing', async () => {
   assert.equal(s.phase, 'cancelled');
   assert.equal(s.busy, false);
   assert.equal(s.worker, null);
+  assert.deepEqual((await passState(tab)).versions, [null, null]);
+});
+
+test('a stop during decoding takes effect once the decoding ends: no worker, no result', async () => {
+  const tab = await libraryPage(['good', 'good']);
+  const s = await tab.evaluate(async () => {
+    const match = coreService('localAudioMatch');
+    provideCore('localAudioMatch', (t) => {
+      const file = match(t);
+      return { name: file.name, size: file.size, lastModified: file.lastModified,
+        arrayBuffer: async () => { const bytes = await file.arrayBuffer(); cancelAudioAnalysisV2182(); return bytes; } };
+    });
+    await runLocalAnalysis();
+    return { status: plainText(AA.status), phase: AA.feedbackPhase, workers: window.__workers };
+  });
+  assert.equal(s.workers, 0);
+  assert.equal(s.phase, 'cancelled');
+  assert.match(s.status, /^Analyse arrêtée : 0 nouveaux profils DJ, 0 déjà à jour, 0 échecs/);
   assert.deepEqual((await passState(tab)).versions, [null, null]);
 });
 
