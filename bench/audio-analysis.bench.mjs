@@ -1,11 +1,15 @@
 // Local audio analysis over 10 generated WAV files of 4 minutes (mono, 44.1 kHz,
 // a click train at a known tempo over a chord in a known key). Baseline in the
 // same page and run: reading the same files with the XHR reader and decoding
-// them with decodeAudioData alone. Runs in Debian's chromium on the staged page
-// (the desktop program reaches local files only through the music-folder client).
+// them with decodeAudioData alone, in the real program: the files sit in a
+// folder granted through the dialog stand-in and are read through the local-file
+// scheme, the pass confirming each through the host first.
 // Goals: the pass within 1.5 × the baseline, at least 100 × real time, and the
 // tempo and key that the measuring rules predict on every file.
-import { openSite, waitForCoreReady } from '../tests/support/pages.mjs';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launchQuarnel, makeHome } from '../tests/support/e2e.mjs';
 import { clickTrain, tone, wavBytes } from '../tests/support/audio-signals.mjs';
 
 const SECONDS = Number(process.env.BENCH_SECONDS) || 240;
@@ -27,40 +31,40 @@ function ruleTempo(bpm) {
   return 0;
 }
 
-const extra = {};
-FILES.forEach(([bpm, chord], i) => {
+const home = makeHome();
+const music = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-bench-audio-')));
+const paths = FILES.map(([bpm, chord], i) => {
+  const file = path.join(music, `bench-${i}.wav`);
   const bed = tone(chord, SECONDS, 0.05, SOURCE_RATE);
-  extra[`/bench-audio-${i}.wav`] = { type: 'audio/wav', body: wavBytes(clickTrain(bpm, SECONDS, { rate: SOURCE_RATE, bed }), SOURCE_RATE) };
+  fs.writeFileSync(file, wavBytes(clickTrain(bpm, SECONDS, { rate: SOURCE_RATE, bed }), SOURCE_RATE));
+  return file;
 });
 
-const LOOK = 'window.VexMoraLook = { mounted: false, replaces: () => false };';
-const site = await openSite({ extra });
+const app = await launchQuarnel({ home, dialogAnswers: [music] });
 try {
-  const tab = await site.page('core-unwrapped.html', { routes: { 'vm-look.js': LOOK } });
-  await waitForCoreReady(tab);
-  const result = await tab.evaluate(async (count) => {
-    const urls = Array.from({ length: count }, (_, i) => `/bench-audio-${i}.wav`);
-    const read = async (url) => (await VexMoraLocalFile.read(url)).response;
+  const main = await app.page({ label: 'main' });
+  await main.waitFor('window.VexMoraLook?.mounted === true && document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"', { timeout: 30000 });
+  await main.evaluate('__QUARNEL__.core.invoke("native_select_music_directory", { title: "Dossier" })');
+  await main.evaluate(`__QUARNEL__.core.invoke("native_add_music_folder", { root: ${JSON.stringify(music)} })`);
+  const tracks = paths.map((file, i) => ({ id: 'b' + i, name: 'Bench ' + i, artist: 'Bench', location: 'file://localhost' + encodeURI(file) }));
+  await main.evaluate(`VexMoraBridge.libraryTools.applySnapshot(${JSON.stringify({ tracks })})`);
+  await main.evaluate(`VexMoraNativeAnalysis.install({ files: (window.VexMoraNativeFiles = window.VexMoraNativeFiles || {}),
+    hooks: VexMoraNativeHooks, invoke: (c, a) => __QUARNEL__.core.invoke(c, a), installReport: (r) => VexMoraNativeHooks.connect(r) })`);
+  const result = await main.evaluate(`(async () => {
     const started = performance.now();
     const context = new OfflineAudioContext(1, 1, 11025);
-    for (const url of urls) await context.decodeAudioData(await read(url));
+    for (const file of ${JSON.stringify(paths)}) {
+      const answer = await VexMoraLocalFile.read(VexMoraLocalFile.url(file));
+      await context.decodeAudioData(answer.response);
+    }
     const baselineMs = performance.now() - started;
-
-    const files = new Map();
-    S.tracks = urls.map((url, i) => {
-      const track = { id: 'b' + i, name: 'Bench ' + i, artist: 'Bench', location: `file://localhost/Music/bench-${i}.wav` };
-      files.set(track, { name: `bench-${i}.wav`, size: 0, lastModified: 1, arrayBuffer: () => read(url) });
-      return track;
-    });
-    provideCore('localAudioMatch', (t) => files.get(t) || null);
     const passStarted = performance.now();
-    await runLocalAnalysis();
+    await VexMoraNativeFiles.runAnalysis();
     const passMs = performance.now() - passStarted;
-    return {
-      baselineMs, passMs, status: plainText(AA.status), issues: AA.issues.map(plainText),
-      estimates: S.tracks.map((t) => [t.audioBpm, t.audioKey]),
-    };
-  }, FILES.length);
+    return { baselineMs, passMs, status: VexMoraNativeHooks.analysisSnapshot().status,
+      issues: [...document.querySelectorAll('#analysisIssues div')].map((d) => d.textContent),
+      estimates: VexMoraBridge.state.tracks.map((t) => [t.audioBpm, t.audioKey]) };
+  })()`, { timeout: 600000 });
 
   const audioSeconds = FILES.length * SECONDS;
   const ratio = result.passMs / result.baselineMs;
@@ -79,5 +83,7 @@ try {
   console.log(`tempo and key as predicted: ${right} / ${FILES.length} (goal: all)`);
   if (result.issues.length) console.log('issues:', result.issues.join(' | '));
 } finally {
-  await site.close();
+  await app.close();
+  fs.rmSync(home, { recursive: true, force: true });
+  fs.rmSync(music, { recursive: true, force: true });
 }

@@ -126,24 +126,46 @@ function vmMeasureAudio(x, r) {
       const f = (k * r) / WINDOW;
       if (f >= 65 && f <= 2100) pitchClass[k] = ((Math.round(69 + 12 * Math.log2(f / 440)) % 12) + 12) % 12;
     }
-    let total = 0;
-    let weighted = 0;
-    let bass = 0;
-    for (let start = 0; start + WINDOW <= n; start += hop) {
-      const { reverse, hann } = tables;
+    // Per-bin sums over all windows; totals, centroid and bass share come from them.
+    const power = new Float64Array(WINDOW / 2);
+    const magnitude = new Float64Array(WINDOW / 2);
+    const { reverse, hann } = tables;
+    const starts = [];
+    for (let start = 0; start + WINDOW <= n; start += hop) starts.push(start);
+    // Two real windows share one complex transform: the first as the real
+    // part, the second as the imaginary part, separated by symmetry after.
+    for (let w = 0; w < starts.length; w += 2) {
+      const a = starts[w];
+      const b = w + 1 < starts.length ? starts[w + 1] : -1;
       for (let k = 0; k < WINDOW; k += 1) {
-        re[reverse[k]] = x[start + k] * hann[k];
-        im[k] = 0;
+        re[reverse[k]] = x[a + k] * hann[k];
+        im[reverse[k]] = b >= 0 ? x[b + k] * hann[k] : 0;
       }
       fft(re, im, tables);
       for (let k = 1; k < WINDOW / 2; k += 1) {
-        const f = (k * r) / WINDOW;
-        const p = re[k] * re[k] + im[k] * im[k];
-        total += p;
-        weighted += p * f;
-        if (f < 200) bass += p;
-        if (pitchClass[k] >= 0) chroma[pitchClass[k]] += Math.sqrt(p);
+        const j = WINDOW - k;
+        const ar = (re[k] + re[j]) / 2;
+        const ai = (im[k] - im[j]) / 2;
+        const pa = ar * ar + ai * ai;
+        power[k] += pa;
+        magnitude[k] += Math.sqrt(pa);
+        if (b < 0) continue;
+        const br = (im[k] + im[j]) / 2;
+        const bi = (re[j] - re[k]) / 2;
+        const pb = br * br + bi * bi;
+        power[k] += pb;
+        magnitude[k] += Math.sqrt(pb);
       }
+    }
+    let total = 0;
+    let weighted = 0;
+    let bass = 0;
+    for (let k = 1; k < WINDOW / 2; k += 1) {
+      const f = (k * r) / WINDOW;
+      total += power[k];
+      weighted += power[k] * f;
+      if (f < 200) bass += power[k];
+      if (pitchClass[k] >= 0) chroma[pitchClass[k]] += magnitude[k];
     }
     return { chroma, centroid: weighted / (total || 1), bass: bass / (total || 1) };
   }
