@@ -48,8 +48,7 @@ try {
   await main.evaluate(`__QUARNEL__.core.invoke("native_add_music_folder", { root: ${JSON.stringify(music)} })`);
   const tracks = paths.map((file, i) => ({ id: 'b' + i, name: 'Bench ' + i, artist: 'Bench', location: 'file://localhost' + encodeURI(file) }));
   await main.evaluate(`VexMoraBridge.libraryTools.applySnapshot(${JSON.stringify({ tracks })})`);
-  await main.evaluate(`VexMoraNativeAnalysis.install({ files: (window.VexMoraNativeFiles = window.VexMoraNativeFiles || {}),
-    hooks: VexMoraNativeHooks, invoke: (c, a) => __QUARNEL__.core.invoke(c, a), installReport: (r) => VexMoraNativeHooks.connect(r) })`);
+  await main.waitFor('typeof window.VexMoraNativeFiles?.runAnalysis === "function"', { timeout: 30000 });
   const result = await main.evaluate(`(async () => {
     const started = performance.now();
     const context = new OfflineAudioContext(1, 1, 11025);

@@ -30,9 +30,8 @@ before(async () => {
     location: 'file://localhost' + encodeURI(path.join(music, name)),
   }));
   await main.evaluate(`VexMoraBridge.libraryTools.applySnapshot(${JSON.stringify({ tracks })})`);
-  // The music-folder client stands in here with its public pieces.
-  await main.evaluate(`VexMoraNativeAnalysis.install({ files: (window.VexMoraNativeFiles = window.VexMoraNativeFiles || {}),
-    hooks: VexMoraNativeHooks, invoke: (c, a) => __QUARNEL__.core.invoke(c, a), installReport: (r) => VexMoraNativeHooks.connect(r) })`);
+  // The music-folder client publishes late; the prepared pass joins it then.
+  await main.waitFor('typeof window.VexMoraNativeFiles?.runAnalysis === "function"', { timeout: 30000 });
 });
 after(async () => {
   await app?.close();
