@@ -57,9 +57,9 @@ async function livePage({ clock = false } = {}) {
 }
 
 const state = (tab) => tab.evaluate(() => JSON.parse(JSON.stringify(window.VexMoraLive.state())));
-// The desk's own host calls; other modules of the page (the music-folder client) call theirs meanwhile.
-const calls = (tab) => tab.evaluate(() => window.__QUARNEL_CALLS__.filter((c) => /^native_(bridge|ensure_live|detect_serato)/.test(c.cmd))
-  .map((c) => (c.cmd === 'native_bridge_read' ? 'read:' + c.args.route : c.cmd === 'native_bridge_lifecycle' ? 'lifecycle:' + c.args.enabled : c.cmd)));
+// The music-folder client probes its folder at start: only the LIVE engine's calls count here.
+const calls = (tab) => tab.evaluate(() => window.__QUARNEL_CALLS__.filter((c) => !/music/.test(c.cmd)).map((c) => (c.cmd === 'native_bridge_read' ? 'read:' + c.args.route
+  : c.cmd === 'native_bridge_lifecycle' ? 'lifecycle:' + c.args.enabled : c.cmd)));
 const idle = (tab) => tab.waitForFunction(() => !document.getElementById('vmLiveConnect').disabled, null, { timeout: 15000 });
 
 test('showing LIVE connects, follows the decks and reads state as a value and as a call', async () => {
