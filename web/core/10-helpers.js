@@ -129,7 +129,7 @@ function runHooks(point, ...args) {
 // owns it (`provideCore`); a caller asks `coreService` and turns its feature off
 // while nobody provides it. Who provides which name:
 //   28-content-audit.js   "inspectTrackContent"
-//   36-duplicates.js      "scanDuplicates"
+//   36-duplicates.js      "scanDuplicates", "scanDuplicatesProgressive"
 //   library screen        "folderPathMatch", "localAudioMatch", "nativeExcludedPath",
 //                         "nativeAudioStatus" (the host's music index), "readTrackStudioFields", "studioTrackFields"
 //   player and discovery  "playerState" (the player's state: track, queue, files, native index),
