@@ -5,7 +5,6 @@ const DUPE_LOOSE_BRACKETS = /\([^()]*?\)|\[[^[\]]*?\]/g;
 const DUPE_LOOSE_WORDS = /\b(?:original|extended|radio|club|edit|mix|remix|version|remaster|remastered|vip|dub)\b/gi;
 const DUPE_INDEX_EVERY = 1200;
 const DUPE_HARVEST_EVERY = 700;
-const DUPE_REUSE_MS = 32;
 const DUPE_KINDS = [
   // [kind, progress from, progress to]
   ['location', 52, 64],
@@ -123,7 +122,6 @@ const DUPE_SCAN = { tracks: null, count: 0, edits: null };
 
 function storeDupes(groups, scanned) {
   S.dupes = groups;
-  VEXMORA_V32.lastDupeAt = performance.now();
   Object.assign(DUPE_SCAN, scanned);
   return groups;
 }
@@ -133,7 +131,6 @@ function scanMark() {
 }
 
 function dupesCurrent() {
-  if (VEXMORA_V32.lastDupeAt && performance.now() - VEXMORA_V32.lastDupeAt < DUPE_REUSE_MS) return true;
   return DUPE_SCAN.tracks === S.tracks && DUPE_SCAN.count === S.tracks.length && DUPE_SCAN.edits === VEXMORA_V32.contentCache;
 }
 
