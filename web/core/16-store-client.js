@@ -160,6 +160,8 @@ async function storeRecord(worker, id, target, record) {
   if (sent) {
     if (STORE_WORKER.worker !== worker) return null;
     const written = storeAnswer(worker, { id, target, repairs: [], confirm: true });
+    // A failed write is read below, once the walk is done.
+    written.catch(() => {});
     const faithful = await batchesFaithful(record, sent);
     worker.postMessage({ id, faithful });
     try {

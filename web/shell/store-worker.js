@@ -69,13 +69,11 @@ function storeOpen(target) {
 // The page's word on whether the batches of a record stood for it.
 const storeVerdicts = new Map();
 
-function verdictOf(id) {
-  if (!storeVerdicts.has(id)) {
-    let resolve;
-    const promise = new Promise((done) => { resolve = done; });
-    storeVerdicts.set(id, { promise, resolve });
-  }
-  return storeVerdicts.get(id);
+function awaitVerdict(id) {
+  let resolve;
+  const promise = new Promise((done) => { resolve = done; });
+  storeVerdicts.set(id, { resolve });
+  return promise;
 }
 
 // Keeps the transaction busy until `verdict` settles, then lets it commit or
@@ -149,13 +147,14 @@ globalThis.onmessage = async (event) => {
     return;
   }
   if (event.data.faithful !== undefined) {
-    verdictOf(id).resolve(event.data.faithful);
+    // The write it answers may have failed already.
+    storeVerdicts.get(id)?.resolve(event.data.faithful);
     return;
   }
   const entry = storeIncoming.get(id) || { pieces: event.data.chunks || [], shell: null };
   storeIncoming.delete(id);
   if (drop) return;
-  const verdict = event.data.confirm ? verdictOf(id).promise : null;
+  const verdict = event.data.confirm ? awaitVerdict(id) : null;
   try {
     const record = entry.shell ? assembledRecord(entry) : reviveRecord(JSON.parse(entry.pieces.join('')), repairs);
     await storeWrite(await storeOpen(target), target, record, verdict);
