@@ -104,7 +104,8 @@ function announce(name, detail) {
 //           "boot:backup-panel"
 //   router  "render:<page id>" (draw a page when shown), "navigated" (page id),
 //           "leave:lab", "recipe" (the generator's current recipe, part of its cache key)
-//   views   "refresh" (refreshAll), "render:kpis", "render:quality", "render:performance"
+//   views   "refresh" (refreshAll), "render:kpis", "render:quality", "render:performance",
+//           "set-rendered" (after the set view drew the current set)
 //   state   "snapshot" (add or normalise members of the SnapshotData being built),
 //           "restore" (a loaded SnapshotData), "settings-applied", "reset-transient"
 //   checks  "diagnostics" (the report element), "stability-qa" (returns {name, ok, detail}),
@@ -131,7 +132,9 @@ function runHooks(point, ...args) {
 //   28-content-audit.js   "inspectTrackContent"
 //   36-duplicates.js      "scanDuplicates"
 //   library screen        "folderPathMatch", "localAudioMatch", "nativeExcludedPath",
-//                         "nativeAudioStatus" (the host's music index), "readTrackStudioFields", "studioTrackFields"
+//                         "nativeAudioStatus" (the host's music index), "nativeValidateTrack" (checks one file
+//                         through the host), "connectAudioFiles"
+//   generator page        "readTrackStudioFields", "studioTrackFields"
 //   player and discovery  "playerState" (the player's state: track, queue, files, native index),
 //                         "clearPlayer", "listenAnywhere", "normalizeSuite", "cleanEvent"
 //   set screens           "renderSet", "renderGenerationReport", "resetSetDraft", "clearSetEditPanel",
