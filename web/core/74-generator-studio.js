@@ -123,7 +123,7 @@ function studioControl(k) {
     wrap.append(studioLabelFor(id, entry.label), control);
   }
   control.setAttribute('data-studio', k);
-  control.addEventListener('change', () => onStudioControlChange(k, control));
+  control.addEventListener('change', () => oneGeneratorAction(() => onStudioControlChange(k, control)));
   return wrap;
 }
 
@@ -144,7 +144,7 @@ function studioGroup(title, keys, note) {
 
 function refuseStudioValue(message) {
   showToast(message, 'bad');
-  renderStudioControls();
+  repaintGenerator('studio-controls');
 }
 
 function onStudioControlChange(k, control) {
@@ -212,7 +212,7 @@ function modeButton(id, label, mode) {
   const button = studioNode('button', 'btn', id);
   button.type = 'button';
   writeText(button, label);
-  button.addEventListener('click', () => setStudioMode(mode));
+  button.addEventListener('click', () => oneGeneratorAction(() => setStudioMode(mode)));
   return button;
 }
 
@@ -250,11 +250,11 @@ function requiredGroup() {
   field.addEventListener('input', () => renderTrackPicks(results, field.value, 'data-add-required', false));
   results.addEventListener('click', (event) => {
     const pick = event.target.closest?.('[data-add-required]');
-    if (pick) addRequiredTrack(pick.getAttribute('data-add-required'), field, results);
+    if (pick) oneGeneratorAction(() => addRequiredTrack(pick.getAttribute('data-add-required'), field, results));
   });
   list.addEventListener('click', (event) => {
     const remove = event.target.closest?.('[data-remove-required]');
-    if (remove) removeRequiredTrack(remove.getAttribute('data-remove-required'));
+    if (remove) oneGeneratorAction(() => removeRequiredTrack(remove.getAttribute('data-remove-required')));
   });
   return fold;
 }
@@ -345,7 +345,7 @@ function anchorCard(k, title) {
   if (i18n()) i18n().attr(field, 'placeholder', 'Rechercher un titre');
   else field.placeholder = 'Rechercher un titre';
   const results = studioNode('div', 'trackPicks', `anchor-${k}-results`);
-  const clear = vmCoreButton(`anchor-${k}-clear`, 'Automatique', () => setAnchor(k, ''));
+  const clear = vmCoreButton(`anchor-${k}-clear`, 'Automatique', () => oneGeneratorAction(() => setAnchor(k, '')));
   clear.setAttribute('data-vm-safe-managed', '');
   field.addEventListener('input', () => renderTrackPicks(results, field.value, 'data-anchor-pick', true));
   results.addEventListener('click', (event) => {
@@ -353,7 +353,7 @@ function anchorCard(k, title) {
     if (!pick) return;
     field.value = '';
     results.replaceChildren();
-    setAnchor(k, pick.getAttribute('data-anchor-pick'));
+    oneGeneratorAction(() => setAnchor(k, pick.getAttribute('data-anchor-pick')));
   });
   card.append(heading, line, field, results, clear);
   return card;

@@ -63,6 +63,11 @@ function advancedConstraintCount(studio, anchors, prefs, avoidRepeats) {
 
 // ---- page helpers -------------------------------------------------------------
 
+// Every paint started by one action of the user shares one evaluation.
+function oneGeneratorAction(action) {
+  return S.view === 'generator' ? vmWithGeneratorPaint(action) : action();
+}
+
 function briefNode(tag, className, id) {
   const node = document.createElement(tag);
   if (className) node.className = className;
@@ -225,7 +230,7 @@ function onExactGenreSearch(query, results) {
     results.setAttribute('data-exact-bound', '');
     results.addEventListener('click', (event) => {
       const pick = event.target.closest?.('[data-exact-genre]');
-      if (pick) chooseExactGenre(pick.getAttribute('data-exact-genre'));
+      if (pick) oneGeneratorAction(() => chooseExactGenre(pick.getAttribute('data-exact-genre')));
     });
   }
 }
@@ -242,11 +247,11 @@ function buildFamilyPickers() {
     const own = holder.querySelector(`label[for="${id}"]`);
     if (own) writeText(own, coreText('ui.5e8fc66ef08b', 'Genre précis · facultatif'));
     holder.prepend(label, picker);
-    picker.addEventListener('change', () => {
+    picker.addEventListener('change', () => oneGeneratorAction(() => {
       setGenreField(id, picker.value);
       repaintGenerator('generator');
       save();
-    });
+    }));
   });
   const caption = document.querySelector('#generator .genreGridCaption');
   if (caption) writeText(caption, coreText('ui.2b81ae6b1a2d', 'Le style de ton set'));
@@ -305,7 +310,7 @@ function simpleBriefPanel() {
   const fold = briefNode('details', 'disclosure briefResetFold');
   const foldTitle = briefNode('summary');
   writeText(foldTitle, 'Mes contraintes et la préparation');
-  const reset = vmCoreButton('briefReset', 'Repartir des critères simples', () => resetSimpleBrief());
+  const reset = vmCoreButton('briefReset', 'Repartir des critères simples', () => oneGeneratorAction(resetSimpleBrief));
   reset.setAttribute('data-vm-safe-managed', '');
   const resetNote = briefNode('p', 'small');
   writeText(resetNote, 'Ce bouton retire les titres imposés, le voyage, le B2B et les préférences avancées. Il conserve le genre principal, la durée, les sources, le style et les énergies. Le set en cours reste intact.');
@@ -444,7 +449,7 @@ function placeSimpleBrief() {
   if (actions) panel.after(actions);
   panel.addEventListener('change', (event) => {
     const control = event.target;
-    if (control?.id && control.id.startsWith('brief')) onBriefChange(control.id, control);
+    if (control?.id && control.id.startsWith('brief')) oneGeneratorAction(() => onBriefChange(control.id, control));
   });
 }
 
@@ -452,21 +457,21 @@ function bindGeneratorFields() {
   const page = byId('generator');
   if (!page) return;
   for (const id of ['genBpmMin', 'genBpmMax']) {
-    byId(id)?.addEventListener('change', () => {
+    byId(id)?.addEventListener('change', () => oneGeneratorAction(() => {
       S.studio = { ...normalizeStudio(S.studio), briefTempo: 'manual' };
       runHooks('render:simple-brief');
       save();
-    });
+    }));
   }
-  for (const id of [...GENRE_IDS, 'genBpmMin', 'genBpmMax']) byId(id)?.addEventListener('change', () => repaintGenerator('generator'));
+  for (const id of [...GENRE_IDS, 'genBpmMin', 'genBpmMax']) byId(id)?.addEventListener('change', () => oneGeneratorAction(() => repaintGenerator('generator')));
   for (const id of ['genDuration', 'genCount', 'genEnergyStart', 'genEnergyEnd', 'genMode', 'genSeed']) {
-    byId(id)?.addEventListener('change', () => { repaintGenerator('studio-summary'); save(); });
+    byId(id)?.addEventListener('change', () => oneGeneratorAction(() => { repaintGenerator('studio-summary'); save(); }));
   }
   page.addEventListener('click', (event) => {
     const presetButton = event.target.closest?.('[data-dj-preset]');
-    if (presetButton) applyDjPreset(presetButton.getAttribute('data-dj-preset'));
+    if (presetButton) oneGeneratorAction(() => applyDjPreset(presetButton.getAttribute('data-dj-preset')));
     const sub = event.target.closest?.('[data-subgenre]');
-    if (sub) cycleSubgenre(sub.getAttribute('data-subgenre'));
+    if (sub) oneGeneratorAction(() => cycleSubgenre(sub.getAttribute('data-subgenre')));
   });
 }
 
