@@ -57,7 +57,7 @@ function searchTracks(query, list) {
   return out;
 }
 
-function trackLine(t) {
+function artistTitle(t) {
   return `${t?.artist ?? ''} — ${t?.name ?? ''}`;
 }
 
@@ -271,7 +271,7 @@ function renderTrackPicks(box, query, attribute, emptyNote) {
     return;
   }
   const prefix = attribute === 'data-add-required' ? '＋ ' : '';
-  box.innerHTML = found.map((t) => `<div class="trackPick"><button type="button" class="btn small" ${attribute}="${esc(t.id)}" data-vm-safe-managed>${esc(prefix + trackLine(t))}</button>`
+  box.innerHTML = found.map((t) => `<div class="trackPick"><button type="button" class="btn small" ${attribute}="${esc(t.id)}" data-vm-safe-managed>${esc(prefix + artistTitle(t))}</button>`
     + ` · ${sourceBadge(t)} ${listenButtons(t)}</div>`).join('');
 }
 
@@ -304,7 +304,7 @@ function renderRequiredTracks() {
   if (!list) return;
   const rows = normalizeStudio(S.studio).required.map((id) => {
     const t = findTrack(id);
-    const text = t ? esc(trackLine(t)) + ' ' + listenButtons(t) : esc(`Titre absent : ${id}`);
+    const text = t ? esc(artistTitle(t)) + ' ' + listenButtons(t) : esc(`Titre absent : ${id}`);
     return `<div class="trackPick">${text} <button type="button" class="btn small" data-remove-required="${esc(id)}">${esc(plainText('Retirer'))}</button></div>`;
   });
   list.innerHTML = rows.join('');
@@ -374,7 +374,7 @@ function renderAnchors() {
     if (!line) continue;
     const id = anchors[k];
     const t = id ? findTrack(id) : null;
-    if (t) line.innerHTML = esc(trackLine(t)) + ' ' + listenButtons(t);
+    if (t) line.innerHTML = esc(artistTitle(t)) + ' ' + listenButtons(t);
     else writeText(line, id ? 'Titre absent : choisis un autre morceau' : 'Automatique');
   }
   const box = byId('avoidRepeats');
@@ -397,7 +397,7 @@ function durationSetup() {
 
 // ---- energy editor ------------------------------------------------------------
 
-function formSettings() {
+function energyFormSettings() {
   const settings = {};
   for (const id of ['genEnergyStart', 'genEnergyEnd', 'genMode']) settings[id] = genControlValue(id);
   return settings;
@@ -409,7 +409,7 @@ function energyCurve() {
 
 function renderEnergyLine() {
   const drawing = byId('energyCurveDrawing');
-  if (drawing) writeMarkup(drawing, curveSVG(energyEditorSamples(formSettings(), energyCurve()), 'Courbe cible'));
+  if (drawing) writeMarkup(drawing, curveSVG(energyEditorSamples(energyFormSettings(), energyCurve()), 'Courbe cible'));
 }
 
 function renderEnergyEditor() {

@@ -138,10 +138,10 @@ function paintSeed(evaluation) {
   if (!select) return;
   const current = select.value;
   const rows = [['', 'Automatique']];
-  for (const t of evaluation.eligible.slice(0, SEED_LIMIT)) rows.push([String(t.id), trackLine(t), true]);
+  for (const t of evaluation.eligible.slice(0, SEED_LIMIT)) rows.push([String(t.id), artistTitle(t), true]);
   const wanted = current || S.seedId || '';
   const named = wanted && !rows.some((r) => r[0] === wanted) ? findTrack(wanted) : null;
-  if (named) rows.push([String(named.id), trackLine(named), true]);
+  if (named) rows.push([String(named.id), artistTitle(named), true]);
   fillOptions(select, rows);
   select.value = rows.some((r) => r[0] === wanted) ? wanted : '';
 }
