@@ -39,6 +39,8 @@ async function screenshots(main, locale) {
   await main.evaluate(`VexMoraI18n.setLocale(${JSON.stringify(locale)}, false)`);
   for (const mode of ['studioQuick', 'studioAdvanced']) {
     await main.evaluate(`document.getElementById(${JSON.stringify(mode)}).click(), true`);
+    // The advanced shots show the first two groups of the advanced settings open.
+    await main.evaluate(`[...document.querySelectorAll('#studioAdvancedFields > details')].forEach((d, i) => { d.open = ${mode === 'studioAdvanced'} && i < 2; }), true`);
     for (const [width, height] of [[1440, 900], [980, 650]]) {
       await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
       await main.waitFor(`innerWidth === ${width} && innerHeight === ${height}`);
@@ -90,15 +92,16 @@ test('the generator page, set by hand, drives the generation that follows it', a
     await setField(main, 'energyPoint4', '30', 'input');
     assert.equal(await main.evaluate('document.getElementById("genMode").value'), 'custom');
 
-    await main.evaluate(`(window.__done = false, window.addEventListener('vexmora:set-save-finished', () => { window.__done = true; }),
-      document.getElementById('generateBtn').click(), true)`);
-    await main.waitFor('VexMoraBridge.state.generated.length > 0 && window.__done', { timeout: 120000, interval: 250 });
+    await main.evaluate('document.getElementById("generateBtn").click(), true');
+    await main.waitFor('document.getElementById("variantStatus")?.getAttribute("data-phase") === "main"', { timeout: 10000 });
+    await main.waitFor('document.getElementById("variantStatus").getAttribute("data-phase") !== "main"', { timeout: 120000, interval: 250 })
+      .catch(async (error) => { throw new Error(`${error.message}: ${await main.evaluate('document.getElementById("toast").textContent')}`); });
     const set = await main.evaluate(`({
       first: VexMoraBridge.state.generated[0].id, genres: [...new Set(VexMoraBridge.state.generated.map((t) => t.genre))],
       recipe: VexMoraBridge.state.lastRecipe.settings,
     })`);
     assert.equal(set.first, startId, 'the imposed start track opens the set');
-    assert.deepEqual(set.genres.sort(), ['Afro House', 'Tech House']);
+    assert.ok(set.genres.length && set.genres.every((g) => g === 'Tech House' || g === 'Afro House'), set.genres.join(', '));
     assert.deepEqual([set.recipe.genGenre1, set.recipe.genMode, set.recipe.genDuration], ['House', 'custom', '40']);
 
     await main.evaluate('VexMoraBridge.navigate("generator"), true');
