@@ -219,6 +219,37 @@ test('a host answering with an error ends the check with a bounded number of cal
   assert.match(await tab.textContent('#setList .setAvailabilityWarning strong'), /^150 fichier/);
 });
 
+test('against the music index itself, three known files answered missing, verified and refused leave a warning of 2', async () => {
+  const tab = await generatorPage({ host: { commands: { native_check_music_file: (args) => {
+    if (args.absolutePath.endsWith('locked.mp3')) throw 'AUDIO_INACCESSIBLE: refused';
+    return args.absolutePath.endsWith('gone.mp3') ? { state: 'missing', error: 'AUDIO_MISSING: absent' }
+      : { state: 'verified', file: { absolutePath: args.absolutePath, relativePath: args.absolutePath.slice(7), size: 10 } };
+  } } } });
+  await tab.evaluate(async () => {
+    const paths = ['/music/gone.mp3', '/music/ok.mp3', '/music/locked.mp3'];
+    await VexMoraNativeHooks.connect({ root: '/music', restored: true, files: paths.map((p) => ({ absolutePath: p, relativePath: p.slice(7), size: 10 })) });
+    S.tracks = paths.map((p, i) => ({ id: `f${i}`, name: `File ${i}`, artist: 'Local', genre: 'Tech House', bpm: 124, key: '8A', location: p }));
+    S.generated = structuredClone(S.tracks);
+    window.__QUARNEL_CALLS__.length = 0;
+    coreService('renderSet')();
+  });
+  await tab.waitForFunction(() => document.querySelector('#setList .setAvailabilityWarning'));
+  await tab.waitForTimeout(100);
+  assert.equal(await tab.evaluate(() => window.__QUARNEL_CALLS__.filter((c) => c.cmd === 'native_check_music_file').length), 3);
+  assert.match(await tab.textContent('#setList .setAvailabilityWarning strong'), /^2 fichier\(s\)/);
+});
+
+test('a folder connected in the browser names the set files it lacks for 8 s', async () => {
+  const tab = await generatorPage();
+  await tab.evaluate(() => {
+    provideCore('playerState', () => ({ native: null, files: [{ name: 'other.mp3' }] }));
+    provideCore('folderPathMatch', () => ({ status: 'notfound' }));
+    S.generated = [{ id: 'f1', name: 'File', artist: 'Local', genre: 'Tech House', bpm: 124, key: '8A', location: '/music/a.mp3' }];
+    runHooks('browser-folder-connected', { files: 1, matched: 0 });
+  });
+  assert.equal(await toast(tab), '1 fichier(s) du set actuel sont introuvables dans le dossier connecté. Les prochaines générations les excluent.');
+});
+
 test('outside the desktop host no file is checked and unchecked files are not counted', async () => {
   const tab = await generatorPage();
   await installMusicIndex(tab, ['/music/gone.mp3']);

@@ -105,7 +105,8 @@ function announce(name, detail) {
 //   router  "render:<page id>" (draw a page when shown), "navigated" (page id),
 //           "leave:lab", "recipe" (the generator's current recipe, part of its cache key)
 //   views   "refresh" (refreshAll), "render:kpis", "render:quality", "render:performance",
-//           "set-rendered" (after the set view drew the current set)
+//           "set-rendered" (after the set view drew the current set),
+//           "browser-folder-connected" (a music folder chosen in the browser is connected)
 //   state   "snapshot" (add or normalise members of the SnapshotData being built),
 //           "restore" (a loaded SnapshotData), "settings-applied", "reset-transient"
 //   checks  "diagnostics" (the report element), "stability-qa" (returns {name, ok, detail}),

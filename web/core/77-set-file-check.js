@@ -109,18 +109,6 @@ function afterBrowserFolderConnected() {
   if (m > 0) showToast(`${m} fichier(s) du set actuel sont introuvables dans le dossier connecté. Les prochaines générations les excluent.`, 'bad', FOLDER_NOTICE_MS);
 }
 
-function extendFolderConnection() {
-  const connect = coreService('connectAudioFiles');
-  if (!connect || connect.afterConnection) return;
-  const extended = async (files) => {
-    const result = await connect(files);
-    afterBrowserFolderConnected();
-    return result;
-  };
-  extended.afterConnection = true;
-  provideCore('connectAudioFiles', extended);
-}
-
 // ---- parameter help -----------------------------------------------------------
 
 const VM_HELP_V23 = Object.freeze([
@@ -219,8 +207,8 @@ function vmInstallV23() {
   } catch (error) {
     console.warn(`[VexMora] Set view not drawn at start-up: ${error && error.message}`);
   }
-  extendFolderConnection();
 }
 
 onCore('set-rendered', afterSetRendered);
 onCore('boot:engine-additions', vmInstallV23);
+onCore('browser-folder-connected', afterBrowserFolderConnected);
