@@ -142,6 +142,36 @@ test('studio numbers are refused unless whole and in range', async () => {
   assert.equal(await tab.textContent('#durationAudit'), 'Tous les fichiers sont autorisés, y compris les longs mixes.');
 });
 
+test('the pool audit: the demonstration notice, the tempo adaptation, and an empty library', async () => {
+  const tab = await generatorPage();
+  const audit = () => tab.evaluate(() => ({
+    demo: byId('poolDemoNotice').hidden ? '' : byId('poolDemoNotice').textContent,
+    adapt: byId('adaptGenreTempo').hidden ? '' : byId('adaptGenreTempo').textContent,
+    line: byId('poolAuditLine').textContent, hint: byId('genGenreHint').textContent,
+  }));
+  await tab.evaluate(() => {
+    S.tracks = S.tracks.slice(0, 12).map((t, i) => ({ ...t, id: `demo_${i}`, source: 'Démo' }));
+    S.studio = { ...normalizeStudio(S.studio), briefTempo: 'manual' };
+    byId('genBpmMin').value = '124';
+    byId('genBpmMax').value = '135';
+    invalidatePresentation();
+    repaintGenerator('generator');
+  });
+  let seen = await audit();
+  assert.equal(seen.demo, 'Collection de démonstration : 12 titres seulement. Importe ton XML pour générer avec ta vraie bibliothèque.');
+  assert.equal(seen.adapt, 'Utiliser les BPM de ce genre (120–128)');
+  assert.equal(seen.line, '12 titres dans le genre → 5 dans les BPM → 5 après les autres filtres · 5 titres distincts.');
+  await tab.click('#adaptGenreTempo');
+  assert.deepEqual(await tab.evaluate(() => [byId('genBpmMin').value, byId('genBpmMax').value]), ['120', '128']);
+  seen = await audit();
+  assert.equal(seen.adapt, '', 'nothing left to adapt');
+  await tab.evaluate(() => { S.tracks.push({ id: 'mine', name: 'Mine', artist: 'Me', genre: 'Tech House', bpm: 124, key: '8A' }); invalidatePresentation(); repaintGenerator('generator'); });
+  assert.equal((await audit()).demo, '', 'one imported track hides the notice');
+  await tab.evaluate(() => { S.tracks = []; invalidatePresentation(); repaintGenerator('generator'); });
+  seen = await audit();
+  assert.deepEqual([seen.hint, await tab.textContent('#genGenreCount')], ['Importe une bibliothèque pour commencer.', '0']);
+});
+
 test('the diagnostic warns once about an imposed track gone from the library, also required', async () => {
   const tab = await generatorPage();
   await tab.evaluate(() => {
