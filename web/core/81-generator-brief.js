@@ -414,20 +414,30 @@ function renderSimpleBrief() {
   paintBriefStatus(studio);
 }
 
+// Each sentence is its own text, so each finds its translation.
+function writeSentences(el, sentences) {
+  if (!el) return;
+  el.replaceChildren(...sentences.map((text, i) => {
+    const span = document.createElement('span');
+    writeText(span, text);
+    return i ? [' ', span] : [span];
+  }).flat());
+}
+
 function paintBriefStatus(studio) {
   const genres = selectedGenGenres();
   const counts = briefStatusCounts(S.tracks, studio, genres);
-  let text = `${counts.selected} entrées dans ta sélection · ${counts.distinct} titres distincts avec les tonalités requises avant contraintes de tempo et d’enchaînement.`;
-  if (counts.good - counts.known > 0) text += ` ${counts.good - counts.known} tonalité(s) à compléter.`;
-  text += studio.briefTempo === 'auto' ? ' Tempo adapté au lancement en mode simple.'
-    : ` Bornes BPM manuelles : ${genControlText('genBpmMin')}–${genControlText('genBpmMax')}.`;
+  const status = [`${counts.selected} entrées dans ta sélection · ${counts.distinct} titres distincts avec les tonalités requises avant contraintes de tempo et d’enchaînement.`];
+  if (counts.good - counts.known > 0) status.push(`${counts.good - counts.known} tonalité(s) à compléter.`);
+  status.push(studio.briefTempo === 'auto' ? 'Tempo adapté au lancement en mode simple.'
+    : `Bornes BPM manuelles : ${genControlText('genBpmMin')}–${genControlText('genBpmMax')}.`);
   const constraints = advancedConstraintCount(studio, S.anchors, S.subPrefs, S.avoidRepeats);
-  if (constraints > 0) text += ` ${constraints} contrainte(s) avancée(s) active(s) : détail ci-dessous.`;
-  writeText(byId('briefStatus'), text);
-  let detail = `${studioSummaryText(vmGeneratorEvaluation())} `;
-  if (genres.length > 1) detail += 'Parcours multigenre actif. Changer le genre principal ici le remplace par un seul genre. ';
-  detail += 'Les contraintes avancées restent actives tant que tu ne les retires pas. Aucun nombre de titres ne garantit un enchaînement complet.';
-  writeText(byId('briefConstraints'), detail);
+  if (constraints > 0) status.push(`${constraints} contrainte(s) avancée(s) active(s) : détail ci-dessous.`);
+  writeSentences(byId('briefStatus'), status);
+  const detail = [studioSummaryText(vmGeneratorEvaluation())];
+  if (genres.length > 1) detail.push('Parcours multigenre actif. Changer le genre principal ici le remplace par un seul genre.');
+  detail.push('Les contraintes avancées restent actives tant que tu ne les retires pas. Aucun nombre de titres ne garantit un enchaînement complet.');
+  writeSentences(byId('briefConstraints'), detail);
 }
 
 function prepareSimpleBrief() {
