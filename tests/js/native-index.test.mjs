@@ -7,7 +7,7 @@ function nativeContext(globals = {}) {
   const ctx = loadServed(createContext({
     renderLibrary: () => true, showActivity() {}, setActivity() {}, finishActivity() {}, ...globals,
   }), 'vm-library.js');
-  loadCore(ctx, (name) => /^(10|11|18|2\d|7[5-7])-/.test(name));
+  loadCore(ctx, (name) => /^(10|11|17|18|2\d|7[5-7])-/.test(name));
   return { ctx, run: (code) => evaluate(ctx, code) };
 }
 
@@ -132,7 +132,8 @@ test('restored, partial and unavailable indexes never declare a track missing', 
 
 test('bad reports are refused and the index yields every 500 entries', async () => {
   const yields = [];
-  const { ctx, run } = nativeContext({ scheduler: { yield: () => { yields.push(1); return Promise.resolve(); } } });
+  const { ctx, run } = nativeContext();
+  ctx.nextTask = () => { yields.push(1); return Promise.resolve(); };
   for (const bad of [null, {}, { root: 'E:/M' }, { files: [] }, { root: 'E:/M', files: [], rootReadable: false }]) {
     ctx.bad = bad;
     await assert.rejects(run('VexMoraNativeHooks.connect(bad)'), /^Error: WINDOWS_INDEX_INVALID_SCAN$/, JSON.stringify(bad));

@@ -12,12 +12,14 @@ function percentDecoded(text) {
 
 // Trimmed, percent-decoded, without "file://host", "/" separators, no empty or edge components.
 function normalizeFilePath(value) {
-  let text = percentDecoded(String(value ?? '').trim());
+  let text = String(value ?? '').trim();
+  if (text.includes('%')) text = percentDecoded(text);
   if (/^file:\/\//i.test(text)) {
     const slash = text.indexOf('/', 7);
     text = slash < 0 ? '' : text.slice(slash);
   }
-  return text.replace(/\\/g, '/').replace(/\/{2,}/g, '/').replace(/^\/+|\/+$/g, '');
+  if (text.includes('\\')) text = text.replace(/\\/g, '/');
+  return text.replace(/\/{2,}/g, '/').replace(/^\/+|\/+$/g, '');
 }
 
 function pathComponents(normal) {
@@ -35,7 +37,10 @@ function countInto(map, key, path) {
 }
 
 function indexFolderPath(index, path) {
-  const normal = normalizeFilePath(path);
+  indexNormalPath(index, normalizeFilePath(path));
+}
+
+function indexNormalPath(index, normal) {
   const parts = pathComponents(normal);
   if (!parts.length) return;
   const depth = Math.min(FOLDER_SUFFIX_DEPTH, parts.length);
@@ -48,7 +53,11 @@ function indexFolderPath(index, path) {
 }
 
 function matchFolderPath(location, index) {
-  const parts = pathComponents(normalizeFilePath(location));
+  return matchNormalPath(normalizeFilePath(location), index);
+}
+
+function matchNormalPath(normal, index) {
+  const parts = pathComponents(normal);
   if (index && parts.length) {
     for (let k = Math.min(FOLDER_SUFFIX_DEPTH, parts.length); k >= 2; k -= 1) {
       const hit = index.suffix.get(parts.slice(parts.length - k).join('/'));
@@ -68,8 +77,14 @@ function matchFolderPath(location, index) {
 }
 
 function nativeExcludedPath(path) {
-  return pathComponents(normalizeFilePath(path))
-    .some((part) => SYSTEM_FOLDER_NAMES.has(part.replace(/[. ]+$/, '').toLowerCase()));
+  return excludedNormalPath(normalizeFilePath(path));
+}
+
+// Every system folder name holds "$", "recycle" or "system volume": most paths need no split.
+function excludedNormalPath(normal) {
+  const lower = normal.toLowerCase();
+  if (!lower.includes('$') && !lower.includes('recycle') && !lower.includes('system volume')) return false;
+  return pathComponents(lower).some((part) => SYSTEM_FOLDER_NAMES.has(part.replace(/[. ]+$/, '')));
 }
 
 function hostListsExtension(path) {

@@ -49,18 +49,21 @@ function nativeComplete(native) {
   return !native.knownOnly && !native.truncated && !native.unreadable && !native.pendingChecks;
 }
 
-// One index entry under its relative key, its absolute key and its suffixes.
-function addNativeEntry(native, entry) {
+// The lower-cased keys of an entry with both paths outside the system folders, else null.
+function entryKeys(entry) {
+  if (!entry || typeof entry.absolutePath !== 'string' || typeof entry.relativePath !== 'string') return null;
+  const absolute = pathKey(entry.absolutePath);
   const relative = pathKey(entry.relativePath);
-  if (!native.files.has(relative)) indexFolderPath(native.index, relative);
-  native.files.set(relative, entry);
-  native.byAbsolute.set(pathKey(entry.absolutePath), entry);
+  if (!absolute || !relative || excludedNormalPath(absolute) || excludedNormalPath(relative)) return null;
+  return { absolute, relative };
 }
 
-function usableEntry(entry) {
-  return !!entry && typeof entry.absolutePath === 'string' && typeof entry.relativePath === 'string'
-    && !!entry.absolutePath && !!entry.relativePath
-    && !nativeExcludedPath(entry.absolutePath) && !nativeExcludedPath(entry.relativePath);
+// One index entry under its relative key, its absolute key and its suffixes.
+function addNativeEntry(native, entry, keys) {
+  if (!native.files.has(keys.relative)) indexNormalPath(native.index, keys.relative);
+  native.files.set(keys.relative, entry);
+  native.byAbsolute.set(keys.absolute, entry);
+  native.absoluteOf.set(entry, keys.absolute);
 }
 
 function indexProgress(options, indexed, total) {
@@ -82,6 +85,7 @@ function newNativeIndex(report, root) {
     unverified: new Set(),
     knownOnly: report.restored === true,
     access: new Map(),
+    absoluteOf: new WeakMap(),
     truncated: report.truncated === true,
     unreadable: Number(report.unreadable) || 0,
     pendingChecks: Number(report.pendingChecks) || 0,
@@ -91,11 +95,11 @@ function newNativeIndex(report, root) {
 // A partial listing keeps what the previous index of the same folder knew, unverified.
 function carryOver(next, previous) {
   if (!previous?.ready || previous.rootKey !== next.rootKey) return;
-  for (const [relative, entry] of previous.files) {
-    const absolute = pathKey(entry.absolutePath);
-    if (next.files.has(relative) || next.byAbsolute.has(absolute) || !usableEntry(entry)) continue;
-    addNativeEntry(next, entry);
-    next.unverified.add(absolute);
+  for (const entry of previous.files.values()) {
+    const keys = entryKeys(entry);
+    if (!keys || next.files.has(keys.relative) || next.byAbsolute.has(keys.absolute)) continue;
+    addNativeEntry(next, entry, keys);
+    next.unverified.add(keys.absolute);
   }
 }
 
@@ -122,10 +126,11 @@ async function nativeInstallScan(report, options = {}) {
   indexProgress(options, 0, total);
   const next = newNativeIndex(report, String(report.root));
   for (let i = 0; i < total; i += 1) {
-    if (usableEntry(entries[i])) addNativeEntry(next, entries[i]);
+    const keys = entryKeys(entries[i]);
+    if (keys) addNativeEntry(next, entries[i], keys);
     if ((i + 1) % NATIVE_STEP === 0) {
       indexProgress(options, i + 1, total);
-      await yieldUI();
+      await nextTask();
     }
   }
   if (next.truncated || next.unreadable || next.pendingChecks) carryOver(next, P.native);
@@ -149,8 +154,16 @@ async function nativeInstallScan(report, options = {}) {
   return stats;
 }
 
+function entryKey(native, entry) {
+  return native.absoluteOf.get(entry) ?? pathKey(entry.absolutePath);
+}
+
 function accessOf(native, entry) {
-  return entry ? native.access.get(pathKey(entry.absolutePath)) || null : null;
+  return native.access.size ? native.access.get(entryKey(native, entry)) || null : null;
+}
+
+function unverifiedEntry(native, entry) {
+  return native.unverified.size > 0 && native.unverified.has(entryKey(native, entry));
 }
 
 function matchedEntry(native, match) {
@@ -162,23 +175,23 @@ function nativeAudioStatus(track) {
   if (!native || !isLocal(track)) return { status: 'unconnected', detail: '' };
   if (native.available === false) return { status: 'unchecked', detail: NATIVE_DETAIL.unavailable };
   const location = String(track.location ?? '');
-  if (nativeExcludedPath(location)) return { status: 'unchecked', detail: NATIVE_DETAIL.excluded };
   const absolute = pathKey(location);
-  const checked = native.access.get(absolute);
+  if (excludedNormalPath(absolute)) return { status: 'unchecked', detail: NATIVE_DETAIL.excluded };
+  const checked = native.access.size ? native.access.get(absolute) : null;
   if (checked) return { relocated: false, known: false, ...checked };
   const exact = native.byAbsolute.get(absolute);
   if (exact) {
     if (native.knownOnly) return { status: 'unchecked', known: true, relocated: false, entry: exact, detail: NATIVE_DETAIL.knownExact };
-    if (native.unverified.has(absolute)) return { status: 'unchecked', known: false, relocated: false, entry: exact, detail: NATIVE_DETAIL.unverified };
+    if (native.unverified.size && native.unverified.has(absolute)) return { status: 'unchecked', known: false, relocated: false, entry: exact, detail: NATIVE_DETAIL.unverified };
     return { status: 'found', known: false, relocated: false, entry: exact, detail: NATIVE_DETAIL.exact };
   }
-  const match = matchFolderPath(absolute, native.index);
+  const match = matchNormalPath(absolute, native.index);
   const entry = matchedEntry(native, match);
   if ((match.status === 'path' || match.status === 'name') && entry) {
     const onDemand = accessOf(native, entry);
     if (onDemand) return { known: false, ...onDemand, relocated: onDemand.status === 'found' };
     if (native.knownOnly) return { status: 'unchecked', known: true, relocated: true, entry, detail: NATIVE_DETAIL.knownMoved };
-    if (native.unverified.has(pathKey(entry.absolutePath))) return { status: 'unchecked', known: false, relocated: false, entry, detail: NATIVE_DETAIL.unverified };
+    if (unverifiedEntry(native, entry)) return { status: 'unchecked', known: false, relocated: false, entry, detail: NATIVE_DETAIL.unverified };
     return { status: 'found', known: false, relocated: true, entry, detail: match.status === 'name' ? NATIVE_DETAIL.byName : NATIVE_DETAIL.byPath };
   }
   if (match.status === 'ambiguous') return { status: 'ambiguous', known: false, relocated: false, detail: NATIVE_DETAIL.ambiguous };
@@ -246,7 +259,7 @@ async function nativeStatsInSteps() {
   const tracks = S.tracks;
   for (let i = 0; i < tracks.length; i += 1) {
     countTrack(stats, tracks[i]);
-    if ((i + 1) % NATIVE_STEP === 0) await yieldUI();
+    if ((i + 1) % NATIVE_STEP === 0) await nextTask();
   }
   return stats;
 }
@@ -291,8 +304,9 @@ async function validateEntry(entry) {
   }
   recordAccess(entry, { status: 'found', entry: answer.file, detail: NATIVE_DETAIL.checked });
   const native = nativeReadyIndex();
-  if (native && (native.byAbsolute.has(pathKey(answer.file.absolutePath)) || native.files.size < NATIVE_GROWTH_LIMIT)) {
-    addNativeEntry(native, answer.file);
+  const keys = entryKeys(answer.file);
+  if (native && keys && (native.byAbsolute.has(keys.absolute) || native.files.size < NATIVE_GROWTH_LIMIT)) {
+    addNativeEntry(native, answer.file, keys);
   }
   return answer.file;
 }
@@ -330,7 +344,7 @@ async function verifyFiles() {
   for (let i = 0; i < tracks.length; i += 1) {
     if (i % NATIVE_STEP === 0) {
       verifyProgress(i, tracks.length);
-      await yieldUI();
+      await nextTask();
     }
     const result = verifiedResult(tracks[i], counts);
     counts[result.status] = (counts[result.status] || 0) + 1;

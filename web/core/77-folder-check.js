@@ -57,7 +57,7 @@ async function checkAudioFolder(files) {
       roots.add(relative.includes('/') ? relative.split('/')[0] : 'Fichiers sélectionnés');
       if ((i + 1) % NATIVE_STEP === 0) {
         folderActivity('', `${i + 1} / ${list.length} fichiers indexés`, 3 + (45 * (i + 1)) / list.length);
-        await yieldUI();
+        await nextTask();
       }
     }
     const results = new Map();
@@ -67,14 +67,14 @@ async function checkAudioFolder(files) {
       if (!results.has(location)) results.set(location, matchFolderPath(location, index));
       if ((i + 1) % NATIVE_STEP === 0) {
         folderActivity('Comparaison des chemins XML', `${i + 1} / ${tracks.length}`, 50 + (48 * (i + 1)) / tracks.length);
-        await yieldUI();
+        await nextTask();
       }
     }
     S.folderCheck = { results, count: list.length, roots: [...roots], time: new Date().toLocaleString(), native: false };
     renderLibrary();
     finishActivity('Vérification terminée. Les morceaux streaming restent disponibles.', 'done', 1400);
   } catch (error) {
-    finishActivity(`Vérification impossible : ${failureText(error)}`, 'error', 3000);
+    finishActivity(`Vérification impossible : ${failureText(error)}`, 'bad', 3000);
   } finally {
     if (input) {
       input.disabled = false;
@@ -96,7 +96,7 @@ async function connectAudioFiles(files) {
       P.files.set(relative, file);
       indexFolderPath(P.index, relative);
     }
-    if ((i + 1) % NATIVE_STEP === 0) await yieldUI();
+    if ((i + 1) % NATIVE_STEP === 0) await nextTask();
   }
   coreService('updateListenButtons')?.();
   const matched = S.tracks.filter((t) => localAudioMatch(t)).length;
@@ -172,7 +172,7 @@ function connectFolderHandle(handle, restoring) {
       runHooks('browser-folder-connected', result);
       return result;
     } catch (error) {
-      finishActivity(failureText(error), 'error', 3000);
+      finishActivity(failureText(error), 'bad', 3000);
       throw error;
     } finally {
       folderHandleBusy.running = null;
