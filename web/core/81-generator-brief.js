@@ -127,9 +127,10 @@ function paintPresets() {
   const grid = byId('djPresetGrid');
   if (grid) {
     grid.innerHTML = Object.entries(DJ_PRESETS).map(([id, p]) => `<button type="button" class="btn djPreset${id === S.djPreset ? ' active' : ''}" data-dj-preset="${id}" data-vm-safe-managed>`
-      + `<strong>${esc(plainText(p.name))}</strong><span class="small">${esc(plainText(p.short))}</span></button>`).join('');
+      + `<strong data-i18n-ignore>${esc(p.name)}</strong><span class="small">${esc(plainText(p.short))}</span></button>`).join('');
   }
-  writeText(byId('djStyleTitle'), preset().name);
+  const title = byId('djStyleTitle');
+  if (title) title.textContent = preset().name;
   writeText(byId('djStyleHint'), preset().desc);
 }
 

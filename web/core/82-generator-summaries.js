@@ -156,8 +156,9 @@ function paintJourneyPreview(studio) {
     const fill = summaryNode('div', 'journeyFill');
     fill.style.height = `${step.target}%`;
     bar.appendChild(fill);
-    cell.append(bar, summaryNode('span', 'journeyLabel', step.label), summaryNode('strong', 'journeyTarget', String(step.target)),
-      summaryNode('span', 'small journeyRoles', step.roles.join(' / ')));
+    const roles = summaryNode('span', 'small journeyRoles');
+    step.roles.forEach((role, i) => roles.append(...(i ? [' / '] : []), summaryNode('span', '', role)));
+    cell.append(bar, summaryNode('span', 'journeyLabel', step.label), summaryNode('strong', 'journeyTarget', String(step.target)), roles);
     rail.appendChild(cell);
   }
   const note = summaryNode('p', 'small', coreText('ui.f7d464a495e5', 'Les huit moments pilotent maintenant l’énergie ET le rôle probable des morceaux analysés. Les pistes streaming restent évaluées avec leurs métadonnées et tes repères DJ.'));
