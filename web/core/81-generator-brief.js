@@ -425,9 +425,17 @@ function writeSentences(el, sentences) {
   }).flat());
 }
 
+// The brief is painted more than once in one action; its pool counts follow the paint's evaluation.
+const briefCountsByEvaluation = new WeakMap();
+
 function paintBriefStatus(studio) {
   const genres = selectedGenGenres();
-  const counts = briefStatusCounts(S.tracks, studio, genres);
+  const evaluation = vmGeneratorEvaluation();
+  let counts = briefCountsByEvaluation.get(evaluation);
+  if (!counts) {
+    counts = briefStatusCounts(S.tracks, studio, genres);
+    briefCountsByEvaluation.set(evaluation, counts);
+  }
   const status = [`${counts.selected} entrées dans ta sélection · ${counts.distinct} titres distincts avec les tonalités requises avant contraintes de tempo et d’enchaînement.`];
   if (counts.good - counts.known > 0) status.push(`${counts.good - counts.known} tonalité(s) à compléter.`);
   status.push(studio.briefTempo === 'auto' ? 'Tempo adapté au lancement en mode simple.'
@@ -435,7 +443,7 @@ function paintBriefStatus(studio) {
   const constraints = advancedConstraintCount(studio, S.anchors, S.subPrefs, S.avoidRepeats);
   if (constraints > 0) status.push(`${constraints} contrainte(s) avancée(s) active(s) : détail ci-dessous.`);
   writeSentences(byId('briefStatus'), status);
-  const detail = [studioSummaryText(vmGeneratorEvaluation())];
+  const detail = [studioSummaryText(evaluation)];
   if (genres.length > 1) detail.push('Parcours multigenre actif. Changer le genre principal ici le remplace par un seul genre.');
   detail.push('Les contraintes avancées restent actives tant que tu ne les retires pas. Aucun nombre de titres ne garantit un enchaînement complet.');
   writeSentences(byId('briefConstraints'), detail);
