@@ -9,7 +9,7 @@ import { loadCore } from '../support/web-vm.mjs';
 function pageContext(state) {
   const engine = engineContext(state);
   engine.ctx.onCore = () => {};
-  loadCore(engine.ctx, (n) => n.startsWith('80-') || n.startsWith('81-'));
+  loadCore(engine.ctx, (n) => n === '80-generator-studio.js' || n === '81-generator-brief.js');
   // Values of the page's realm, compared as plain data.
   engine.json = (code) => JSON.parse(engine.run(`JSON.stringify(${code})`));
   return engine;
