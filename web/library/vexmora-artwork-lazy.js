@@ -22,13 +22,50 @@
   const DISPLAYABLE = /^(https?:|data:image\/|blob:)/i;
   const LOCAL_SCHEME = /^quarnel-file:/i;
   const LEGACY_ASSET = /^asset:/i;
-  const T = {
-    scanStart: 'ui.0ad5d3c1e7a8',
-    scanStop: 'ui.8a3b5d0a6b61',
-    notConnected: 'ui.9637cd09799c',
-    embedded: 'ui.b6052c4949a2',
-    unavailable: 'ui.5d0e0b3c5e4a',
-    unreadable: 'ui.0b8f3a9c1d27',
+  // French source text -> catalogue key (web/locales/catalog.d/80-artwork.json).
+  const KEYS = {
+    "Pochettes des fichiers locaux": 'ui.6da3fe15ccb2',
+    "Quarnel lit les pochettes intégrées à tes fichiers audio et les garde en cache.": 'ui.351b0fdf28de',
+    "Analyser toute la bibliothèque · local": 'ui.df701f11cd12',
+    "Arrêter l’analyse complète": 'ui.6818fb15804f',
+    "Dossier musical non reconnecté/indexé : impossible de lancer l’analyse.": 'ui.9637cd09799c',
+    "Pochette intégrée au fichier local": 'ui.b6052c4949a2',
+    "Pochette indisponible — visuel Quarnel": 'ui.74ad40c762d2',
+    "Pochette extraite mais illisible par WebView2": 'ui.f572d087d639',
+    "Analyse prête": 'ui.637e66c69f79',
+    "Bibliothèque inspectée": 'ui.455e82dbf462',
+    "Fichiers locaux traités": 'ui.c4456729d2af',
+    "Inspection de la bibliothèque": 'ui.10a82bd0806e',
+    "Extraction des pochettes locales": 'ui.a2235c9ab876',
+    "Analyse arrêtée": 'ui.735841af77bf',
+    "Analyse terminée": 'ui.964ddf3ab371',
+    "Analyse interrompue par l’utilisateur.": 'ui.96e25e0538cf',
+    "Analyse complète terminée.": 'ui.268455ec1437',
+    "En attente · {age} s": 'ui.0ee5b6086de1',
+    "Analyse active · {age} s": 'ui.ea0622e97fee',
+    "priorité LIVE activée": 'ui.88542b9fc078',
+    "{inspected} / {total} pistes inspectées · {processed} / {eligible} fichiers locaux traités · {found} trouvée(s) · {missing} sans pochette · {errors} erreur(s) · écoulé {time}": 'ui.c9bea7ed3de2',
+    "reste estimé {time}": 'ui.e088e957fb6e',
+    "Pistes examinées : {scanned} / {total} · lignes affichées : {rows}": 'ui.0c1360158271',
+    "Lignes affichées analysées : {rows}": 'ui.a9e10639edf6',
+    "candidates locales : {n}": 'ui.f3fcaab34275',
+    "anciennes URL migrées : {n}": 'ui.2ef49ce1f219',
+    "trouvées : {n}": 'ui.1ca9ef949c91',
+    "absentes : {n}": 'ui.5a1b9f6d4568',
+    "erreurs : {n}": 'ui.b29d5efc08eb',
+    "non locaux : {n}": 'ui.9a21fe94d51c',
+    "déjà avec pochette : {n}": 'ui.ae76e6ca7b70',
+    "déjà vérifiés : {n}": 'ui.ac26688d5432',
+    "prérequis indisponibles : {n}": 'ui.acef62f5bc40',
+    "formats non pris en charge : {n}": 'ui.b49b1877859c',
+    "non reliés : {n}": 'ui.d5d135d404e8',
+    "en attente : {n}": 'ui.efe266819612',
+    "analyse arrêtée": 'ui.f47fd7730029',
+    "dernière erreur : {text}": 'ui.6b5ff0a12731',
+    "fichier local": 'ui.f975369ab71c',
+    "reprise à {cursor} / {total}": 'ui.e7a672b3de24',
+    "préparation du scan": 'ui.eab790ec1312',
+    "arrêt demandé": 'ui.d77c6b7c4549',
   };
 
   // ---- pure model ------------------------------------------------------------
@@ -86,6 +123,17 @@
 
   function hasArtwork(t) {
     return !!t && t.__vmArtworkBroken !== 1 && hasArtworkIgnoringBroken(t);
+  }
+
+  function fill(text, params) {
+    return String(text).replace(/\{(\w+)\}/g, (whole, name) => (params && params[name] !== undefined ? String(params[name]) : ''));
+  }
+
+  // The text in the reader's language; the French source when no catalogue is loaded.
+  function say(french, params) {
+    const i18n = root.VexMoraI18n;
+    const key = KEYS[french];
+    return i18n && typeof i18n.t === 'function' && key ? i18n.t(key, params) : fill(french, params);
   }
 
   function formatDuration(ms) {
@@ -151,10 +199,6 @@
     isLogo: (t) => {
       const generic = root.VexMoraGenericCover;
       return !!(generic && typeof generic.isLogo === 'function' && generic.isLogo(t));
-    },
-    text: (key, params) => {
-      const i18n = root.VexMoraI18n;
-      return i18n && typeof i18n.t === 'function' ? i18n.t(key, params) : key;
     },
     doc: () => (typeof document === 'undefined' ? null : document),
     now: () => Date.now(),
@@ -398,7 +442,7 @@
       root.URL.revokeObjectURL(blobUrl);
     }
     if (dataUrl && await decodes(dataUrl)) return dataUrl;
-    throw new Error(env.text(T.unreadable));
+    throw new Error(say('Pochette extraite mais illisible par WebView2'));
   }
 
   function rowsOf(t) {
@@ -428,14 +472,14 @@
         hidden(t, '__vmArtworkBroken', 1);
         cover.classList.remove('has');
         img.remove();
-        cover.title = env.text(T.unavailable);
+        cover.title = say('Pochette indisponible — visuel Quarnel');
         emit('vexmora:artwork-updated', { id: trackKey(t), ok: false, artworkUrl: '', source: 'embedded' });
       };
       img.src = url;
       cover.classList.remove('loading');
       cover.classList.add('has');
       cover.style.backgroundImage = '';
-      cover.title = env.text(T.embedded);
+      cover.title = say('Pochette intégrée au fichier local');
     }
   }
 
@@ -443,7 +487,7 @@
 
   function activityLabel(t) {
     if (t.artist && t.title) return t.artist + ' — ' + t.title;
-    return t.title || t.name || 'fichier local';
+    return t.title || t.name || say('fichier local');
   }
 
   function noteActivity(label) {
@@ -703,7 +747,7 @@
   function setButton(running) {
     const button = scanButton();
     if (!button) return;
-    button.textContent = env.text(running ? T.scanStop : T.scanStart);
+    button.textContent = say(running ? 'Arrêter l’analyse complète' : 'Analyser toute la bibliothèque · local');
     button.classList.toggle('accent', running);
   }
 
@@ -722,7 +766,7 @@
     S.armed = true;
     if (!env.connected()) {
       const status = env.doc() && env.doc().getElementById('vmArtworkLibraryStatus');
-      if (status) status.textContent = env.text(T.notConnected);
+      if (status) status.textContent = say('Dossier musical non reconnecté/indexé : impossible de lancer l’analyse.');
       return;
     }
     clearTimeout(S.timers.get('route'));
@@ -743,7 +787,7 @@
     setButton(true);
     Panel.show();
     S.scan.progressTimer = setInterval(() => Panel.refresh(), 1000);
-    noteActivity(cursor ? 'reprise à ' + cursor + ' / ' + tracks.length : 'préparation du scan');
+    noteActivity(cursor ? say('reprise à {cursor} / {total}', { cursor, total: tracks.length }) : say('préparation du scan'));
     publish(true);
     scheduleDiscovery();
   }
@@ -834,7 +878,7 @@
     S.generation++;
     clearQueue();
     S.metrics.cancelled = 1;
-    noteActivity('arrêt demandé');
+    noteActivity(say('arrêt demandé'));
     endScan(true);
   }
 
@@ -854,19 +898,20 @@
   }
 
   function statusLine(m, pending) {
-    const scope = m.fullLibrary
-      ? 'Pistes examinées : ' + m.scannedTracks + ' / ' + m.totalTracks + ' · lignes affichées : ' + m.detectedRows
-      : 'Lignes affichées analysées : ' + m.detectedRows;
-    const parts = [[' · candidates locales : ', m.eligible], [' · anciennes URL migrées : ', m.migrated],
-      [' · trouvées : ', m.found], [' · absentes : ', m.missing], [' · erreurs : ', m.errors],
-      [' · non locaux : ', m.nonLocal], [' · déjà avec pochette : ', m.present],
-      [' · déjà vérifiés : ', m.alreadyChecked], [' · prérequis indisponibles : ', m.prereq],
-      [' · formats non pris en charge : ', m.unsupported], [' · non reliés : ', m.unlinked],
-      [' · en attente : ', pending]];
-    let text = scope + parts.map(([label, n]) => label + n).join('');
-    if (m.cancelled) text += ' · analyse arrêtée';
-    if (m.lastError) text += ' · dernière erreur : ' + m.lastError;
-    return text;
+    const parts = [m.fullLibrary
+      ? say('Pistes examinées : {scanned} / {total} · lignes affichées : {rows}',
+        { scanned: m.scannedTracks, total: m.totalTracks, rows: m.detectedRows })
+      : say('Lignes affichées analysées : {rows}', { rows: m.detectedRows })];
+    const counts = [['candidates locales : {n}', m.eligible], ['anciennes URL migrées : {n}', m.migrated],
+      ['trouvées : {n}', m.found], ['absentes : {n}', m.missing], ['erreurs : {n}', m.errors],
+      ['non locaux : {n}', m.nonLocal], ['déjà avec pochette : {n}', m.present],
+      ['déjà vérifiés : {n}', m.alreadyChecked], ['prérequis indisponibles : {n}', m.prereq],
+      ['formats non pris en charge : {n}', m.unsupported], ['non reliés : {n}', m.unlinked],
+      ['en attente : {n}', pending]];
+    for (const [text, n] of counts) parts.push(say(text, { n }));
+    if (m.cancelled) parts.push(say('analyse arrêtée'));
+    if (m.lastError) parts.push(say('dernière erreur : {text}', { text: m.lastError }));
+    return parts.join(' · ');
   }
 
   function publish(force) {
@@ -902,13 +947,13 @@
         panel.appendChild(el);
         return el;
       };
-      line('vmArtworkProgressPhase').textContent = 'Analyse prête';
+      line('vmArtworkProgressPhase').textContent = say('Analyse prête');
       line('vmArtworkProgressPercent');
       for (const [id, label] of [['vmArtworkProgressDiscovery', 'Bibliothèque inspectée'],
         ['vmArtworkProgressExtract', 'Fichiers locaux traités']]) {
         const caption = doc.createElement('div');
         caption.className = 'vm-artwork-progress-label';
-        caption.textContent = label;
+        caption.textContent = say(label);
         panel.appendChild(caption);
         const bar = line(id, 'progress');
         bar.max = 100;
@@ -939,19 +984,22 @@
       const running = !!S.scan;
       const phase = running ? (done ? 'Extraction des pochettes locales' : 'Inspection de la bibliothèque')
         : (m.cancelled ? 'Analyse arrêtée' : 'Analyse terminée');
-      doc.getElementById('vmArtworkProgressPhase').textContent = scan ? phase : 'Analyse prête';
+      doc.getElementById('vmArtworkProgressPhase').textContent = say(scan ? phase : 'Analyse prête');
       doc.getElementById('vmArtworkProgressPercent').textContent = shares.shown + ' %';
       doc.getElementById('vmArtworkProgressDiscovery').value = shares.discovery;
       doc.getElementById('vmArtworkProgressExtract').value = shares.extraction;
       const elapsed = scan ? env.now() - scan.startedAt : 0;
-      let detail = m.scannedTracks + ' / ' + m.totalTracks + ' pistes inspectées · ' + m.processed + ' / '
-        + m.eligible + ' fichiers locaux traités · ' + m.found + ' trouvée(s) · ' + m.missing + ' sans pochette · '
-        + m.errors + ' erreur(s) · écoulé ' + formatDuration(elapsed);
+      let detail = say('{inspected} / {total} pistes inspectées · {processed} / {eligible} fichiers locaux traités · '
+        + '{found} trouvée(s) · {missing} sans pochette · {errors} erreur(s) · écoulé {time}', {
+        inspected: m.scannedTracks, total: m.totalTracks, processed: m.processed, eligible: m.eligible,
+        found: m.found, missing: m.missing, errors: m.errors, time: formatDuration(elapsed) });
       const rate = elapsed >= 1000 ? m.processed / (elapsed / 1000) : 0;
-      if (done && rate > 0 && running) detail += ' · reste estimé ' + formatDuration(1000 * Math.max(0, m.eligible - m.processed) / rate);
+      if (done && rate > 0 && running) {
+        detail += ' · ' + say('reste estimé {time}', { time: formatDuration(1000 * Math.max(0, m.eligible - m.processed) / rate) });
+      }
       doc.getElementById('vmArtworkProgressDetail').textContent = detail;
       doc.getElementById('vmArtworkHeartbeat').textContent = running ? heartbeat()
-        : (cancelled || m.cancelled ? 'Analyse interrompue par l’utilisateur.' : 'Analyse complète terminée.');
+        : say(cancelled || m.cancelled ? 'Analyse interrompue par l’utilisateur.' : 'Analyse complète terminée.');
     },
   };
 
@@ -959,10 +1007,41 @@
     const age = env.now() - S.activityAt;
     const feedback = root.VexMoraFeedback;
     let text = feedback && typeof feedback.activityText === 'function' ? feedback.activityText(S.activityAt) : '';
-    if (!text) text = (age >= WAITING_MS ? 'En attente' : 'Analyse active') + ' · ' + Math.floor(age / 1000) + ' s';
+    if (!text) text = say(age >= WAITING_MS ? 'En attente · {age} s' : 'Analyse active · {age} s', { age: Math.floor(age / 1000) });
     text += ' · ' + S.activity;
-    if (onLive()) text += ' · priorité LIVE activée';
+    if (onLive()) text += ' · ' + say('priorité LIVE activée');
     return text;
+  }
+
+  // The coverage box: in the music-folder panel, else among the settings panels.
+  function mountCoverageBox() {
+    const doc = env.doc();
+    if (!doc || doc.getElementById('vmArtworkLibraryDiagnostic')) return;
+    const host = doc.getElementById('vmNativePanel') || doc.getElementById('settings');
+    if (!host) return;
+    const box = doc.createElement('div');
+    box.id = 'vmArtworkLibraryDiagnostic';
+    box.className = 'panel vm-artwork-box okbox';
+    const title = doc.createElement('h3');
+    title.textContent = say('Pochettes des fichiers locaux');
+    const intro = doc.createElement('p');
+    intro.className = 'small';
+    intro.textContent = say('Quarnel lit les pochettes intégrées à tes fichiers audio et les garde en cache.');
+    const status = doc.createElement('p');
+    status.id = 'vmArtworkLibraryStatus';
+    status.className = 'small';
+    const actions = doc.createElement('div');
+    actions.className = 'vm-artwork-actions';
+    const button = doc.createElement('button');
+    button.type = 'button';
+    button.className = 'btn';
+    button.id = 'vmArtworkLibraryScan';
+    button.textContent = say('Analyser toute la bibliothèque · local');
+    actions.appendChild(button);
+    box.append(title, intro, status, actions);
+    host.appendChild(box);
+    Panel.element().hidden = true;
+    status.textContent = statusLine(S.metrics, 0);
   }
 
   // ---- wiring ---------------------------------------------------------------------------------
@@ -1013,6 +1092,8 @@
     root.addEventListener('resize', onScroll);
     const doc = env.doc();
     if (doc) {
+      mountCoverageBox();
+      root.addEventListener('vexmora:navigation', mountCoverageBox);
       doc.addEventListener('scroll', onScroll, true);
       doc.addEventListener('click', (event) => {
         const target = event.target;
