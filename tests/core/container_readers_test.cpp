@@ -96,7 +96,8 @@ TEST(FlacReader, TakesALeadingTagOrThePictureBlocks) {
       {"fL", "none"},
       {"fLaC" + std::string(1, '\x06') + be(0xFFFFFF, 3) + "short", "error: Fin de fichier inattendue"},
   };
-  for (const auto& [bytes, expected] : cases) EXPECT_EQ(read_as("flac", bytes), expected) << ::testing::PrintToString(bytes);
+  for (const auto& [bytes, expected] : cases)
+    EXPECT_EQ(read_as("flac", bytes), expected) << ::testing::PrintToString(bytes);
 }
 
 TEST(Mp4Reader, WalksToTheCovrAtomWithinItsDepth) {
@@ -115,7 +116,8 @@ TEST(Mp4Reader, WalksToTheCovrAtomWithinItsDepth) {
       {be(0xFFFFFF00, 4) + "moov" + std::string(20, '\0'), "none"},
       {std::string(15, '\0'), "none"},
   };
-  for (const auto& [bytes, expected] : cases) EXPECT_EQ(read_as("m4a", bytes), expected) << ::testing::PrintToString(bytes);
+  for (const auto& [bytes, expected] : cases)
+    EXPECT_EQ(read_as("m4a", bytes), expected) << ::testing::PrintToString(bytes);
 
   std::string nested = atom("ilst", atom("covr", data_atom(kJpeg)));
   for (int depth = 0; depth < 8; ++depth) nested = atom("udta", nested);

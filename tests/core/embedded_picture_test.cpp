@@ -74,8 +74,7 @@ TEST(ParseId3v2Picture, RemovesUnsynchronisationFromTagOrFrame) {
   // Tag-wide: frame sizes count the bytes once the pairs are gone.
   const std::string stored = std::string("APIC") + be(apic(3, undone).size(), 4) + std::string(2, '\0') + apic(3, data);
   EXPECT_EQ(picture_summary(id3_tag(3, stored, 0x80)), "image/jpeg 3 " + undone);
-  EXPECT_EQ(picture_summary(id3_tag(4, frame("APIC", apic(3, data), 4, std::nullopt, 0x02))),
-            "image/jpeg 3 " + undone);
+  EXPECT_EQ(picture_summary(id3_tag(4, frame("APIC", apic(3, data), 4, std::nullopt, 0x02))), "image/jpeg 3 " + undone);
   EXPECT_EQ(picture_summary(id3_tag(4, frame("APIC", apic(3, data), 4))), "image/jpeg 3 " + data);
 }
 

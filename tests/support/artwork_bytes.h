@@ -64,7 +64,9 @@ inline std::string flac_block(std::uint8_t type, const std::string& body, bool l
   return std::string(1, char(type | (last ? 0x80 : 0))) + be(body.size(), 3) + body;
 }
 
-inline std::string atom(std::string_view type, const std::string& body) { return be(body.size() + 8, 4) + std::string(type) + body; }
+inline std::string atom(std::string_view type, const std::string& body) {
+  return be(body.size() + 8, 4) + std::string(type) + body;
+}
 inline std::string data_atom(const std::string& payload) { return atom("data", be(13, 4) + be(0, 4) + payload); }
 // moov/udta/meta/ilst/covr around the `covr` children.
 inline std::string m4a(const std::string& covr_children) {
@@ -87,7 +89,7 @@ class MemoryArtworkFile final : public ArtworkFile {
   Result<std::uint64_t> seek(platform::SeekOrigin origin, std::int64_t offset) override {
     const std::int64_t base = origin == platform::SeekOrigin::Start ? 0
                               : origin == platform::SeekOrigin::End ? std::int64_t(length_)
-                                                                     : std::int64_t(position_);
+                                                                    : std::int64_t(position_);
     if (base + offset < 0) return remember("Invalid argument (os error 22)");
     position_ = std::uint64_t(base + offset);
     return position_;

@@ -123,8 +123,8 @@ std::string mime_for_cache_key(std::string_view key) {
 std::string data_url(std::string_view mime, std::string_view bytes) {
   const int variant = sodium_base64_VARIANT_ORIGINAL;
   std::string encoded(sodium_base64_encoded_len(bytes.size(), variant), '\0');
-  sodium_bin2base64(encoded.data(), encoded.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), variant);
+  sodium_bin2base64(encoded.data(), encoded.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    variant);
   encoded.pop_back();  // the terminating NUL
   return "data:" + std::string(mime) + ";base64," + encoded;
 }

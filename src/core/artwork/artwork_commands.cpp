@@ -19,7 +19,8 @@ Result<ArtworkResult> extract_local_artwork(const SavedFolderPlace& place, const
   if (!checked) return failure(checked.take_error());
   auto picture = extract_embedded_artwork(place.gate, *checked);
   if (!picture) return failure(picture.take_error());
-  if (!*picture) return ArtworkResult{false, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, "embedded-none"};
+  if (!*picture)
+    return ArtworkResult{false, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, "embedded-none"};
 
   auto audio = gated_metadata(place.gate, checked->canonical, gate_op::metadata, false);
   if (!audio) return failure(audio.error().text);
@@ -30,8 +31,8 @@ Result<ArtworkResult> extract_local_artwork(const SavedFolderPlace& place, const
   if (!entry) return failure(entry.take_error());
   if (auto error = write_cache_entry(*entry, (*picture)->data)) return failure("Cache pochette impossible : " + *error);
 
-  ArtworkResult result{true, std::nullopt, std::nullopt, (*picture)->mime, key, (*picture)->data.size(),
-                       "embedded-tag-cache"};
+  ArtworkResult result{
+      true, std::nullopt, std::nullopt, (*picture)->mime, key, (*picture)->data.size(), "embedded-tag-cache"};
   if (include_data_url) result.data_url = data_url((*picture)->mime, (*picture)->data);
   return result;
 }

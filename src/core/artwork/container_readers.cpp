@@ -67,11 +67,11 @@ PictureRead from_tag(std::string_view tag) {
 }
 
 struct ChunkWalk {
-  std::string_view form;                       // "RIFF" or "FORM"
-  std::array<std::string_view, 2> types;       // accepted form types
-  std::array<std::string_view, 2> id3_ids;     // chunk ids holding an ID3 tag
+  std::string_view form;                    // "RIFF" or "FORM"
+  std::array<std::string_view, 2> types;    // accepted form types
+  std::array<std::string_view, 2> id3_ids;  // chunk ids holding an ID3 tag
   bool little_endian = false;
-  bool zero_size_ends = false;                 // WAV stops at an empty chunk, AIFF steps over it
+  bool zero_size_ends = false;  // WAV stops at an empty chunk, AIFF steps over it
   const char* too_large = "";
 };
 
@@ -131,7 +131,8 @@ std::optional<EmbeddedPicture> flac_picture_block(std::string_view block) {
   const std::string_view data = block.substr(at, data_length);
   auto mime = sniff_image_mime(as_bytes(data));
   if (!mime) return std::nullopt;
-  return EmbeddedPicture{std::string(data), std::move(*mime), static_cast<std::uint8_t>(std::min<std::uint32_t>(kind, 255))};
+  return EmbeddedPicture{std::string(data), std::move(*mime),
+                         static_cast<std::uint8_t>(std::min<std::uint32_t>(kind, 255))};
 }
 
 PictureRead read_flac_blocks(ArtworkFile& file, std::uint64_t position, std::uint64_t length) {
@@ -177,7 +178,8 @@ PictureRead read_wav_picture(ArtworkFile& file) {
 }
 
 PictureRead read_aiff_picture(ArtworkFile& file) {
-  return walk_chunks(file, {"FORM", {"AIFF", "AIFC"}, {"ID3 ", "ID3 "}, false, false, "Chunk ID3 AIFF trop volumineux"});
+  return walk_chunks(file,
+                     {"FORM", {"AIFF", "AIFC"}, {"ID3 ", "ID3 "}, false, false, "Chunk ID3 AIFF trop volumineux"});
 }
 
 PictureRead read_flac_picture(ArtworkFile& file) {
@@ -276,16 +278,11 @@ PictureRead read_mp4_cover(ArtworkFile& file, std::uint64_t start, std::uint64_t
 
 PictureRead read_picture_for_extension(ArtworkFile& file, std::string_view extension) {
   PictureRead answer = kNoPicture;
-  if (extension == "mp3" || extension == "aac")
-    answer = read_leading_id3_picture(file);
-  else if (extension == "wav" || extension == "wave")
-    answer = read_wav_picture(file);
-  else if (extension == "aif" || extension == "aiff" || extension == "aifc")
-    answer = read_aiff_picture(file);
-  else if (extension == "flac")
-    answer = read_flac_picture(file);
-  else if (extension == "m4a" || extension == "mp4")
-    answer = read_mp4_artwork(file);
+  if (extension == "mp3" || extension == "aac") answer = read_leading_id3_picture(file);
+  else if (extension == "wav" || extension == "wave") answer = read_wav_picture(file);
+  else if (extension == "aif" || extension == "aiff" || extension == "aifc") answer = read_aiff_picture(file);
+  else if (extension == "flac") answer = read_flac_picture(file);
+  else if (extension == "m4a" || extension == "mp4") answer = read_mp4_artwork(file);
   if (auto slot = file.failure_slot()) return failure(std::move(*slot));
   return answer;
 }

@@ -11,8 +11,8 @@ namespace quarnel {
 namespace {
 
 constexpr const char* kSystemDirectory = "VEXMORA_SYSTEM_DIRECTORY_EXCLUDED";
-constexpr std::array<std::string_view, 10> kCoverContainers = {"mp3",  "aac", "wav",  "wave", "aif",
-                                                               "aiff", "aifc", "flac", "m4a", "mp4"};
+constexpr std::array<std::string_view, 10> kCoverContainers = {"mp3",  "aac",  "wav",  "wave", "aif",
+                                                               "aiff", "aifc", "flac", "m4a",  "mp4"};
 
 std::string lower_extension(const std::filesystem::path& path) {
   std::string extension = path_to_string(path.extension());

@@ -12,7 +12,9 @@ constexpr std::array<std::uint8_t, 13> kKindWeights = {75, 10, 10, 100, 85, 65, 
 constexpr std::uint8_t kOtherKindWeight = 40;
 constexpr std::uint8_t kFrontCover = 3;
 
-std::uint8_t kind_weight(std::uint32_t kind) { return kind < kKindWeights.size() ? kKindWeights[kind] : kOtherKindWeight; }
+std::uint8_t kind_weight(std::uint32_t kind) {
+  return kind < kKindWeights.size() ? kKindWeights[kind] : kOtherKindWeight;
+}
 
 bool starts_with(Bytes data, std::string_view prefix, std::size_t at = 0) {
   return data.size() >= at + prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin() + at,

@@ -58,8 +58,10 @@ TEST_F(ArtworkCommandsTest, PathChecksAnswerInTheirOrder) {
   const std::pair<std::string, std::string> cases[] = {
       {"music/a.mp3", "error: Un chemin audio absolu est obligatoire."},
       {(music / "$RECYCLE.BIN" / "x.mp3").string(), "error: VEXMORA_SYSTEM_DIRECTORY_EXCLUDED"},
-      {(music / "gone.mp3").string(), "error: " + (music / "gone.mp3").string() + " : No such file or directory (os error 2)"},
-      {(music / "loop.mp3").string(), "error: " + (music / "loop.mp3").string() + " : Too many levels of symbolic links (os error 40)"},
+      {(music / "gone.mp3").string(),
+       "error: " + (music / "gone.mp3").string() + " : No such file or directory (os error 2)"},
+      {(music / "loop.mp3").string(),
+       "error: " + (music / "loop.mp3").string() + " : Too many levels of symbolic links (os error 40)"},
       {(music / "bin" / "x.mp3").string(), "error: VEXMORA_SYSTEM_DIRECTORY_EXCLUDED"},
       {(music / "outside.mp3").string(), "error: Ce fichier est hors du dossier musical autorisé par Quarnel."},
       {(music / "folder.mp3").string(), "error: Ce chemin ne désigne pas un fichier audio pris en charge."},
@@ -79,8 +81,12 @@ TEST_F(ArtworkCommandsTest, ExtractCachesUnderAKeyThatFollowsTheFile) {
   const json first = extract(music / "a.mp3");
   ASSERT_TRUE(first.is_object()) << first;
   const std::string key = first["cacheKey"];
-  EXPECT_EQ(first, (json{{"found", true}, {"absolutePath", nullptr}, {"dataUrl", data_url("image/jpeg", kJpeg)},
-                         {"mimeType", "image/jpeg"}, {"cacheKey", key}, {"bytes", kJpeg.size()},
+  EXPECT_EQ(first, (json{{"found", true},
+                         {"absolutePath", nullptr},
+                         {"dataUrl", data_url("image/jpeg", kJpeg)},
+                         {"mimeType", "image/jpeg"},
+                         {"cacheKey", key},
+                         {"bytes", kJpeg.size()},
                          {"source", "embedded-tag-cache"}}));
   EXPECT_EQ(key.substr(16), ".jpg");
   const auto entry = cache() / key;
@@ -93,11 +99,16 @@ TEST_F(ArtworkCommandsTest, ExtractCachesUnderAKeyThatFollowsTheFile) {
   EXPECT_EQ(std::filesystem::last_write_time(entry), written);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache()), {}), 1);
 
-  std::filesystem::last_write_time(music / "a.mp3", std::filesystem::last_write_time(music / "a.mp3") + std::chrono::seconds(5));
+  std::filesystem::last_write_time(music / "a.mp3",
+                                   std::filesystem::last_write_time(music / "a.mp3") + std::chrono::seconds(5));
   EXPECT_NE(extract(music / "a.mp3")["cacheKey"], key);
 
-  EXPECT_EQ(extract(music / "plain.mp3"), (json{{"found", false}, {"absolutePath", nullptr}, {"dataUrl", nullptr},
-                                                {"mimeType", nullptr}, {"cacheKey", nullptr}, {"bytes", 0},
+  EXPECT_EQ(extract(music / "plain.mp3"), (json{{"found", false},
+                                                {"absolutePath", nullptr},
+                                                {"dataUrl", nullptr},
+                                                {"mimeType", nullptr},
+                                                {"cacheKey", nullptr},
+                                                {"bytes", 0},
                                                 {"source", "embedded-none"}}));
 }
 
@@ -106,8 +117,12 @@ TEST_F(ArtworkCommandsTest, ReadAnswersCachedEntriesUpToSixteenMebibytes) {
   std::string upper = key;
   std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
   const json read = json::parse(call("native_read_cached_artwork", {{"cacheKey", upper}}));
-  EXPECT_EQ(read, (json{{"found", true}, {"absolutePath", nullptr}, {"dataUrl", data_url("image/jpeg", kJpeg)},
-                        {"mimeType", "image/jpeg"}, {"cacheKey", upper}, {"bytes", kJpeg.size()},
+  EXPECT_EQ(read, (json{{"found", true},
+                        {"absolutePath", nullptr},
+                        {"dataUrl", data_url("image/jpeg", kJpeg)},
+                        {"mimeType", "image/jpeg"},
+                        {"cacheKey", upper},
+                        {"bytes", kJpeg.size()},
                         {"source", "embedded-cache"}}));
   EXPECT_EQ(json::parse(call("native_read_cached_artwork", {{"cacheKey", "00000000000000aa.gif"}}))["source"],
             "cache-miss");
@@ -119,13 +134,16 @@ TEST_F(ArtworkCommandsTest, ReadAnswersCachedEntriesUpToSixteenMebibytes) {
   EXPECT_EQ(large["bytes"], 13u << 20);
   temp.write("local/artwork-cache-v2/00000000000000cc.png", std::string((16 << 20) + 1, 'p'));
   temp.write("local/artwork-cache-v2/00000000000000dd.png", "");
-  EXPECT_EQ(call("native_read_cached_artwork", {{"cacheKey", "00000000000000cc.png"}}), "error: Cache pochette invalide.");
-  EXPECT_EQ(call("native_read_cached_artwork", {{"cacheKey", "00000000000000dd.png"}}), "error: Cache pochette invalide.");
+  EXPECT_EQ(call("native_read_cached_artwork", {{"cacheKey", "00000000000000cc.png"}}),
+            "error: Cache pochette invalide.");
+  EXPECT_EQ(call("native_read_cached_artwork", {{"cacheKey", "00000000000000dd.png"}}),
+            "error: Cache pochette invalide.");
 }
 
 TEST_F(ArtworkCommandsTest, FingerprintsAndClearTouchOnlyCacheEntries) {
   const std::string key = extract(music / "a.mp3", false)["cacheKey"];
-  const json prints = json::parse(call("native_artwork_cache_fingerprints", {{"keys", {key, key, "bad", "00000000000000aa.jpg"}}}));
+  const json prints =
+      json::parse(call("native_artwork_cache_fingerprints", {{"keys", {key, key, "bad", "00000000000000aa.jpg"}}}));
   ASSERT_EQ(prints.size(), 1u);
   EXPECT_EQ(prints[key].get<std::string>().size(), 20u);
 
