@@ -29,6 +29,8 @@ const VexMoraBridge = {
   navigate: (id) => go(id),
   showPageTitle: (id) => applyPageChangeTitle(id),
   save: () => save(),
+  trackSource: (t) => trackSource(t),
+  nativeStatus: (t) => trackNativeStatus(t),
   snapshotData: () => snapshotData(),
   backupCounts: (d) => vmBackupCountsV34(d),
   libraryTools: {
