@@ -1,0 +1,89 @@
+// Embedded covers in the real program: files of a temporary music folder give cover
+// keys and pictures the page decodes, the cache keeps them on disk, and after a
+// restart the keys answer from the cache without the audio files being read again.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launchQuarnel, makeHome } from '../support/e2e.mjs';
+
+const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error }))`;
+const invoke = (name, args = {}) => settled(`__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
+const decodedWidth = (url) => `new Promise((resolve) => {
+  const img = new Image();
+  img.onload = () => resolve(img.naturalWidth);
+  img.onerror = () => resolve(0);
+  img.src = ${JSON.stringify(url)};
+})`;
+
+// A 2x1 PNG.
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAAEUlEQVR42mP8z8DwnwEJMDIAAC0bAf+X1bg7AAAAAElFTkSuQmCC', 'base64');
+const be = (n, width) => { const b = Buffer.alloc(width); b.writeUIntBE(n, 0, width); return b; };
+const synchsafe = (n) => Buffer.from([(n >> 21) & 0x7f, (n >> 14) & 0x7f, (n >> 7) & 0x7f, n & 0x7f]);
+const id3 = (picture) => {
+  const body = Buffer.concat([Buffer.from('\0image/png\0\x03\0', 'latin1'), picture]);
+  const frame = Buffer.concat([Buffer.from('APIC'), be(body.length, 4), Buffer.alloc(2), body]);
+  return Buffer.concat([Buffer.from('ID3\x03\0\0', 'latin1'), synchsafe(frame.length), frame]);
+};
+const atom = (type, ...body) => { const b = Buffer.concat(body); return Buffer.concat([be(b.length + 8, 4), Buffer.from(type), b]); };
+const m4a = (picture) => Buffer.concat([atom('ftyp', Buffer.from('M4A 0000')), atom('moov', atom('udta', atom('meta',
+  Buffer.alloc(4), atom('ilst', atom('covr', atom('data', be(14, 4), Buffer.alloc(4), picture))))))]);
+const flac = (picture) => {
+  const block = Buffer.concat([be(3, 4), be(9, 4), Buffer.from('image/png'), be(0, 4), be(2, 4), be(1, 4), be(24, 4),
+    be(0, 4), be(picture.length, 4), picture]);
+  return Buffer.concat([Buffer.from('fLaC'), Buffer.from([0x86]), be(block.length, 3), block]);
+};
+
+describe('embedded covers', () => {
+  const home = makeHome();
+  const music = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-covers-')));
+  const cache = path.join(home, '.local/share/com.vexmora.pro/artwork-cache-v2');
+  const files = { 'a.mp3': Buffer.concat([id3(PNG), Buffer.alloc(4096)]), 'b.m4a': m4a(PNG), 'c.flac': flac(PNG) };
+  const keys = {};
+  let app;
+  let main;
+
+  before(async () => {
+    for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(music, name), bytes);
+    const settings = path.join(home, '.local/share/com.vexmora.pro');
+    fs.mkdirSync(settings, { recursive: true });
+    fs.writeFileSync(path.join(settings, 'selected_music_folder.json'), JSON.stringify({ schema: 1, root: music }));
+    app = await launchQuarnel({ home });
+    main = await app.page({ label: 'main' });
+  });
+  after(async () => {
+    await app?.close();
+    fs.rmSync(home, { recursive: true, force: true });
+    fs.rmSync(music, { recursive: true, force: true });
+  });
+
+  test('each file gives a cover key and a picture the page decodes', async () => {
+    for (const name of Object.keys(files)) {
+      const answer = await main.evaluate(invoke('native_extract_local_artwork', { absolutePath: path.join(music, name) }));
+      assert.equal(answer.ok, true, JSON.stringify(answer));
+      assert.equal(answer.value.found, true);
+      assert.equal(answer.value.mimeType, 'image/png');
+      assert.match(answer.value.cacheKey, /^[0-9a-f]{16}\.png$/);
+      assert.equal(await main.evaluate(decodedWidth(answer.value.dataUrl)), 2, name);
+      assert.deepEqual(fs.readFileSync(path.join(cache, answer.value.cacheKey)), PNG);
+      keys[name] = answer.value.cacheKey;
+    }
+    const outside = await main.evaluate(invoke('native_extract_local_artwork', { absolutePath: path.join(home, 'x.mp3') }));
+    assert.equal(outside.ok, false);
+  });
+
+  test('after a restart the keys answer from the cache alone', async () => {
+    await app.close();
+    for (const name of Object.keys(files)) fs.rmSync(path.join(music, name));
+    app = await launchQuarnel({ home });
+    main = await app.page({ label: 'main' });
+    for (const key of Object.values(keys)) {
+      const answer = await main.evaluate(invoke('native_read_cached_artwork', { cacheKey: key }));
+      assert.equal(answer.value.source, 'embedded-cache');
+      assert.equal(await main.evaluate(decodedWidth(answer.value.dataUrl)), 2);
+    }
+    const cleared = await main.evaluate(invoke('native_clear_vexmora_cache'));
+    assert.deepEqual(cleared, { ok: true, value: 3 });
+  });
+});
