@@ -6,7 +6,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchQuarnel, makeHome } from '../support/e2e.mjs';
+import { launchQuarnel, makeHome, quarnelBinary } from '../support/e2e.mjs';
+
+const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
 
 const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error }))`;
 const invoke = (name, args = {}) => settled(`__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
@@ -85,5 +87,60 @@ describe('embedded covers', () => {
     }
     const cleared = await main.evaluate(invoke('native_clear_vexmora_cache'));
     assert.deepEqual(cleared, { ok: true, value: 3 });
+  });
+
+  // The library's music-folder status comes from the folder client; until it is there the
+  // test hands the page each track's file entry, as that client reports it.
+  test('the full scan fills the library in the background and resumes after a reload', async () => {
+    const names = [];
+    for (let i = 0; i < 300; i += 1) {
+      const [name, bytes] = Object.entries(files)[i % 3];
+      names.push(path.join(music, `${i}-${name}`));
+      fs.writeFileSync(names.at(-1), bytes);
+    }
+    const seed = `(() => {
+      const B = window.VexMoraBridge;
+      B.state.tracks = ${JSON.stringify(names)}.map((p, i) => ({ id: 'f' + i, artist: 'Artiste', title: 'Titre ' + i, path: p }));
+      B.trackSource = () => ({ type: 'local' });
+      B.nativeStatus = (t) => ({ status: 'found', entry: { absolutePath: t.path, bytes: 1, modifiedMs: 1 } });
+      window.VexMoraNativeHooks = { isAvailable: () => true };
+      B.navigate('settings');
+      return true;
+    })()`;
+    await main.waitFor('document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"', { timeout: 30000 });
+    await main.evaluate(seed);
+    await main.waitFor('!!document.getElementById("vmArtworkLibraryScan")');
+    await main.evaluate('document.getElementById("vmArtworkLibraryScan").click(), true');
+    await main.waitFor('VexMoraArtworkLazy.stats.found >= 20', { timeout: 60000 });
+    await main.evaluate('document.getElementById("vmArtworkLibraryDiagnostic").scrollIntoView({ block: "center" }), true');
+    for (const locale of ['fr', 'en']) {
+      await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
+      for (const [width, height] of [[1440, 900], [980, 650]]) {
+        await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
+        await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
+        await main.evaluate('document.getElementById("vmArtworkLibraryDiagnostic").scrollIntoView({ block: "center" }), true');
+        await new Promise((resolve) => setTimeout(resolve, 1100));
+        await main.screenshot(path.join(shots, `artwork-scan-${locale}-${width}x${height}.png`));
+      }
+    }
+    await main.client.Emulation.clearDeviceMetricsOverride();
+    assert.equal(await main.evaluate('VexMoraArtworkLazy.stats.state'), 'running');
+    const before = await main.evaluate('VexMoraArtworkLazy.stats.found');
+    // A reload in the middle of the scan: the scan state is kept at unload.
+    await main.evaluate('location.reload(), true');
+    main = await app.page({ label: 'main' });
+    await main.waitFor('document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"', { timeout: 30000 });
+    const stored = await main.evaluate('JSON.parse(localStorage.getItem("vm-artwork-fullscan-r1492"))');
+    assert.equal(stored.total, 300);
+    assert.ok(stored.cursor >= before - 6 && stored.cursor > 0, `cursor ${stored.cursor} after ${before} found`);
+    await main.evaluate(seed);
+    await main.waitFor('!!document.getElementById("vmArtworkLibraryScan")');
+    await main.evaluate('document.getElementById("vmArtworkLibraryScan").click(), true');
+    await main.waitFor('VexMoraArtworkLazy.stats.state === "completed"', { timeout: 90000 });
+    const stats = await main.evaluate('VexMoraArtworkLazy.stats');
+    assert.ok(stats.found <= 300 - stored.cursor + 6, `resumed: ${stats.found} found after cursor ${stored.cursor}`);
+    assert.equal(stats.errors, 0);
+    // One entry per file: the key follows the file, not the picture.
+    assert.equal(fs.readdirSync(cache).length, 300);
   });
 });

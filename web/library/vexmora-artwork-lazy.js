@@ -136,6 +136,13 @@
     return i18n && typeof i18n.t === 'function' && key ? i18n.t(key, params) : fill(french, params);
   }
 
+  // A fixed text that follows later changes of language.
+  function bindText(el, french) {
+    const i18n = root.VexMoraI18n;
+    if (i18n && typeof i18n.keyText === 'function' && KEYS[french]) i18n.keyText(el, KEYS[french]);
+    else el.textContent = french;
+  }
+
   function formatDuration(ms) {
     const s = Math.max(0, Math.floor(ms / 1000));
     if (s < 60) return s + ' s';
@@ -747,7 +754,7 @@
   function setButton(running) {
     const button = scanButton();
     if (!button) return;
-    button.textContent = say(running ? 'Arrêter l’analyse complète' : 'Analyser toute la bibliothèque · local');
+    bindText(button, running ? 'Arrêter l’analyse complète' : 'Analyser toute la bibliothèque · local');
     button.classList.toggle('accent', running);
   }
 
@@ -953,7 +960,7 @@
         ['vmArtworkProgressExtract', 'Fichiers locaux traités']]) {
         const caption = doc.createElement('div');
         caption.className = 'vm-artwork-progress-label';
-        caption.textContent = say(label);
+        bindText(caption, label);
         panel.appendChild(caption);
         const bar = line(id, 'progress');
         bar.max = 100;
@@ -1023,10 +1030,10 @@
     box.id = 'vmArtworkLibraryDiagnostic';
     box.className = 'panel vm-artwork-box okbox';
     const title = doc.createElement('h3');
-    title.textContent = say('Pochettes des fichiers locaux');
+    bindText(title, 'Pochettes des fichiers locaux');
     const intro = doc.createElement('p');
     intro.className = 'small';
-    intro.textContent = say('Quarnel lit les pochettes intégrées à tes fichiers audio et les garde en cache.');
+    bindText(intro, 'Quarnel lit les pochettes intégrées à tes fichiers audio et les garde en cache.');
     const status = doc.createElement('p');
     status.id = 'vmArtworkLibraryStatus';
     status.className = 'small';
@@ -1036,7 +1043,7 @@
     button.type = 'button';
     button.className = 'btn';
     button.id = 'vmArtworkLibraryScan';
-    button.textContent = say('Analyser toute la bibliothèque · local');
+    bindText(button, 'Analyser toute la bibliothèque · local');
     actions.appendChild(button);
     box.append(title, intro, status, actions);
     host.appendChild(box);
