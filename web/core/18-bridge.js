@@ -30,7 +30,6 @@ const VexMoraBridge = {
   showPageTitle: (id) => applyPageChangeTitle(id),
   save: () => save(),
   trackSource: (t) => trackSource(t),
-  nativeStatus: (t) => trackNativeStatus(t),
   snapshotData: () => snapshotData(),
   backupCounts: (d) => vmBackupCountsV34(d),
   libraryTools: {

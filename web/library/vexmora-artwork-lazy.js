@@ -1021,10 +1021,17 @@
   }
 
   // The coverage box: in the music-folder panel, else among the settings panels.
+  // The music-folder panel is built after boot: the box moves there once it exists.
   function mountCoverageBox() {
     const doc = env.doc();
-    if (!doc || doc.getElementById('vmArtworkLibraryDiagnostic')) return;
-    const host = doc.getElementById('vmNativePanel') || doc.getElementById('settings');
+    if (!doc) return;
+    const panel = doc.getElementById('vmNativePanel');
+    const existing = doc.getElementById('vmArtworkLibraryDiagnostic');
+    if (existing) {
+      if (panel && !panel.contains(existing)) panel.appendChild(existing);
+      return;
+    }
+    const host = panel || doc.getElementById('settings');
     if (!host) return;
     const box = doc.createElement('div');
     box.id = 'vmArtworkLibraryDiagnostic';
@@ -1101,6 +1108,12 @@
     if (doc) {
       mountCoverageBox();
       root.addEventListener('vexmora:navigation', mountCoverageBox);
+      let looks = 0;
+      const lookForPanel = () => {
+        mountCoverageBox();
+        if (!doc.getElementById('vmNativePanel') && ++looks < 60) later('panel', 1000, lookForPanel);
+      };
+      later('panel', 1000, lookForPanel);
       doc.addEventListener('scroll', onScroll, true);
       doc.addEventListener('click', (event) => {
         const target = event.target;
