@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchQuarnel, makeHome, quarnelBinary } from '../support/e2e.mjs';
+import { PNG, flac, m4a, mp3 } from '../support/cover-files.mjs';
 
 const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
 
@@ -19,29 +20,11 @@ const decodedWidth = (url) => `new Promise((resolve) => {
   img.src = ${JSON.stringify(url)};
 })`;
 
-// A 2x1 PNG.
-const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAAEUlEQVR42mP8z8DwnwEJMDIAAC0bAf+X1bg7AAAAAElFTkSuQmCC', 'base64');
-const be = (n, width) => { const b = Buffer.alloc(width); b.writeUIntBE(n, 0, width); return b; };
-const synchsafe = (n) => Buffer.from([(n >> 21) & 0x7f, (n >> 14) & 0x7f, (n >> 7) & 0x7f, n & 0x7f]);
-const id3 = (picture) => {
-  const body = Buffer.concat([Buffer.from('\0image/png\0\x03\0', 'latin1'), picture]);
-  const frame = Buffer.concat([Buffer.from('APIC'), be(body.length, 4), Buffer.alloc(2), body]);
-  return Buffer.concat([Buffer.from('ID3\x03\0\0', 'latin1'), synchsafe(frame.length), frame]);
-};
-const atom = (type, ...body) => { const b = Buffer.concat(body); return Buffer.concat([be(b.length + 8, 4), Buffer.from(type), b]); };
-const m4a = (picture) => Buffer.concat([atom('ftyp', Buffer.from('M4A 0000')), atom('moov', atom('udta', atom('meta',
-  Buffer.alloc(4), atom('ilst', atom('covr', atom('data', be(14, 4), Buffer.alloc(4), picture))))))]);
-const flac = (picture) => {
-  const block = Buffer.concat([be(3, 4), be(9, 4), Buffer.from('image/png'), be(0, 4), be(2, 4), be(1, 4), be(24, 4),
-    be(0, 4), be(picture.length, 4), picture]);
-  return Buffer.concat([Buffer.from('fLaC'), Buffer.from([0x86]), be(block.length, 3), block]);
-};
-
 describe('embedded covers', () => {
   const home = makeHome();
   const music = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-covers-')));
   const cache = path.join(home, '.local/share/com.vexmora.pro/artwork-cache-v2');
-  const files = { 'a.mp3': Buffer.concat([id3(PNG), Buffer.alloc(4096)]), 'b.m4a': m4a(PNG), 'c.flac': flac(PNG) };
+  const files = { 'a.mp3': mp3(), 'b.m4a': m4a(), 'c.flac': flac() };
   const keys = {};
   let app;
   let main;

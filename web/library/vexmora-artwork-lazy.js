@@ -1097,6 +1097,7 @@
     root.addEventListener('vexmora:navigation', (event) => later('nav', 220, () => onNavigation(event)));
     root.addEventListener('vexmora:library-updated', () => later('nav', 220, () => {
       if (S.scan) return;
+      restoreCacheMarkers();
       hydrateVisibleLibrary(false);
       if (S.armed && env.connected()) schedule(env.view());
     }));
@@ -1126,10 +1127,21 @@
       if (S.scan) clearInterval(S.scan.progressTimer);
       writeRegistry();
     });
-    later('restore', 1400, () => {
-      restoreCacheMarkers();
-      hydrateVisibleLibrary(false);
-    });
+    // The registry is applied once the stored library is loaded.
+    let waits = 0;
+    const whenReady = () => {
+      const tools = env.bridge() && env.bridge().libraryTools;
+      const ready = !tools || typeof tools.ready !== 'function' || tools.ready() === true;
+      if (!ready && ++waits < 300) {
+        later('restore', 200, whenReady);
+        return;
+      }
+      later('restore', 1400, () => {
+        restoreCacheMarkers();
+        hydrateVisibleLibrary(false);
+      });
+    };
+    whenReady();
   }
 
   root.VexMoraArtworkLazy = {
