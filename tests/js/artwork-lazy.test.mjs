@@ -253,3 +253,18 @@ test('the full scan asks for no data URLs, keeps its queue short and resumes whe
   assert.ok(extractions().length > before);
   lazy.cancelLibraryScan();
 });
+
+test('with storage refusing writes the registry lives on in memory', async () => {
+  const tracks = library(3);
+  const { ctx, clock, state, press } = setUp({ tracks });
+  ctx.localStorage.setItem = () => { throw new Error('QuotaExceededError'); };
+  press();
+  await clock.advance(1200 + 600 + 3000);
+  assert.ok(tracks.every((t) => t.artworkCacheKey));
+  // A reloaded library (new track objects) gets the keys back from the registry kept in memory.
+  state.tracks = tracks.map(({ id, artist, title, path, bytes, mtime }) => ({ id, artist, title, path, bytes, mtime }));
+  ctx.dispatchEvent(new ctx.Event('vexmora:library-updated'));
+  await clock.advance(300);
+  assert.deepEqual(state.tracks.map((t) => t.artworkCacheKey), tracks.map((t) => t.artworkCacheKey));
+  assert.equal(ctx.localStorage.getItem('vm-artwork-cache-r146'), null);
+});
