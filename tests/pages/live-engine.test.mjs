@@ -56,7 +56,8 @@ async function livePage({ clock = false } = {}) {
 }
 
 const state = (tab) => tab.evaluate(() => JSON.parse(JSON.stringify(window.VexMoraLive.state())));
-const calls = (tab) => tab.evaluate(() => window.__QUARNEL_CALLS__.map((c) => (c.cmd === 'native_bridge_read' ? 'read:' + c.args.route
+// The music-folder client probes its folder at start: only the LIVE engine's calls count here.
+const calls = (tab) => tab.evaluate(() => window.__QUARNEL_CALLS__.filter((c) => !/music/.test(c.cmd)).map((c) => (c.cmd === 'native_bridge_read' ? 'read:' + c.args.route
   : c.cmd === 'native_bridge_lifecycle' ? 'lifecycle:' + c.args.enabled : c.cmd)));
 const idle = (tab) => tab.waitForFunction(() => !document.getElementById('vmLiveConnect').disabled, null, { timeout: 15000 });
 
