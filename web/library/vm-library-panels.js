@@ -101,23 +101,33 @@
     try { return canvas.toDataURL('image/jpeg', 0.86); } catch (e) { return ''; }
   }
 
+  // Whoever waits for covers is called once per frame in which covers became ready.
+  const waiting = new Set();
+  let readyFrame = 0;
+  function coversReady() {
+    if (readyFrame) return;
+    readyFrame = root.requestAnimationFrame(() => {
+      readyFrame = 0;
+      const calls = [...waiting];
+      waiting.clear();
+      for (const fn of calls) fn();
+    });
+  }
+
   // The cover when drawn; else starts drawing it and answers '' (nothing shown meanwhile).
+  // `onReady` must be one named function per caller, so that it is called once.
   function genreCover(name, onReady) {
     const lang = root.VexMoraI18n?.getLocale?.() || 'fr';
     const id = name + '|' + lang;
     const cached = covers.get(id);
     if (typeof cached === 'string') return cached;
+    if (onReady) waiting.add(onReady);
     if (!cached) {
       if (covers.size > COVER_LIMIT) covers.clear();
-      const pending = photo(screen.coverScene(name)).then((img) => {
-        const url = drawCover(name, img);
-        covers.set(id, url);
-        return url;
-      });
-      covers.set(id, pending);
-      pending.then(() => onReady && onReady());
-    } else if (onReady) {
-      cached.then(() => onReady());
+      covers.set(id, photo(screen.coverScene(name)).then((img) => {
+        covers.set(id, drawCover(name, img));
+        coversReady();
+      }));
     }
     return '';
   }
@@ -245,7 +255,7 @@
     const name = group.name || phraseOf('quarnelSet');
     box.style.setProperty('--vm-lib-hue', String(screen.hueOf(name)));
     if (tab === 'genres') {
-      const url = genreCover(name, () => renderNav(true));
+      const url = genreCover(name, renderNav);
       if (url) { coverImg(box, url); return box; }
       letter(box, name);
       return box;

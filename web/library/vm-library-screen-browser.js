@@ -370,6 +370,7 @@
     screen.panels?.afterRender(st.list);
     renderHeader();
     screen.panels?.renderNav();
+    shortPillTexts();
     renderChips();
     if (st.wishMode) { screen.panels?.renderWish(byId('libraryList')); st.nodes.sentinel.hidden = true; return; }
     if (!st.list.length) { showMessage(S().tracks.length ? 'emptyFiltered' : 'emptyNone'); return; }
@@ -510,7 +511,11 @@
   function shortPillTexts() {
     for (const [id, name] of Object.entries(PILL_TEXT)) {
       const all = byId(id)?.querySelector('option[value=""]');
-      if (all) { all.removeAttribute('data-i18n'); say(all, name); }
+      if (all && all.getAttribute('data-vm-lib-pill') !== name) {
+        all.removeAttribute('data-i18n');
+        all.setAttribute('data-vm-lib-pill', name);
+        say(all, name);
+      }
     }
   }
 
@@ -584,7 +589,6 @@
       if (all) bar.prepend(all);
       card.appendChild(bar);
     }
-    shortPillTexts();
     return card;
   }
 
