@@ -784,7 +784,8 @@
     for (const group of screen.TOOL_GROUPS) {
       menu.appendChild(sayKey(make('p', 'vm-lib-menu-group'), group.key, group.label));
       for (const tool of screen.TOOLS.filter((t) => t.group === group.id && t.listed)) {
-        const item = make('button', 'vm-lib-menu-item' + (tool.danger ? ' danger' : ''), { type: 'button', role: 'menuitem', 'data-vm-lib-tool': tool.id });
+        // An entry only opens a window: what runs inside it is confirmed there.
+        const item = make('button', 'vm-lib-menu-item' + (tool.danger ? ' danger' : ''), { type: 'button', role: 'menuitem', 'data-vm-lib-tool': tool.id, 'data-vm-safe-managed': '' });
         sayKey(item, tool.key, tool.label);
         item.addEventListener('click', () => { closeToolsMenu(); openTool(tool.id); });
         menu.appendChild(item);
