@@ -266,8 +266,9 @@
     return box;
   }
 
-  function navEntry(tab, group, active) {
+  function navEntry(tab, group, active, list) {
     const item = make('button', 'vm-lib-group', { type: 'button', 'aria-pressed': active ? 'true' : 'false' });
+    list.appendChild(item);
     const text = make('span', 'vm-lib-group-text');
     const name = group.name || phraseOf('quarnelSet');
     const title = data(make('b'), name);
@@ -276,16 +277,13 @@
     text.append(title, sayKey(make('small'), spec.lineKey, spec.line, { n: group.count }));
     item.append(thumb(tab, group), text);
     item.addEventListener('click', () => pickGroup(tab, group));
-    return item;
   }
 
   function drawGroups(from) {
     const tab = st.navTab;
     const groups = groupsFor(tab);
     const active = activeKey(tab);
-    const frag = doc.createDocumentFragment();
-    for (const group of groups.slice(from, st.navShown)) frag.appendChild(navEntry(tab, group, group.key === active));
-    nodes.navList.appendChild(frag);
+    for (const group of groups.slice(from, st.navShown)) navEntry(tab, group, group.key === active, nodes.navList);
   }
 
   function renderNav() {
@@ -402,7 +400,7 @@
       chips.appendChild(key);
     }
     const parts = String(model.source.label || '').split('·');
-    chips.appendChild(chip(model.local ? phraseOf('disk') : (parts[parts.length - 1].trim() || '–')));
+    chips.appendChild(model.local ? say(make('span', 'vm-lib-chip-small'), 'disk') : chip(parts[parts.length - 1].trim() || '–'));
     body.append(cover, title, artist, chips);
     if (!engine()) return;
     body.appendChild(say(make('h4', 'vm-lib-panel-after'), 'panelAfter'));

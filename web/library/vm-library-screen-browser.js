@@ -187,18 +187,22 @@
 
   // ---------------------------------------------------------------- rows
 
-  function sourceText(model) {
-    if (model.missing) return phraseOf('tagMissing');
-    if (model.local) return phraseOf('disk');
-    const parts = String(model.source.label || '').split('·');
-    return parts[parts.length - 1].trim() || '–';
+  function sourceCell(model, later) {
+    const cell = make('td', 'vm-lib-col-source');
+    if (model.missing) later.push([cell, 'tagMissing']);
+    else if (model.local) later.push([cell, 'disk']);
+    else {
+      const parts = String(model.source.label || '').split('·');
+      data(cell, parts[parts.length - 1].trim() || '–');
+    }
+    return cell;
   }
 
-  function energyCell(model) {
+  function energyCell(model, later) {
     const cell = make('td', 'vm-lib-energy');
     const lit = screen.energyBars(model.energy);
     if (lit === null) {
-      if (model.local) say(cell, 'unanalysed');
+      if (model.local) later.push([cell, 'unanalysed']);
       else cell.textContent = '—';
       return cell;
     }
@@ -214,20 +218,23 @@
     return pill;
   }
 
-  function buildRow(track, position) {
+  // The row joins the page before its texts are bound: the text system forgets bindings of detached nodes.
+  function buildRow(track, position, body) {
     const model = screen.rowModel(track, fns);
     const row = make('tr', 'vm-lib-row', { 'data-library-row': model.id });
     row.__vmTrack = track;
+    body.appendChild(row);
+    // Texts are bound once the cells are in the row: [element, text] or [element, attribute, text].
+    const later = [];
     const first = make('td', 'vm-lib-first');
     const box = make('input', 'vm-lib-check', { type: 'checkbox', 'data-track-select': model.id });
-    sayAttr(box, 'aria-label', 'select');
+    later.push([box, 'aria-label', 'select']);
     box.checked = !!S().librarySelection?.has?.(model.id) || !!S().librarySelection?.has?.(track.id);
     const pos = make('span', 'vm-lib-pos');
     pos.textContent = String(position + 1);
     const play = make('button', 'vm-lib-play', { type: 'button', 'data-vm-lib-play': '' });
     play.textContent = '▶';
-    sayAttr(play, 'aria-label', 'preview');
-    sayAttr(play, 'title', 'preview');
+    later.push([play, 'aria-label', 'preview'], [play, 'title', 'preview']);
     const cover = make('span', 'vm-lib-cover', { 'data-vm-lib-play': '' });
     paintCover(cover, track, model.title);
     const title = make('span', 'vm-lib-title');
@@ -235,8 +242,8 @@
     b.title = model.title;
     title.appendChild(b);
     if (model.version) title.appendChild(data(make('span', 'vm-lib-version'), model.version));
-    if (model.duplicate) title.appendChild(say(make('span', 'vm-lib-tag warn'), 'tagDupe'));
-    if (model.missing) title.appendChild(say(make('span', 'vm-lib-tag warn'), 'tagMissing'));
+    if (model.duplicate) later.push([title.appendChild(make('span', 'vm-lib-tag warn')), 'tagDupe']);
+    if (model.missing) later.push([title.appendChild(make('span', 'vm-lib-tag warn')), 'tagMissing']);
     const cell = make('div', 'vm-lib-cell');
     cell.append(box, pos, play, cover, title);
     first.appendChild(cell);
@@ -245,13 +252,11 @@
     const bpm = data(make('td', 'vm-lib-num'), model.bpm === null ? '–' : model.bpm);
     const key = make('td');
     key.appendChild(keyPill(model));
-    const source = data(make('td', 'vm-lib-col-source'), sourceText(model));
     const duration = data(make('td', 'vm-lib-num'), model.duration);
     const actions = make('td', 'vm-lib-actions');
     const arrow = make('button', 'vm-lib-arrow', { type: 'button', 'aria-haspopup': 'menu' });
     arrow.textContent = '›';
-    sayAttr(arrow, 'title', 'arrow');
-    sayAttr(arrow, 'aria-label', 'arrow');
+    later.push([arrow, 'title', 'arrow'], [arrow, 'aria-label', 'arrow']);
     arrow.addEventListener('click', (event) => { event.stopPropagation(); toggleRowMenu(arrow, track); });
     actions.appendChild(arrow);
     if (model.local) {
@@ -263,7 +268,11 @@
       row.setAttribute('data-vm-source', model.source.label);
       if (model.drag && dragOn()) actions.appendChild(dragHandle(track));
     }
-    row.append(first, artist, genre, bpm, key, energyCell(model), source, duration, actions);
+    row.append(first, artist, genre, bpm, key, energyCell(model, later), sourceCell(model, later), duration, actions);
+    for (const [el, a, b] of later) {
+      if (b) sayAttr(el, a, b);
+      else say(el, a);
+    }
     run('row', row, track, model);
     return row;
   }
@@ -309,14 +318,8 @@
     const body = st.nodes.tbody;
     if (!body) return;
     const end = Math.min(st.list.length, st.shown + st.chunk);
-    const frag = doc.createDocumentFragment();
     const added = [];
-    for (let i = st.shown; i < end; i += 1) {
-      const row = buildRow(st.list[i], i);
-      added.push(row);
-      frag.appendChild(row);
-    }
-    body.appendChild(frag);
+    for (let i = st.shown; i < end; i += 1) added.push(buildRow(st.list[i], i, body));
     st.shown = end;
     if (st.rowObserver) for (const row of added) st.rowObserver.observe(row);
     updateFooter();
@@ -337,8 +340,9 @@
 
   function showMessage(name) {
     const box = byId('libraryList');
-    const note = say(make('p', 'vm-lib-empty'), name);
+    const note = make('p', 'vm-lib-empty');
     box.replaceChildren(note);
+    say(note, name);
     st.nodes.table = null;
     st.nodes.tbody = null;
     st.nodes.sentinel.hidden = true;
