@@ -997,7 +997,7 @@
 
   const browser = {
     mounted: false,
-    install, mount, renderRows, openLegacy, openDialog, openTool, showTrack, setWishMode, setScope,
+    install, mount, renderRows, appendChunk, openLegacy, openDialog, openTool, showTrack, setWishMode, setScope,
     closePanel: () => screen.panels?.closePanel(),
     state: st,
     on,
