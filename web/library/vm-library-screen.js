@@ -279,6 +279,7 @@
 
   const collator = new Intl.Collator(undefined, { sensitivity: 'base', numeric: true });
 
+  // A sort value: {num} or {text}, or null when the track has none.
   function textValue(value) {
     const text = collapse(value);
     return text ? { text } : null;
@@ -289,15 +290,22 @@
     return n > 0 ? { num: n } : null;
   }
 
-  function sortValue(track, col, fns) {
+  function keyValue(key) {
+    const parsed = parseKey(key);
+    if (parsed) return { num: 2 * parsed.n + (parsed.letter === 'B' ? 1 : 0) };
+    return textValue(key);
+  }
+
+  function sortValue(track, col, fns, keys) {
     switch (col) {
       case 'title': return textValue(track.name);
       case 'artist': return textValue(track.artist);
       case 'genre': return textValue(track.genre);
       case 'key': {
-        const parsed = parseKey(track.key);
-        if (parsed) return { num: 2 * parsed.n + (parsed.letter === 'B' ? 1 : 0) };
-        return textValue(track.key);
+        // Libraries hold few distinct key texts: each is read once per sort.
+        const raw = String(track.key ?? '');
+        if (!keys.has(raw)) keys.set(raw, keyValue(raw));
+        return keys.get(raw);
       }
       case 'bpm': return positive(track.bpm);
       case 'duration': return positive(track.duration);
@@ -313,28 +321,33 @@
     }
   }
 
-  function compareValues(a, b) {
-    const aNum = 'num' in a;
-    const bNum = 'num' in b;
-    if (aNum && bNum) return a.num - b.num;
-    if (aNum !== bNum) return aNum ? -1 : 1;
-    return collator.compare(a.text, b.text);
-  }
-
-  // Tracks without a value stay last in both directions; ties keep the received order.
+  // Numbers first, then texts in collator order; texts are ranked once so that the sort compares numbers only.
   function sortTracks(list, sort, fns) {
     const items = Array.isArray(list) ? list : [];
     if (!sort || !sort.col || !sort.dir || !SORT_COLUMNS.includes(sort.col)) return items.slice();
-    const rows = items.map((track, index) => ({ track, index, value: track ? sortValue(track, sort.col, fns) : null }));
-    rows.sort((x, y) => {
-      if (!x.value || !y.value) {
-        if (x.value) return -1;
-        if (y.value) return 1;
-        return x.index - y.index;
-      }
-      return sort.dir * compareValues(x.value, y.value) || x.index - y.index;
+    const keys = new Map();
+    const values = items.map((track) => (track ? sortValue(track, sort.col, fns, keys) : null));
+    const texts = [...new Set(values.filter((v) => v && 'text' in v).map((v) => v.text))].sort(collator.compare);
+    const rank = new Map(texts.map((text, i) => [text, i]));
+    const n = items.length;
+    const kind = new Uint8Array(n);
+    const key = new Float64Array(n);
+    for (let i = 0; i < n; i += 1) {
+      const v = values[i];
+      if (!v) kind[i] = 2;
+      else if ('num' in v) key[i] = v.num;
+      else { kind[i] = 1; key[i] = rank.get(v.text); }
+    }
+    const dir = sort.dir;
+    const order = Array.from({ length: n }, (_, i) => i);
+    // Tracks without a value stay last in both directions; ties keep the received order.
+    order.sort((a, b) => {
+      const ka = kind[a];
+      const kb = kind[b];
+      if (ka === 2 || kb === 2) return ka === kb ? a - b : (ka === 2 ? 1 : -1);
+      return dir * (ka - kb || key[a] - key[b]) || a - b;
     });
-    return rows.map((row) => row.track);
+    return order.map((i) => items[i]);
   }
 
   function afterWhy(seed, track, energyFn) {
