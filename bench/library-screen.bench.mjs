@@ -7,7 +7,8 @@
 // (2) a sort by key of the 50,000 tracks beside a bare numeric sort of as many
 //     values; goal: within 1.5×;
 // (3) appending a chunk of 80 rows to the frame after it, beside the wait for an
-//     idle frame; goal: median within 2×.
+//     idle frame; goal: median within 2×. It also prints the frame after a one-text
+//     change of the page, what any repaint costs on this machine.
 import { launchQuarnel } from '../tests/support/e2e.mjs';
 import { generateCollection } from './gen-collection.mjs';
 
@@ -36,7 +37,8 @@ const measure = (queries) => `(async () => {
   const original = screen.renderRows;
   let drawn = null;
   screen.renderRows = (list) => { original(list); drawn(); };
-  const out = { search: [], filter: [], click: [], sortKey: [], sortNumbers: [], append: [], frame: [] };
+  const out = { search: [], filter: [], click: [], sortKey: [], sortNumbers: [], append: [], frame: [], text: [] };
+  const footer = document.querySelector('.vm-lib-footer');
   try {
     for (const query of ${JSON.stringify(queries)}) {
       const rendered = new Promise((resolve) => { drawn = resolve; });
@@ -80,6 +82,11 @@ const measure = (queries) => `(async () => {
       t = performance.now();
       await frame();
       out.frame.push(performance.now() - t);
+      await frame();
+      t = performance.now();
+      footer.textContent = String(i);
+      await frame();
+      out.text.push(performance.now() - t);
     }
   } finally {
     screen.renderRows = original;
@@ -108,6 +115,8 @@ try {
   const frame = median(r.frame);
   console.log(`chunk of 80 to frame median ${fmt(append)}  idle frame ${fmt(frame)}`
     + `  ratio ${(append / frame).toFixed(2)}x  goal ≤ 2x: ${append <= 2 * frame ? 'met' : 'MISSED'}`);
+  // What any repaint of the page costs here: one text of the footer changed, to the frame after it.
+  console.log(`one text to frame    median ${fmt(median(r.text))}  (the paint every change of the page pays)`);
 } finally {
   await app.close();
 }

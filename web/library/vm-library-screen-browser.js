@@ -376,6 +376,7 @@
     screen.panels?.renderNav();
     shortPillTexts();
     renderChips();
+    st.nodes.split.classList.toggle('vm-lib-wish-on', st.wishMode);
     if (st.wishMode) { screen.panels?.renderWish(byId('libraryList')); st.nodes.sentinel.hidden = true; return; }
     if (!st.list.length) { showMessage(S().tracks.length ? 'emptyFiltered' : 'emptyNone'); return; }
     byId('libraryList').replaceChildren(resetTable());
