@@ -956,6 +956,13 @@
       }
     });
     root.addEventListener('resize', () => { scheduleFit(); closeRowMenu(); });
+    // The windows belong to the library: another page shown closes them.
+    root.addEventListener('vexmora:navigation', (event) => {
+      if (event.detail?.id === 'library') return;
+      closeRowMenu();
+      closeToolsMenu();
+      for (const { dialog } of st.dialogs.values()) if (dialog.open) dialog.close();
+    });
     doc.addEventListener('click', (event) => {
       if (st.menu && !st.menu.contains(event.target)) closeRowMenu();
       if (st.toolsMenu && !st.toolsMenu.contains(event.target) && event.target !== st.nodes.toolsBtn) closeToolsMenu();
