@@ -830,23 +830,29 @@
     return entry;
   }
 
-  function openDialog(name) {
-    const entry = dialogFor(name);
-    if (!entry) return false;
+  function movePanels(entry) {
     for (const spec of entry.spec.panels) {
       const panel = panelOf(spec);
       if (!panel) continue;
       panel.hidden = false;
       panel.classList.remove('vm-lib-legacy');
       if (panel.tagName === 'DETAILS') panel.open = true;
-      entry.body.appendChild(panel);
+      if (panel.parentElement !== entry.body) entry.body.appendChild(panel);
     }
+  }
+
+  function openDialog(name) {
+    const entry = dialogFor(name);
+    if (!entry) return false;
+    movePanels(entry);
     run('dialog:' + name, entry.body);
     if (!entry.dialog.open) {
       if (typeof entry.dialog.showModal === 'function') entry.dialog.showModal();
       else entry.dialog.setAttribute('open', '');
     }
     root.dispatchEvent(new CustomEvent('vexmora:library-dialog-opened', { detail: { name } }));
+    // Panels that their owners draw only when the window opens are moved in now.
+    movePanels(entry);
     return true;
   }
 

@@ -143,8 +143,7 @@
   // Panels are named by their own id, or by the id of a control inside the disclosure that holds them.
   const DIALOGS = freeze([
     { name: 'import', key: 'look.lib.dialog.import', title: 'Importer le XML Rekordbox', panels: [{ id: 'importPanel' }] },
-    // The audio analysis puts its own figures, workspace and results in through the "dialog:analyse" hook.
-    { name: 'analyse', key: 'look.lib.tool.analyse', title: 'Analyser l’audio de la bibliothèque (local)', panels: [] },
+    { name: 'analyse', key: 'look.lib.tool.analyse', title: 'Analyser l’audio de la bibliothèque (local)', panels: [{ id: 'vmUxAnalysisMetrics' }, { id: 'vmUxAudioWorkspace' }, { id: 'vmUxAudioResults' }] },
     { name: 'artwork', key: 'look.lib.tool.artwork', title: 'Trouver les pochettes manquantes', panels: [{ id: 'vmArtworkLibraryDiagnostic' }] },
     { name: 'folders', key: 'look.lib.tool.folders', title: 'Vérifier mes dossiers de musique', panels: [{ holding: 'audioFolderInput' }, { id: 'libraryFolderTools' }] },
     { name: 'dupes', key: 'look.lib.dialog.dupes', title: 'Nettoyer les doublons', panels: [{ id: 'qualityCountersPanel' }, { id: 'qualityDupesPanel' }] },
