@@ -837,7 +837,7 @@
       panel.hidden = false;
       panel.classList.remove('vm-lib-legacy');
       if (panel.tagName === 'DETAILS') panel.open = true;
-      if (panel.parentElement !== entry.body) entry.body.appendChild(panel);
+      entry.body.appendChild(panel);
     }
   }
 
