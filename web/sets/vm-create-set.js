@@ -527,7 +527,8 @@
     }
 
     function onNavigation(event) {
-      const page = String(event?.detail?.page ?? event?.detail?.id ?? event?.detail ?? '');
+      const page = String(event?.detail?.id ?? '');
+      byId('vmLookHero')?.classList.toggle('vm-gen-hero-on', page === 'generator');
       if (page !== 'generator') {
         st.wasOnPage = false;
         st.page = page;
@@ -640,6 +641,7 @@
       soft(() => presentation && presentation.browser && presentation.browser.install());
       const active = doc.querySelector('.wrap > .section.active');
       st.page = active ? active.id : '';
+      byId('vmLookHero')?.classList.toggle('vm-gen-hero-on', st.page === 'generator');
       if (st.page === 'generator') {
         refreshSet();
         refreshSaved();
