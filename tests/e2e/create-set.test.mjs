@@ -53,6 +53,8 @@ test('a DJ creates three proposals, adopts, reorders, names and saves one, opens
     await main.waitFor(ready, { timeout: 40000 });
     const file = writeClubCollection(home, 400, { totalTime: (i) => 200 + (i % 5) * 20, location: (i) => `https://www.beatport.com/track/song/${i + 1}` });
     await importCollection(main, file);
+    await main.evaluate('document.querySelectorAll("dialog[open]").forEach((d) => d.close()), true');
+    await main.waitFor('document.getElementById("activityOverlay")?.classList.contains("hidden") !== false', { timeout: 30000 });
     await main.evaluate(`window.__violations = []; document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective)); true`);
 
     await press(main, '[data-vm-look-nav="generator"]');
