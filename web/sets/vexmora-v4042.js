@@ -79,13 +79,26 @@
   const locked = (i) => !!state().locks?.[i];
   const soft = (fn) => { try { return fn(); } catch (e) { return undefined; } };
 
+  // One pass reads each track's energy and source once.
+  let memo = null;
+  function remembered(kind, t, read) {
+    if (!memo) return read(t);
+    const key = kind + (t && t.id !== undefined ? String(t.id) : '');
+    if (!memo.has(key)) memo.set(key, read(t));
+    return memo.get(key);
+  }
+
   function energyOf(t) {
+    return remembered('e:', t, readEnergy);
+  }
+  function readEnergy(t) {
     const live = root.VexMoraProductLive;
     const value = live && typeof live.energy === 'function' ? Number(soft(() => live.energy(t))) : NaN;
-    return Number.isFinite(value) ? Math.max(0, Math.min(100, value)) : null;
+    // No analysis gives no energy rather than a measured zero.
+    return Number.isFinite(value) && value > 0 ? Math.min(100, value) : null;
   }
   function sourceText(t, w) {
-    const info = soft(() => B().trackSource(t)) || {};
+    const info = remembered('s:', t, (x) => soft(() => B().trackSource(x)) || {});
     return String(info.label || info.type || '').trim() || w.noSource;
   }
   function bpmText(t) {
@@ -229,16 +242,18 @@
     if (badge) badge.title = w.scoreTip;
     const num = row.querySelector('.trackNum');
     if (num) num.title = w.drag;
-    const extra = [tags(t, w), bars(t, w)];
     if (!actions) {
-      head.after(...extra);
+      head.after(tags(t, w), bars(t, w));
       return true;
     }
     // The compact row: figures, then the action strip; the rest one click away.
     actions.classList.add('vm13-actions');
+    // Tags and audio bars are drawn when the fold first opens: a long set paints fast.
     const fold = make('details', 'vm13-track-edit');
     fold.appendChild(make('summary', '', w.details));
-    fold.append(...extra);
+    const facts = make('div', 'vm13-facts');
+    fold.appendChild(facts);
+    fold.addEventListener('toggle', () => { if (fold.open && !facts.firstChild) facts.append(tags(t, w), bars(t, w)); });
     const quick = listen && Array.from(listen.querySelectorAll('button, a')).find((el) => !el.disabled && !el.hasAttribute('disabled'));
     for (const child of Array.from(info.children)) if (child !== head && child !== actions) fold.appendChild(child);
     if (listen) fold.appendChild(listen);
@@ -271,17 +286,22 @@
   }
 
   let observer = null;
+  const WATCHED = { childList: true, subtree: true };
   function decorate() {
     const list = doc.getElementById('setList');
     if (!list) return;
     const w = words();
-    let first = null;
-    for (const row of list.querySelectorAll(':scope > [data-set-row]:not([data-vm13-row])')) {
-      if (decorateRow(row, w) && !first) first = row;
+    memo = new Map();
+    // Our own insertions are not changes to react to.
+    if (observer) observer.disconnect();
+    try {
+      for (const row of list.querySelectorAll(':scope > [data-set-row]:not([data-vm13-row])')) decorateRow(row, w);
+    } finally {
+      memo = null;
     }
     const decorated = list.querySelector(':scope > [data-vm13-row]');
     if (decorated && !list.querySelector(':scope > .vm13-list-head')) listHeading(list, decorated, w);
-    if (observer) observer.takeRecords();
+    if (observer) observer.observe(list, WATCHED);
   }
 
   function relabel() {
@@ -304,8 +324,12 @@
     observer = new root.MutationObserver((changes) => {
       if (changes.some((c) => c.addedNodes.length || c.removedNodes.length)) decorate();
     });
-    observer.observe(list, { childList: true, subtree: true });
-    root.addEventListener('vexmora:language-changed', relabel);
+    observer.observe(list, WATCHED);
+    // The arrows at once; the other words with a repaint of a decorated list.
+    root.addEventListener('vexmora:language-changed', () => {
+      relabel();
+      if (list.querySelector(':scope > [data-vm13-row]')) soft(() => B().renderSet());
+    });
     decorate();
   }
 

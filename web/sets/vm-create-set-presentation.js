@@ -105,7 +105,7 @@
     const DEBOUNCE_MS = 60;
     const QUEUE_MS = 250;
     const QUEUE_TRIES = 40;
-    const st = { installed: false, timers: {}, wheelSig: null, queued: null, passes: { cards: 0, rows: 0 } };
+    const st = { installed: false, timers: {}, wheelSig: null, queued: null, passes: { cards: 0, rows: 0 }, spentMs: { cards: 0, rows: 0 } };
     const byId = (id) => doc.getElementById(id);
     const B = () => root.VexMoraBridge || null;
     const I = () => root.VexMoraI18n || null;
@@ -137,9 +137,15 @@
     const setTracks = () => B()?.state?.generated || [];
     const keyColor = (key) => soft(() => root.VexMoraLibraryScreen.keyColor(key)) || '#888';
 
+    // One pending pass per kind; passes and their time are counted for the benchmark.
     function schedule(kind, fn) {
       if (st.timers[kind]) return;
-      st.timers[kind] = root.setTimeout(() => { st.timers[kind] = 0; fn(); }, DEBOUNCE_MS);
+      st.timers[kind] = root.setTimeout(() => {
+        st.timers[kind] = 0;
+        const start = root.performance ? root.performance.now() : 0;
+        fn();
+        if (root.performance) st.spentMs[kind] += root.performance.now() - start;
+      }, DEBOUNCE_MS);
     }
 
     // ---- proposal cards
@@ -279,21 +285,24 @@
       const list = byId('setList');
       const set = setTracks();
       if (list) {
+        const strips = new Map();
+        for (const strip of list.querySelectorAll(':scope > [data-vm13-transition]')) strips.set(strip.getAttribute('data-vm13-transition'), strip);
+        const words = { other: phrase('look.gen.other', 'Autre'), otherTip: phrase('look.gen.otherTip', 'Remplacer par un autre titre') };
         for (const row of list.querySelectorAll(':scope > [data-set-row]')) {
           const i = Number(row.getAttribute('data-set-row'));
           if (!set[i]) continue;
-          decorateRow(row, i, set, list);
+          decorateRow(row, i, set, strips.get(String(i - 1)), words);
         }
       }
       drawWheel(false);
       highlight();
     }
 
-    function decorateRow(row, i, set, list) {
+    function decorateRow(row, i, set, transition, words) {
       const why = whyText(set[i - 1], set[i], phrase);
-      const strip = list.querySelector(`[data-vm13-transition="${i - 1}"] .vm13-transition-score`);
+      const strip = transition ? transition.querySelector('.vm13-transition-score') : null;
       const score = strip ? strip.textContent.trim() : '';
-      const other = phrase('look.gen.other', 'Autre');
+      const other = words.other;
       const signature = [why, score, other].join('#');
       if (row.getAttribute('data-vm-gen-row') === signature) return;
       row.setAttribute('data-vm-gen-row', signature);
@@ -316,7 +325,7 @@
       if (replace) {
         if (!replace.hasAttribute('aria-label')) replace.setAttribute('aria-label', replace.textContent.trim());
         replace.textContent = other;
-        replace.title = phrase('look.gen.otherTip', 'Remplacer par un autre titre');
+        replace.title = words.otherTip;
       }
     }
 
