@@ -113,7 +113,7 @@ test('phrase estimate and the countdown of a ready plan', () => {
   const analysis = { deck: 1, trackTitle: 'Out', gridCalibrated: true, bpm: 120, beatOffsetSeconds: 0.5 };
   const base = { decks: [deck(1, 'Out', { advanced: true, elapsedSeconds: 40 }), deck(2, 'In')], timing, referenceAnalysis: analysis, incomingAnalysis: {}, transitionMode: '', phraseBars: 8, direction: { direction: 'rise' } };
   const ready = C.evaluate(situation(base));
-  assert.equal(ready.secondsUntilPhrase, 8.5 - 0 + 0); // 8-bar lines at 0.5, 16.5, 32.5, 48.5
+  assert.equal(ready.secondsUntilPhrase, 8.5); // 8-bar lines at 0.5, 16.5, 32.5, 48.5
   assert.deepEqual([ready.plan.countdownSeconds, calls[0].mode, calls[0].direction, calls[0].from.durationSeconds], [12, 'auto', 'rise', 280]);
 
   const retained = C.evaluate(situation({ ...base, focusStatus: 'retained' })).plan;

@@ -45,6 +45,7 @@
   const advances = (deck) => !!deck && deck.advanced === true;
   const suspendedMotion = (deck) => !!(deck && deck.motion && deck.motion.suspended === true);
   const side = (deck) => ({ deck: Number(deck.deck), id: identity(deck), title: String(deck.title ?? ''), artist: String(deck.artist ?? '') });
+  const round2 = (v) => Math.round(v * 100) / 100;
   const jumpStep = (seconds) => Math.max(HOLD_TOLERANCE_S, Math.min(3.0, 0.45 * seconds));
 
   function newReader() {
@@ -271,8 +272,8 @@
       if (phase !== 'mixing' || !last || !last.active || !verifiedRecently(inReader, frame.now)) return null;
       if (!known(age) || age < 0 || age > COAST_MS || frame.explicitPause) return null;
       const dt = Math.max(0, (frame.now - lastAt) / 1000);
-      const bass = Math.max(0, last.bassSeconds - dt);
-      const finish = Math.max(0, last.finishSeconds - dt);
+      const bass = round2(Math.max(0, last.bassSeconds - dt));
+      const finish = round2(Math.max(0, last.finishSeconds - dt));
       return keep({
         ...base(), active: true, launchSeconds: 0, bassSeconds: bass, finishSeconds: finish,
         launchDone: true, bassDone: bass <= 0, finishDone: finish <= 0, reason: omitted ? TEXT.coastOmitted : TEXT.coastStale,
@@ -321,7 +322,7 @@
       if (phase === 'armed' && frame.mixing && fresh && canTransfer(frame)) {
         phase = 'mixing';
         const launchedAt = outgoingElapsed(outDeck, frame);
-        realLaunch = known(launchedAt) ? launchedAt : plan.launchAtSeconds;
+        realLaunch = round2(known(launchedAt) ? launchedAt : plan.launchAtSeconds);
         inReader = newReader();
         read(inReader, inDeck, frame, true, false);
         inReader.launchAt = inReader.value;
@@ -363,9 +364,9 @@
 
       const mixing = phase === 'mixing';
       const shift = mixing ? realLaunch - plan.launchAtSeconds : 0;
-      let launch = mixing ? 0 : Math.max(0, plan.launchAtSeconds - elapsed);
-      let bass = Math.max(0, plan.bassSwapAtSeconds + shift - elapsed);
-      let finish = Math.max(0, plan.finishAtSeconds + shift - elapsed);
+      let launch = mixing ? 0 : round2(Math.max(0, plan.launchAtSeconds - elapsed));
+      let bass = round2(Math.max(0, plan.bassSwapAtSeconds + shift - elapsed));
+      let finish = round2(Math.max(0, plan.finishAtSeconds + shift - elapsed));
       if (last && last.phase === phase && known(last.bassSeconds)) {
         if (!runs) [launch, bass, finish] = [last.launchSeconds, last.bassSeconds, last.finishSeconds];
         else [launch, bass, finish] = [Math.min(launch, last.launchSeconds), Math.min(bass, last.bassSeconds), Math.min(finish, last.finishSeconds)];
