@@ -85,6 +85,8 @@ test('a 20 s jump: confirmed while armed, a discontinuity while mixing', () => {
   assert.deepEqual([jumped.suspended, jumped.suspensionCode, jumped.phase, jumped.reason],
     [true, 'timebase-discontinuity', 'mixing', 'Position entrante discontinue : compteurs suspendus, plan conservé.']);
   assert.equal(jumped.plan.finishAtSeconds, 232);
+  // A second capture agreeing with the jump is not absorbed either.
+  assert.equal(m.at(12000, [inc(22.5, { advanced: true })], { mixing: true }).suspensionCode, 'timebase-discontinuity');
 });
 
 test('capture gaps while mixing: coasting, then provisional, then suspended', () => {
