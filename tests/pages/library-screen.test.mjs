@@ -135,6 +135,10 @@ test('the import button opens the file field in the import window; an import tel
 test('every tools entry opens its window with the moved panels', async () => {
   const tab = await libraryPage(5);
   await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted);
+  // The analysis panels are drawn for the library but belong in the analyse window, never above the list.
+  await tab.waitForFunction(() => document.getElementById('localAnalysis') && document.getElementById('vmUxAnalysisMetrics'));
+  assert.equal(await tab.evaluate(() => ['localAnalysis', 'vmUxAnalysisMetrics']
+    .some((id) => document.getElementById(id).closest('.vm-lib-screen'))), false);
   const opened = [];
   for (const tool of ['analyse', 'artwork', 'folders', 'dupes', 'names', 'crates']) {
     await tab.click('.vm-lib-tools');
@@ -146,6 +150,7 @@ test('every tools entry opens its window with the moved panels', async () => {
   }
   assert.deepEqual(opened, ['analyse', 'artwork', 'folders', 'dupes', 'names', 'crates']);
   assert.equal(await tab.evaluate(() => document.querySelector('dialog[data-vm-lib-dialog="dupes"]').contains(document.getElementById('qualityDupesPanel'))), true);
+  assert.equal(await tab.evaluate(() => document.querySelector('dialog[data-vm-lib-dialog="analyse"]').contains(document.getElementById('localAnalysis'))), true);
 });
 
 test('until the screen mounts the core draws a plain table with "Afficher plus"', async () => {
