@@ -162,6 +162,12 @@ test('replaced or retired tracks, position holds and bad frames', () => {
   const back = at(3000, [out(192, { motion: { suspended: false, recovered: true } }), inc(0)]);
   assert.deepEqual([back.suspended, back.launchSeconds], [false, 7.9]);
 
+  // A return the deck model saw before arming is the outgoing origin, not a hold; a later one holds.
+  const o = armed();
+  const origin = { suspended: true, kind: 'jump', segmentAdvances: 3, discontinuityAt: -500, observedAt: -100 };
+  assert.equal(o.at(0, [out(190, { motion: origin }), inc(0)]).suspended, false);
+  assert.equal(o.at(1000, [out(191, { motion: { ...origin, discontinuityAt: 900, observedAt: 1000 } }), inc(0)]).suspensionCode, 'jump');
+
   // Time going backwards, identical stamps and junk never give NaN.
   const b = armed();
   b.at(5000, [out(195), inc(0)]);

@@ -258,7 +258,7 @@
       }
       if (!suspendedMotion(deck)) return null;
       const at = motion.discontinuityAt ?? null;
-      const origin = phase === 'mixing' ? incidents.incoming : (outgoingRead ? null : incidents.outgoing);
+      const origin = phase === 'mixing' ? incidents.incoming : incidents.outgoing;
       if (at !== null && (at === origin || at === incidents.recovered)) return null;
       if (localReturn(deck)) {
         incidents.recovered = at;
@@ -299,6 +299,13 @@
       const fresh = frame.connected && known(age) && age >= 0 && age <= FRESH_MS;
       const outDeck = deckOf(frame, outgoing);
       const inDeck = deckOf(frame, incoming);
+      if (phase === 'armed' && outDeck && !outgoingRead) {
+        // A position return the deck model saw before this clock armed is not a new incident.
+        const m = outDeck.motion;
+        if (m && m.suspended === true && Number(m.segmentAdvances) > 0 && known(m.discontinuityAt) && known(m.observedAt) && m.discontinuityAt < m.observedAt) {
+          incidents.outgoing = m.discontinuityAt;
+        }
+      }
       if (phase === 'armed' && fresh && inDeck) {
         if (advances(inDeck)) incomingSeen = true;
         else if (!incomingSeen && suspendedMotion(inDeck)) incidents.prepared = inDeck.motion.discontinuityAt ?? null;
@@ -349,12 +356,6 @@
         if (finishCapture !== null && frame.receivedAt > finishCapture
           && (frame.singleIncomingConfirmed || frame.now - finishLocal >= RELEASE_MS)) return finishedNow(TEXT.released);
       } else {
-        if (!outgoingRead) {
-          const m = outDeck.motion;
-          if (m && m.suspended === true && Number(m.segmentAdvances) > 0 && known(m.discontinuityAt) && known(m.observedAt) && m.discontinuityAt < m.observedAt) {
-            incidents.outgoing = m.discontinuityAt;
-          }
-        }
         read(outReader, outDeck, frame, false, false);
         outgoingRead = true;
         runs = advances(outDeck);
