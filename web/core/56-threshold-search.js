@@ -1,0 +1,161 @@
+// The threshold search after the beam and the exchanges: a depth-first walk
+// over the position shortlists that keeps every transition above a floor,
+// first raising the floor past the kept set's weakest transition, then, at the
+// best floor, looking for a higher mean. The kept set's places give the aims,
+// its energy deviation bounds the walk, reversals and the duration are pruned
+// on the way, and a complete set goes through the same checks as any other
+// improvement (every guard, role, wish and the gate). Work is counted, so a
+// fixed library gives a fixed set.
+
+const THRESHOLD_WORK = 240000;
+const THRESHOLD_WALK_WORK = 60000;
+const THRESHOLD_SLICE = 2000;
+// One opening track's walk stops after this much work, so that one deep
+// dead end does not hold the whole walk.
+const THRESHOLD_ROOT_WORK = 4000;
+
+// The tracks that may follow `prev` at `pos`, best transition first.
+function thresholdRows(run, memo, state, pos, prev, cap) {
+  const key = `${pos}|${prev ? sig(prev) : ''}`;
+  let rows = memo.get(key);
+  if (rows) return rows;
+  const slot = state.list[pos];
+  const stage = run.c.journey ? stageOf(slot) : -1;
+  const from = Object.hasOwn(run.locked, pos) ? [run.locked[pos]] : shortlistFor(run, pos, stage, cap, prev);
+  run.work += from.length;
+  const next = run.locked[pos + 1] || null;
+  rows = [];
+  for (const t of from) {
+    if (!constructionPair(prev, t, run.c) || !constructionPair(t, next, run.c)) continue;
+    rows.push({ t, copy: null, key: sig(t), planned: plannedTrackSeconds(t, pos, run.c), pair: prev ? transition(prev, t) : 100,
+      deviation: Number.isFinite(slot.setTargetEnergy) ? Math.abs(energy(t) - slot.setTargetEnergy) : 0,
+      genre: genreOrderAt(run, t, pos, state.list.length) });
+  }
+  // At the first place the kept set's opening is tried first.
+  if (!prev) rows.sort((a, b) => (b.key === sig(slot)) - (a.key === sig(slot)));
+  else rows.sort((a, b) => b.pair - a.pair);
+  memo.set(key, rows);
+  return rows;
+}
+
+// The genre order as the guard counts it: the selector a track matches at a
+// place, or -1, and whether it is the one the place expects.
+function genreOrderAt(run, t, pos, n) {
+  if (!genreArcOn(run.selectors, run.c)) return { index: -1, mismatch: 0 };
+  const k = run.selectors.length;
+  const expected = Math.min(k - 1, Math.floor((n <= 1 ? 0 : pos / (n - 1)) * k));
+  const index = vmGenreArcIndexV1419(t, run.selectors, expected);
+  return { index, mismatch: index >= 0 && index !== expected ? 1 : 0 };
+}
+
+// The counts a walk keeps as it goes, each bounded by the kept set's.
+function walkCounts(run, frame, row, list, pos) {
+  const c = run.c;
+  const { index, mismatch } = row.genre;
+  const counted = index >= 0;
+  const prev = list[pos - 1];
+  const vocal = (t) => t?.djVocals === 'vocal';
+  return {
+    last: counted ? index : frame.last,
+    mismatch: frame.mismatch + (counted ? mismatch : 0),
+    reversals: frame.reversals + (counted && frame.last >= 0 && index < frame.last ? 1 : 0),
+    vocalRuns: frame.vocalRuns + (c.vocalSpacing && vocal(row.t) && (vocal(prev) || vocal(list[pos - 2])) ? 1 : 0),
+    chronology: frame.chronology + (c.chronology && prev && knownYear(row.t) && knownYear(prev) && Number(row.t.year) < Number(prev.year) ? 1 : 0),
+  };
+}
+
+function countsHold(counts, profile) {
+  return counts.mismatch <= profile.mismatch && counts.reversals <= profile.reversals
+    && counts.vocalRuns <= profile.vocalRuns && counts.chronology <= profile.chronology;
+}
+
+// One walk. `floor` is the least transition allowed; `onLeaf(list, pairs,
+// seconds)` returns true to stop; `bound(sum, left)` true cuts a branch.
+// Gives 'done', 'stopped' or 'limit'.
+async function thresholdWalk(run, memo, state, cap, floor, onLeaf, bound) {
+  const n = state.list.length;
+  const list = new Array(n);
+  const pairs = new Array(n - 1);
+  const used = new Set();
+  const frames = [{ rows: thresholdRows(run, memo, state, 0, null, cap), at: 0, seconds: 0, deviation: 0, sum: 0, key: '', last: -1, mismatch: 0, reversals: 0, vocalRuns: 0, chronology: 0 }];
+  const stopWork = Math.min(run.workLimit, run.work + THRESHOLD_WALK_WORK);
+  let rootStart = run.work;
+  while (frames.length) {
+    if (frames.length > 1 && run.work - rootStart > THRESHOLD_ROOT_WORK) {
+      frames.length = 1;
+      used.clear();
+    }
+    const pos = frames.length - 1;
+    const frame = frames[pos];
+    used.delete(frame.key);
+    frame.key = '';
+    const row = frame.rows[frame.at];
+    frame.at += 1;
+    if (!row || (pos > 0 && row.pair < floor)) {
+      frames.pop();
+      continue;
+    }
+    run.work += 1;
+    if (run.work > stopWork) return 'limit';
+    if (run.work % THRESHOLD_SLICE === 0) {
+      if (Date.now() > run.deadline) return 'limit';
+      await searchYield(run.options);
+    }
+    if (!pos) rootStart = run.work;
+    if (used.has(row.key)) continue;
+    const deviation = frame.deviation + row.deviation;
+    if (deviation > state.profile.deviation + MEAN_EPSILON) continue;
+    const seconds = frame.seconds + row.planned;
+    const left = n - pos - 1;
+    if (run.target && (seconds + run.sums.low(left) > run.target + run.tolerance || seconds + run.sums.high(left) < run.target - run.tolerance)) continue;
+    if (pos >= 2 && vmEnergyWhiplashPenaltyV1418([list[pos - 2], list[pos - 1]], row.t, state.list[pos].setTargetEnergy, run.c)) continue;
+    const counts = walkCounts(run, frame, row, list, pos);
+    if (!countsHold(counts, state.profile)) continue;
+    const sum = frame.sum + (pos ? row.pair : 0);
+    if (bound && bound(sum, left)) continue;
+    row.copy = row.copy || placedCopy(run, row.t, state.list[pos], pos).copy;
+    list[pos] = row.copy;
+    if (pos) pairs[pos - 1] = row.pair;
+    if (!left) {
+      if (onLeaf(list.slice(), pairs.slice(), seconds)) return 'stopped';
+      continue;
+    }
+    used.add(row.key);
+    frame.key = row.key;
+    frames.push({ rows: thresholdRows(run, memo, state, pos + 1, row.copy, cap), at: 0, seconds, deviation, sum, key: '', ...counts });
+  }
+  return 'done';
+}
+
+function acceptedLeaf(run, best, list, pairs, seconds) {
+  const next = tryList(run, best, list, pairs, seconds);
+  if (!next || (run.rejected && setFingerprint(list) === run.rejected)) return null;
+  return next;
+}
+
+async function thresholdImprove(run, kept, cap) {
+  if (kept.list.length < 2) return kept;
+  run.workLimit = run.work + THRESHOLD_WORK;
+  const memo = new Map();
+  let best = kept;
+  // The floor rises while a walk finds a better set above it.
+  while (searchOpen(run)) {
+    const floor = best.merit.flags ? Math.min(best.merit.worst, vmTransitionFloorV1416(run.c)) : best.merit.worst + 1;
+    let found = null;
+    await thresholdWalk(run, memo, best, cap, floor, (list, pairs, seconds) => {
+      found = acceptedLeaf(run, best, list, pairs, seconds);
+      return !!found;
+    });
+    if (!found) break;
+    best = found;
+  }
+  if (!searchOpen(run)) return best;
+  // At the best floor: any set with a higher mean, bounded by the best sum.
+  const count = best.list.length - 1;
+  await thresholdWalk(run, memo, best, cap, best.merit.worst, (list, pairs, seconds) => {
+    const next = acceptedLeaf(run, best, list, pairs, seconds);
+    if (next) best = next;
+    return false;
+  }, (sum, left) => sum + left * 100 <= best.merit.mean * count + MEAN_EPSILON);
+  return best;
+}
