@@ -10,9 +10,79 @@
 const THRESHOLD_WORK = 240000;
 const THRESHOLD_WALK_WORK = 60000;
 const THRESHOLD_SLICE = 2000;
-// One opening track's walk stops after this much work, so that one deep
+// One opening track's walk stops after this many steps, so that one deep
 // dead end does not hold the whole walk.
-const THRESHOLD_ROOT_WORK = 4000;
+const THRESHOLD_ROOT_STEPS = 1500;
+
+// The pool by key, each sorted by tempo, built once per search; tracks with
+// no tempo apart.
+function poolByKey(run) {
+  if (run.poolByKey) return run.poolByKey;
+  const keys = new Map();
+  const untimed = [];
+  for (const t of run.candidates) {
+    const bpm = bpmNumber(t.bpm);
+    if (!bpm) {
+      untimed.push(t);
+      continue;
+    }
+    const key = String(t.key ?? '');
+    if (!keys.has(key)) keys.set(key, []);
+    keys.get(key).push({ t, bpm });
+  }
+  for (const rows of keys.values()) rows.sort((a, b) => a.bpm - b.bpm);
+  run.poolByKey = { keys, untimed };
+  return run.poolByKey;
+}
+
+function firstAtLeast(rows, bpm) {
+  let lo = 0;
+  let hi = rows.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (rows[mid].bpm < bpm) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// The tracks of one key whose ceiling with `prev` reaches `floor`: outward
+// from the tempo, the double and the half tempo of `prev`, while the key and
+// tempo alone could still reach it.
+function reachingFloor(prev, rows, harmonic, floor, into) {
+  const x = bpmNumber(prev.bpm);
+  const open = (row) => transitionBound(harmonic, bpmDist(x, row.bpm), 0) >= floor;
+  const take = (row) => {
+    if (transitionCeiling(prev, row.t) >= floor) into.add(row.t);
+  };
+  for (const centre of [x, 2 * x, x / 2]) {
+    const at = firstAtLeast(rows, centre);
+    for (let i = at; i < rows.length && open(rows[i]); i += 1) take(rows[i]);
+    for (let i = at - 1; i >= 0 && open(rows[i]); i -= 1) take(rows[i]);
+  }
+}
+
+// Over a big pool the shortlists miss tracks that chain well but fit a place
+// less: there the followers of `prev` are every track of the pool above the
+// walks' least floor (the shortlist's tracks among them), found by key and
+// tempo through the ceiling of a pair.
+function poolFollowers(run, memo, prev, stage) {
+  const key = `chain|${sig(prev)}`;
+  let followers = memo.get(key);
+  if (!followers) {
+    const floor = memo.leastFloor;
+    const { keys, untimed } = poolByKey(run);
+    const near = new Set(untimed.filter((t) => transitionCeiling(prev, t) >= floor));
+    for (const [raw, rows] of keys) {
+      const harmonic = harmonicSubscore(prev.key, raw);
+      if (transitionBound(harmonic, 0, 0) >= floor) reachingFloor(prev, rows, harmonic, floor, near);
+    }
+    followers = [...near].filter((t) => constructionPair(prev, t, run.c) && transition(prev, t) >= floor);
+    run.work += keys.size + 2 * near.size;
+    memo.set(key, followers);
+  }
+  return stage < 0 ? followers : followers.filter((t) => matchesGenGenre(t, run.stageSelectors[stage]));
+}
 
 // The tracks that may follow `prev` at `pos`, best transition first.
 function thresholdRows(run, memo, state, pos, prev, cap) {
@@ -21,7 +91,9 @@ function thresholdRows(run, memo, state, pos, prev, cap) {
   if (rows) return rows;
   const slot = state.list[pos];
   const stage = run.c.journey ? stageOf(slot) : -1;
-  const from = Object.hasOwn(run.locked, pos) ? [run.locked[pos]] : shortlistFor(run, pos, stage, cap, prev);
+  let from = shortlistFor(run, pos, stage, cap, prev);
+  if (Object.hasOwn(run.locked, pos)) from = [run.locked[pos]];
+  else if (prev && run.candidates.length > BIG_POOL) from = poolFollowers(run, memo, prev, stage);
   run.work += from.length;
   const next = run.locked[pos + 1] || null;
   rows = [];
@@ -79,9 +151,10 @@ async function thresholdWalk(run, memo, state, cap, floor, onLeaf, bound) {
   const used = new Set();
   const frames = [{ rows: thresholdRows(run, memo, state, 0, null, cap), at: 0, seconds: 0, deviation: 0, sum: 0, key: '', last: -1, mismatch: 0, reversals: 0, vocalRuns: 0, chronology: 0 }];
   const stopWork = Math.min(run.workLimit, run.work + THRESHOLD_WALK_WORK);
-  let rootStart = run.work;
+  let steps = 0;
+  let rootStart = 0;
   while (frames.length) {
-    if (frames.length > 1 && run.work - rootStart > THRESHOLD_ROOT_WORK) {
+    if (frames.length > 1 && steps - rootStart > THRESHOLD_ROOT_STEPS) {
       frames.length = 1;
       used.clear();
     }
@@ -96,12 +169,13 @@ async function thresholdWalk(run, memo, state, cap, floor, onLeaf, bound) {
       continue;
     }
     run.work += 1;
+    steps += 1;
     if (run.work > stopWork) return 'limit';
-    if (run.work % THRESHOLD_SLICE === 0) {
+    if (steps % THRESHOLD_SLICE === 0) {
       if (Date.now() > run.deadline) return 'limit';
       await searchYield(run.options);
     }
-    if (!pos) rootStart = run.work;
+    if (!pos) rootStart = steps;
     if (used.has(row.key)) continue;
     const deviation = frame.deviation + row.deviation;
     if (deviation > state.profile.deviation + MEAN_EPSILON) continue;
@@ -138,6 +212,8 @@ async function thresholdImprove(run, kept, cap) {
   run.workLimit = run.work + THRESHOLD_WORK;
   const memo = new Map();
   let best = kept;
+  // Floors only rise from here, so rows cut below it are never needed.
+  memo.leastFloor = best.merit.flags ? Math.min(best.merit.worst, vmTransitionFloorV1416(run.c)) : best.merit.worst;
   // The floor rises while a walk finds a better set above it.
   while (searchOpen(run)) {
     const floor = best.merit.flags ? Math.min(best.merit.worst, vmTransitionFloorV1416(run.c)) : best.merit.worst + 1;
