@@ -181,3 +181,36 @@ test('over a big pool the followers of a track are every track of the pool that 
     assert.ok(slow.some((ids) => ids.split(',').length > 3), `${direction} above ${floor}: the case has followers`);
   }
 });
+
+test('the threshold walk only replaces a set by a better one that is no worse on any guard, wish or the gate', async () => {
+  const { ctx, run } = generationContext();
+  ctx.r = recipe({ vocalSpacing: true });
+  let changed = 0;
+  for (let seed = 1; seed <= 12; seed += 1) {
+    const next = random(seed * 7);
+    ctx.pool = Array.from({ length: 40 }, (_, i) => makeTrack(i, {
+      key: KEYS[Math.floor(next() * KEYS.length)], bpm: 122 + Math.floor(next() * 8), energy: 40 + Math.floor(next() * 50),
+      artist: `Artist ${i % 13}`, djVocals: next() < 0.4 ? 'vocal' : 'instrumental', setPlaySeconds: 200 + 10 * Math.floor(next() * 20),
+    }));
+    const result = plain(await run(`(async () => {
+      const run = await prepareSearch(pool, {}, 10, r, 118, 135, 2600, 3000, { preview: true });
+      r.studio._generationLimit = 10;
+      const pass = searchPasses(run.candidates.length, false)[0];
+      const found = await runPass(run, pass, 0, 1);
+      if (!found) return null;
+      const kept = polishState(run, found);
+      const walked = await thresholdImprove(run, kept, pass.cap);
+      delete r.studio._generationLimit;
+      const worse = Object.keys(kept.profile).filter((k) => walked.profile[k] > kept.profile[k] + 1e-9);
+      return { same: walked === kept, worse, better: meritBetter(walked.merit, kept.merit), gate: [kept.gate.pass, walked.gate.pass],
+        profile: guardProfile(run, walked.list, walked.seconds), recorded: walked.profile };
+    })()`));
+    if (!result || result.same) continue;
+    changed += 1;
+    assert.deepEqual(result.worse, [], `seed ${seed}: no guard gets worse`);
+    assert.ok(result.better, `seed ${seed}: the walked set is better`);
+    assert.ok(!result.gate[0] || result.gate[1], `seed ${seed}: a set that passed the gate still does`);
+    assert.deepEqual(result.profile, result.recorded, `seed ${seed}: the profile is the walked list's own`);
+  }
+  assert.ok(changed >= 3, `the walk improved ${changed} of 12 beam sets`);
+});
