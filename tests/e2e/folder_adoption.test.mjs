@@ -13,10 +13,14 @@ const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (err
 const invoke = (name, args = {}) =>
   settled(`__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
 
-// The page answers every folder-progress event once it has painted a frame, unless told to stay silent.
+// The page answers every folder-progress event once it has painted a frame, unless told to stay
+// silent; a silent page also drops the acknowledgements of its own folder dialog.
 const acknowledgeProgress = `(async () => {
   window.progressSeen = [];
   window.silent = false;
+  const emit = __QUARNEL__.event.emit.bind(__QUARNEL__.event);
+  __QUARNEL__.event.emit = (name, payload) =>
+    (window.silent && String(name).startsWith('vexmora-folder-painted-') ? Promise.resolve() : emit(name, payload));
   await __QUARNEL__.event.listen('vexmora-folder-progress', (event) => {
     window.progressSeen.push(event.payload);
     if (!window.silent) requestAnimationFrame(() => __QUARNEL__.event.emit(event.payload.ack, null));

@@ -130,10 +130,11 @@ function runHooks(point, ...args) {
 // while nobody provides it. Who provides which name:
 //   28-content-audit.js   "inspectTrackContent"
 //   36-duplicates.js      "scanDuplicates"
-//   library screen        "folderPathMatch", "localAudioMatch", "nativeExcludedPath",
-//                         "nativeAudioStatus" (the host's music index), "readTrackStudioFields", "studioTrackFields"
-//   player and discovery  "playerState" (the player's state: track, queue, files, native index),
-//                         "clearPlayer", "listenAnywhere", "normalizeSuite", "cleanEvent"
+//   library screen        "readTrackStudioFields", "studioTrackFields"
+//   music folders         "folderPathMatch", "localAudioMatch", "nativeExcludedPath", "audioFileKey",
+//                         "nativeAudioStatus", "nativeAudioMatch", "nativeValidateTrack" (the host's music index),
+//                         "playerState" (P), "connectAudioFiles", "pickMusicFolderHandle", "disconnectBrowserFolder"
+//   player and discovery  "clearPlayer", "updateListenButtons", "playerStatus", "listenAnywhere", "normalizeSuite", "cleanEvent"
 //   set screens           "renderSet", "renderGenerationReport", "resetSetDraft", "clearSetEditPanel",
 //                         "commitSetEdit", "prepareSimpleBrief", "proposalsBasis", "proposalsBusy",
 //                         "repeatCounts" (signature → evenings that played it), "noteTrackEdit"

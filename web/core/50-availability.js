@@ -32,7 +32,7 @@ function connectedAudio(t) {
 
 function browserFolderOpen() {
   const files = playerState()?.files;
-  return Array.isArray(files) && files.length > 0;
+  return (files?.size ?? files?.length ?? 0) > 0;
 }
 
 function browserFolderMatch(location) {

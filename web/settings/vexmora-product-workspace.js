@@ -169,6 +169,19 @@
     }
   }
 
+  // A hidden parking place for panels the settings page reaches without showing them.
+  function appendSettingsData() {
+    if (byId('vmProductSettingsData')) return;
+    const data = doc.createElement('section');
+    data.id = 'vmProductSettingsData';
+    data.className = 'vm-ux-panel vm-ux-settings-panel';
+    data.hidden = true;
+    const shell = byId('settings41');
+    if (shell) shell.after(data);
+    else doc.querySelector('.wrap')?.appendChild(data);
+  }
+
+  appendSettingsData();
   installBackButtons();
   markRouteControls();
   redirectHomeShortcuts();

@@ -1,5 +1,5 @@
 /* Small interaction refinements of the screens, loaded by the presentation chain.
-   Each concern below stands on its own; the folder feedback dialog joins later. */
+   Each concern below stands on its own. */
 
 /* ---- The LIVE help menu: the "?" before the full-screen button of the LIVE header. */
 (function (root) {
@@ -285,4 +285,158 @@
     close: () => hide(false),
     chapter,
   };
+})(window);
+
+/* ---- The folder connection dialog: each stage of a music-folder preparation,
+   painted before the host is told it may go on. */
+(function (root) {
+  'use strict';
+  const doc = root.document;
+  const I = root.VexMoraI18n;
+  const safety = root.VexMoraSafety;
+  if (!doc || !I || !root.VexMoraProductUX || !safety || root.VexMoraFolderFeedback) return;
+
+  const ACK_PREFIX = 'vexmora-folder-painted-';
+  const PROGRESS_STAGES = { checking: 'micro.folder.checking', analysing: 'micro.folder.analysing' };
+  const state = { dialog: null, path: null, status: null, actions: null, review: null, origin: null };
+
+  function paintWait() {
+    const frame = () => new Promise((resolve) => root.requestAnimationFrame(() => resolve()));
+    return frame().then(frame).then(() => new Promise((resolve) => root.setTimeout(resolve, 0)));
+  }
+
+  function onCancelRequest(event) {
+    const stage = state.dialog?.getAttribute('data-stage');
+    event.preventDefault();
+    if (state.review || stage === 'error') close();
+  }
+
+  function onKey(event) {
+    if (event.key !== 'Enter') return;
+    event.preventDefault();
+    const first = state.actions?.firstElementChild;
+    if (state.review && first && doc.activeElement === first) close();
+  }
+
+  function open(folder) {
+    if (!state.dialog) {
+      state.origin = doc.activeElement;
+      const dialog = doc.createElement('dialog');
+      dialog.id = 'vm617FolderFeedback';
+      dialog.className = 'vm617-dialog vm617-folder-dialog';
+      dialog.setAttribute('aria-labelledby', 'vm617FolderTitle');
+      const title = doc.createElement('h2');
+      title.id = 'vm617FolderTitle';
+      I.keyText(title, 'micro.folder.title');
+      state.path = doc.createElement('p');
+      state.path.className = 'vm617-folder-path';
+      const selected = doc.createElement('p');
+      selected.className = 'vm617-folder-selected';
+      I.keyText(selected, 'micro.folder.selected');
+      state.status = doc.createElement('p');
+      state.status.id = 'vm617FolderStatus';
+      state.status.setAttribute('aria-live', 'polite');
+      state.actions = doc.createElement('div');
+      state.actions.className = 'vm617-dialog-actions';
+      dialog.append(title, state.path, selected, state.status, state.actions);
+      dialog.addEventListener('cancel', onCancelRequest);
+      dialog.addEventListener('keydown', onKey);
+      doc.body.appendChild(dialog);
+      dialog.showModal();
+      state.dialog = dialog;
+    }
+    if (folder !== undefined && folder !== null) I.text(state.path, I.raw(String(folder)));
+    return state.dialog;
+  }
+
+  function stage(name, key, params) {
+    state.dialog.setAttribute('data-stage', name);
+    state.actions.replaceChildren();
+    I.keyText(state.status, key, params);
+  }
+
+  function close() {
+    const dialog = state.dialog;
+    if (!dialog) return;
+    const review = state.review;
+    state.dialog = null;
+    state.review = null;
+    if (dialog.open) dialog.close();
+    dialog.remove();
+    if (review) review(false);
+    const origin = state.origin;
+    state.origin = null;
+    if (origin && origin.isConnected && typeof origin.focus === 'function') origin.focus();
+  }
+
+  async function checking(folder) {
+    open(folder);
+    stage('checking', 'micro.folder.checking');
+    await paintWait();
+  }
+
+  function review(preparation) {
+    open(preparation?.root);
+    if (state.review) state.review(false);
+    const files = Number(preparation?.files) || 0;
+    if (files > 0) stage('ready', 'micro.folder.ready', { n: files });
+    else stage('empty', 'micro.folder.empty');
+    return new Promise((resolve) => {
+      state.review = resolve;
+      const cancel = safety.button('product.sets.cancel', close, 'btn');
+      state.actions.append(cancel);
+      if (files > 0) {
+        const confirm = safety.button('wx.folder.confirm', () => {
+          state.review = null;
+          close();
+          resolve(true);
+        }, 'btn primary');
+        confirm.id = 'vm617FolderConfirm';
+        state.actions.append(confirm);
+      }
+      cancel.focus();
+    });
+  }
+
+  function errorKey(text) {
+    if (text.includes('FOLDER_OFFLINE')) return 'micro.folder.offline';
+    if (text.includes('FOLDER_FEEDBACK_TIMEOUT')) return 'micro.folder.paintFailure';
+    return 'micro.folder.inaccessible';
+  }
+
+  function error(failure) {
+    const text = String(failure && typeof failure === 'object' && 'message' in failure ? failure.message : failure ?? '');
+    open();
+    if (state.review) {
+      state.review(false);
+      state.review = null;
+    }
+    stage('error', errorKey(text));
+    const done = safety.button('action.close', close, 'btn primary');
+    state.actions.append(done);
+    done.focus();
+  }
+
+  // The host waits for this acknowledgement before the long listing starts.
+  async function onProgress(event) {
+    const payload = event && event.payload !== undefined ? event.payload : event;
+    const key = PROGRESS_STAGES[payload?.stage];
+    const ack = String(payload?.ack ?? '');
+    if (!key || !ack.startsWith(ACK_PREFIX)) return;
+    try {
+      const dialog = open(payload.root);
+      stage(payload.stage, key);
+      await paintWait();
+      if (state.dialog === dialog) await root.__QUARNEL__.event.emit(ack, {});
+    } catch (failure) {
+      error(failure);
+    }
+  }
+
+  const host = root.__QUARNEL__;
+  const ready = host && host.event && typeof host.event.listen === 'function'
+    ? Promise.resolve(host.event.listen('vexmora-folder-progress', onProgress)).then(() => undefined)
+    : Promise.resolve();
+
+  root.VexMoraFolderFeedback = { checking, review, close, error, ready, isOpen: () => !!state.dialog };
 })(window);
