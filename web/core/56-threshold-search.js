@@ -141,10 +141,28 @@ function countsHold(counts, profile) {
     && counts.vocalRuns <= profile.vocalRuns && counts.chronology <= profile.chronology;
 }
 
+// The rows of a place for one walk: above the floor, by transition, or by
+// energy deviation first when the walk looks for any set above the floor, so
+// the deviation allowed lasts to the end of the set. A set with an energy
+// reversal keeps the transition order: any reversal-free set above the
+// guard's lower floor would beat it, so the strongest come first.
+function walkRows(run, memo, state, pos, prev, cap, floor, byDeviation) {
+  const rows = thresholdRows(run, memo, state, pos, prev, cap);
+  if (!byDeviation || !prev) return rows;
+  const key = `${pos}|${sig(prev)}|${floor}`;
+  let kept = memo.get(key);
+  if (!kept) {
+    kept = rows.filter((row) => row.pair >= floor).sort((a, b) => a.deviation - b.deviation || b.pair - a.pair);
+    memo.set(key, kept);
+  }
+  return kept;
+}
+
 // One walk. `floor` is the least transition allowed; `onLeaf(list, pairs,
 // seconds)` returns true to stop; `bound(sum, left)` true cuts a branch.
 // Gives 'done', 'stopped' or 'limit'.
 async function thresholdWalk(run, memo, state, cap, floor, onLeaf, bound) {
+  const byDeviation = !bound && !state.merit.flags;
   const n = state.list.length;
   const list = new Array(n);
   const pairs = new Array(n - 1);
@@ -196,7 +214,7 @@ async function thresholdWalk(run, memo, state, cap, floor, onLeaf, bound) {
     }
     used.add(row.key);
     frame.key = row.key;
-    frames.push({ rows: thresholdRows(run, memo, state, pos + 1, row.copy, cap), at: 0, seconds, deviation, sum, key: '', ...counts });
+    frames.push({ rows: walkRows(run, memo, state, pos + 1, row.copy, cap, floor, byDeviation), at: 0, seconds, deviation, sum, key: '', ...counts });
   }
   return 'done';
 }
@@ -207,23 +225,38 @@ function acceptedLeaf(run, best, list, pairs, seconds) {
   return next;
 }
 
+// The floors a walk tries for `best`: above its weakest transition; for a set
+// with an energy reversal, first a reversal-free set as strong, then one above
+// the guard's lower floor.
+function walkFloors(run, best) {
+  if (!best.merit.flags) return [best.merit.worst + 1];
+  const lower = Math.min(best.merit.worst, vmTransitionFloorV1416(run.c));
+  return lower < best.merit.worst ? [best.merit.worst, lower] : [lower];
+}
+
 async function thresholdImprove(run, kept, cap) {
   if (kept.list.length < 2) return kept;
   run.workLimit = run.work + THRESHOLD_WORK;
   const memo = new Map();
   let best = kept;
   // Floors only rise from here, so rows cut below it are never needed.
-  memo.leastFloor = best.merit.flags ? Math.min(best.merit.worst, vmTransitionFloorV1416(run.c)) : best.merit.worst;
+  memo.leastFloor = Math.min(...walkFloors(run, best), best.merit.worst);
   // The floor rises while a walk finds a better set above it.
-  while (searchOpen(run)) {
-    const floor = best.merit.flags ? Math.min(best.merit.worst, vmTransitionFloorV1416(run.c)) : best.merit.worst + 1;
-    let found = null;
-    await thresholdWalk(run, memo, best, cap, floor, (list, pairs, seconds) => {
-      found = acceptedLeaf(run, best, list, pairs, seconds);
-      return !!found;
-    });
-    if (!found) break;
-    best = found;
+  let rising = true;
+  while (rising && searchOpen(run)) {
+    rising = false;
+    for (const floor of walkFloors(run, best)) {
+      let found = null;
+      await thresholdWalk(run, memo, best, cap, floor, (list, pairs, seconds) => {
+        found = acceptedLeaf(run, best, list, pairs, seconds);
+        return !!found;
+      });
+      if (found) {
+        best = found;
+        rising = true;
+        break;
+      }
+    }
   }
   if (!searchOpen(run)) return best;
   // At the best floor: any set with a higher mean, bounded by the best sum.
