@@ -8,7 +8,7 @@
 // fixed library gives a fixed set.
 
 const THRESHOLD_WORK = 240000;
-const THRESHOLD_WALK_WORK = 60000;
+const THRESHOLD_WALK_WORK = 40000;
 const THRESHOLD_SLICE = 2000;
 // One opening track's walk stops after this many steps, so that one deep
 // dead end does not hold the whole walk.
@@ -78,7 +78,7 @@ function poolFollowers(run, memo, prev, stage) {
       if (transitionBound(harmonic, 0, 0) >= floor) reachingFloor(prev, rows, harmonic, floor, near);
     }
     followers = [...near].filter((t) => constructionPair(prev, t, run.c) && transition(prev, t) >= floor);
-    run.work += keys.size + 2 * near.size;
+    run.work += keys.size + 3 * near.size;
     memo.set(key, followers);
   }
   return stage < 0 ? followers : followers.filter((t) => matchesGenGenre(t, run.stageSelectors[stage]));
