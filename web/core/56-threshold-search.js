@@ -161,8 +161,7 @@ function walkRows(run, memo, state, pos, prev, cap, floor, byDeviation) {
 // One walk. `floor` is the least transition allowed; `onLeaf(list, pairs,
 // seconds)` returns true to stop; `bound(sum, left)` true cuts a branch.
 // Gives 'done', 'stopped' or 'limit'.
-async function thresholdWalk(run, memo, state, cap, floor, onLeaf, bound) {
-  const byDeviation = !bound && !state.merit.flags;
+async function thresholdWalk(run, memo, state, cap, floor, onLeaf, bound, byDeviation) {
   const n = state.list.length;
   const list = new Array(n);
   const pairs = new Array(n - 1);
@@ -219,9 +218,12 @@ async function thresholdWalk(run, memo, state, cap, floor, onLeaf, bound) {
   return 'done';
 }
 
-function acceptedLeaf(run, best, list, pairs, seconds) {
-  const next = tryList(run, best, list, pairs, seconds);
-  if (!next || (run.rejected && setFingerprint(list) === run.rejected)) return null;
+// A leaf replaces the kept set when it is no worse than it on any guard, wish
+// or the gate and better on transitions; among such leaves the best wins.
+function acceptedLeaf(run, kept, best, list, pairs, seconds) {
+  const next = tryList(run, kept, list, pairs, seconds);
+  if (!next || (best !== kept && !meritBetter(next.merit, best.merit))) return null;
+  if (run.rejected && setFingerprint(list) === run.rejected) return null;
   return next;
 }
 
@@ -247,10 +249,10 @@ async function thresholdImprove(run, kept, cap) {
     rising = false;
     for (const floor of walkFloors(run, best)) {
       let found = null;
-      await thresholdWalk(run, memo, best, cap, floor, (list, pairs, seconds) => {
-        found = acceptedLeaf(run, best, list, pairs, seconds);
+      await thresholdWalk(run, memo, kept, cap, floor, (list, pairs, seconds) => {
+        found = acceptedLeaf(run, kept, best, list, pairs, seconds);
         return !!found;
-      });
+      }, null, !best.merit.flags);
       if (found) {
         best = found;
         rising = true;
@@ -261,10 +263,10 @@ async function thresholdImprove(run, kept, cap) {
   if (!searchOpen(run)) return best;
   // At the best floor: any set with a higher mean, bounded by the best sum.
   const count = best.list.length - 1;
-  await thresholdWalk(run, memo, best, cap, best.merit.worst, (list, pairs, seconds) => {
-    const next = acceptedLeaf(run, best, list, pairs, seconds);
+  await thresholdWalk(run, memo, kept, cap, best.merit.worst, (list, pairs, seconds) => {
+    const next = acceptedLeaf(run, kept, best, list, pairs, seconds);
     if (next) best = next;
     return false;
-  }, (sum, left) => sum + left * 100 <= best.merit.mean * count + MEAN_EPSILON);
+  }, (sum, left) => sum + left * 100 <= best.merit.mean * count + MEAN_EPSILON, false);
   return best;
 }
