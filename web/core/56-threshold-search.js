@@ -1,11 +1,12 @@
 // The threshold search after the beam and the exchanges: a depth-first walk
-// over the position shortlists that keeps every transition above a floor,
-// first raising the floor past the kept set's weakest transition, then, at the
-// best floor, looking for a higher mean. The kept set's places give the aims,
-// its energy deviation bounds the walk, reversals and the duration are pruned
-// on the way, and a complete set goes through the same checks as any other
-// improvement (every guard, role, wish and the gate). Work is counted, so a
-// fixed library gives a fixed set.
+// that keeps every transition above a floor, over the position shortlists (or,
+// over a big pool, every track chaining above the floor), first raising the
+// floor past the kept set's weakest transition, then, at the best floor,
+// looking for a higher mean. The kept set's places give the aims, its energy
+// deviation, genre order and wishes bound the walk, reversals and the duration
+// are pruned on the way, and a complete set is judged against the kept set
+// with the same checks as any other improvement (every guard, role, wish and
+// the gate). Work is counted, so a fixed library gives a fixed set.
 
 const THRESHOLD_WORK = 240000;
 const THRESHOLD_WALK_WORK = 40000;
