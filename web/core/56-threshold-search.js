@@ -8,7 +8,7 @@
 // with the same checks as any other improvement (every guard, role, wish and
 // the gate). Work is counted, so a fixed library gives a fixed set.
 
-const THRESHOLD_WORK = 240000;
+const THRESHOLD_WORK = 200000;
 const THRESHOLD_WALK_WORK = 40000;
 const THRESHOLD_SLICE = 2000;
 // One opening track's walk stops after this many steps, so that one deep
