@@ -34,6 +34,7 @@ test('the master state table', () => {
     [[d(1, { syncMasterCandidate: true }), d(2, { syncMasterCandidate: true })], false, 'ambiguous', 'SYNC MASTER · NON CONFIRMÉ'],
     [[d(1, {})], false, 'unknown', 'SYNC MASTER · INCONNU'],
     [null, false, 'unknown', 'SYNC MASTER · INCONNU'],
+    [[{ deck: NaN, loaded: true, syncMaster: true }, { loaded: true, syncMasterCandidate: true }], false, 'unknown', 'SYNC MASTER · INCONNU'],
   ];
   for (const [decks, recovering, status, label] of cases) {
     const state = C.masterState(decks, recovering);

@@ -43,9 +43,13 @@
 
   const time = (seconds) => mmss(seconds, Math.ceil);
 
+  // Loaded decks with a deck number; anything else in a snapshot's list is ignored.
+  const loadedDecks = (decks) => (Array.isArray(decks) ? decks : [])
+    .filter((d) => d && typeof d === 'object' && d.loaded === true && Number.isInteger(Number(d.deck)) && Number(d.deck) > 0);
+
   function masterState(decks, recovering) {
     if (recovering) return { status: 'stale', deck: null, label: 'MASTER non actualisé', detail: 'Capture en reprise : le SYNC MASTER n’est pas relu.' };
-    const loaded = (Array.isArray(decks) ? decks : []).filter((d) => d && d.loaded);
+    const loaded = loadedDecks(decks);
     const masters = loaded.filter((d) => d.syncMaster === true);
     if (masters.length === 1) return { status: 'verified', deck: masters[0].deck, label: `SYNC MASTER · DECK ${masters[0].deck}`, detail: 'SYNC MASTER vérifié par le Bridge ; ce n’est pas le deck audible.' };
     if (masters.length > 1) return { status: 'ambiguous', deck: null, label: 'SYNC MASTER · CONTRADICTOIRE', detail: 'Plusieurs decks se déclarent SYNC MASTER.' };
@@ -170,7 +174,7 @@
 
   function evaluate(input) {
     const given = input && typeof input === 'object' ? input : {};
-    const decks = list(given.decks).filter((d) => d.loaded === true);
+    const decks = loadedDecks(given.decks);
     const advice = {
       status: 'waiting', master: masterState(decks, given.recovering), from: null, to: null, actual: false,
       referenceProvisional: false, route: '', targetLabel: '', targetSource: '', bars: null,
