@@ -119,7 +119,18 @@
     return m.finish();
   }
 
-  const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
+  // A message task, not a timer: nested zero timers are held back 4 ms each.
+  function yieldToPage() {
+    if (typeof root.MessageChannel !== 'function') return new Promise((resolve) => setTimeout(resolve, 0));
+    return new Promise((resolve) => {
+      const channel = new root.MessageChannel();
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        resolve();
+      };
+      channel.port2.postMessage(0);
+    });
+  }
 
   async function extractFeaturesAsync(buffer, stepSeconds, onProgress) {
     const report = typeof onProgress === 'function' ? onProgress : () => {};
