@@ -47,9 +47,15 @@ test('features split bass from treble at 180 Hz and read about 6000 samples per 
   const progress = [];
   const g = await S.extractFeaturesAsync(buf, 0.125, (p) => progress.push(p));
   assert.deepEqual(plain(g.bassEnvelope), plain(f.bassEnvelope));
-  assert.deepEqual(progress, [18 + Math.round(72 * 48 / 160) - 18 + 18, 18 + Math.round(72 * 96 / 160), 18 + Math.round(72 * 144 / 160), 92].map(Math.round));
-  const silent = S.extractFeatures(buffer(12, () => 0));
-  assert.ok(silent.envelope.every((v) => v === 0) && silent.transients.every((v) => v === 0));
+  assert.deepEqual(progress, [48, 96, 144].map((done) => Math.round(18 + (72 * done) / 160)).concat(92));
+  let seed = 7;
+  const noise = () => { seed = (seed * 16807) % 2147483647; return seed / 2147483647 - 0.5; };
+  for (const [name, wave, flat] of [['silence', () => 0, true], ['white noise', noise, false], ['clipped square', (t) => (Math.sin(2 * Math.PI * 100 * t) > 0 ? 1 : -1), false]]) {
+    const features = S.extractFeatures(buffer(60, wave));
+    assert.ok(features.envelope.every(Number.isFinite) && features.transients.every(Number.isFinite), name);
+    if (flat) assert.ok(features.envelope.every((v) => v === 0), name);
+    assert.equal(S.analyzeEnvelope(features.envelope, 0.125, 124).confidence, 'insufficient', name);
+  }
 });
 
 test('beat phase follows regular transients and refuses noise-like or short input', () => {
