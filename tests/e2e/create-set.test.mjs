@@ -1,7 +1,7 @@
 // The real program: from the rail's "Créer un set", three proposals of an
 // imported collection, one adopted, reordered, named and saved, its road map
 // opened and the saved tab shown, all on one screen; a styled list opened by
-// a real press and by the keyboard. Screenshots in French and Chinese.
+// a real press and by the keyboard. Screenshots in French, Chinese and English.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -37,10 +37,11 @@ async function screenshots(main, locale) {
   for (const [width, height] of [[1440, 900], [980, 650]]) {
     await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
     await main.waitFor(`innerWidth === ${width} && innerHeight === ${height}`);
-    for (const block of ['vmGenProposals', 'vmGenDetail']) {
-      await main.evaluate(`document.getElementById(${JSON.stringify(block)}).scrollIntoView({ block: 'start' }), true`);
+    for (const [block, name] of [['vmGenSettings', 'settings'], ['vmGenProposals', 'cards'], ['vmGenDetail', 'set']]) {
+      if (block === 'vmGenSettings') await main.evaluate('window.scrollTo(0, 0), true');
+      else await main.evaluate(`document.getElementById(${JSON.stringify(block)}).scrollIntoView({ block: 'start' }), true`);
       await main.evaluate(frames);
-      await main.screenshot(path.join(shots, `create-set-${block === 'vmGenDetail' ? 'set' : 'cards'}-${locale}-${width}x${height}.png`));
+      await main.screenshot(path.join(shots, `create-set-${name}-${locale}-${width}x${height}.png`));
     }
   }
   await main.client.Emulation.clearDeviceMetricsOverride();
@@ -107,6 +108,7 @@ test('a DJ creates three proposals, adopts, reorders, names and saves one, opens
     await main.waitFor('document.getElementById("generator").getAttribute("data-vm-gen-tab") === "new"');
     await screenshots(main, 'fr');
     await screenshots(main, 'zh-CN');
+    await screenshots(main, 'en');
     await main.evaluate('VexMoraI18n.setLocale("fr", false)');
     assert.deepEqual(JSON.parse(await main.evaluate('JSON.stringify(window.__violations)')), []);
   } finally {

@@ -70,7 +70,7 @@ test('the generator page, set by hand, drives the generation that follows it', a
       || (n.classList.contains('generatorActions') ? 'actions' : n.classList.contains('genrePanel') ? 'direction'
       : n.classList.contains('proLegacyFold') ? 'advanced fold' : n.className))]`);
     assert.deepEqual(layout, [['vmGenNewPanel', 'vmGenSaved'], ['vmGenSettings', 'vmGenSettings', 'vmGenProposals'],
-      ['simpleBrief', 'actions', 'generatorStudio', 'direction', 'proEligibility', 'studioAdvancedFields', 'advanced fold']]);
+      ['simpleBrief', 'actions', 'generatorStudio', 'direction', 'proEligibility vm-gen-hidden', 'studioAdvancedFields', 'advanced fold']]);
     assert.equal(await main.evaluate('document.getElementById("genGenreCount").textContent'), '600');
     assert.equal(await main.evaluate('document.getElementById("engine").textContent.includes("ERREUR")'), false);
 

@@ -35,6 +35,10 @@ test('moved controls work from their cards; set and saved redirect to one screen
     .map((id) => document.getElementById(id).closest('.vm-gen-card')?.id)),
   ['vmGenSettings', 'vmGenDetail', 'vmGenDetail', 'vmGenProposals', 'vmGenDetail', 'vmGenSaved']);
   assert.equal(await tab.textContent('#generateBtn'), '✦ Créer mes 3 propositions');
+  // The visible settings still drive the generator from their new places.
+  await tab.fill('#vmGenFields #briefDuration', '45');
+  await tab.dispatchEvent('#briefDuration', 'change');
+  assert.equal(await tab.inputValue('#genDuration'), '45');
 
   // With no set the two actions only explain.
   await tab.click('#vmGenLive');
