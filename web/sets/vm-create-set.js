@@ -625,7 +625,7 @@
       const lk = look();
       if (!B() || !lk || !lk.mounted || !byId('generator')) return false;
       if (!soft(() => lk.replaces('create-set-screen'))) return false;
-      const shownBefore = doc.querySelector('.wrap > .section.active')?.id || '';
+      const shownBefore = String(B().state?.view || '');
       if (!buildLayout()) return false;
       heroTexts();
       const ux = root.VexMoraWorkUX;
