@@ -640,6 +640,11 @@
       browser.mounted = true;
       const presentation = root.VexMoraCreateSetPresentation;
       soft(() => presentation && presentation.browser && presentation.browser.install());
+      // A set or saved page open before mounting now lives inside this screen.
+      if (LEGACY_PAGES[shownBefore]) {
+        B().navigate('generator');
+        openLegacy(shownBefore);
+      }
       const active = doc.querySelector('.wrap > .section.active');
       st.page = active ? active.id : '';
       byId('vmLookHero')?.classList.toggle('vm-gen-hero-on', st.page === 'generator');
