@@ -34,18 +34,12 @@ const bulkText = textTable(BULK_TEXTS);
 const BULK_PREVIEW_SHOWN = 5;
 const BULK_BUTTONS = ['selectFilteredTracks', 'clearTrackSelection', 'deleteSelectedTracks', 'undoLibraryDelete'];
 
-function dropVanishedSelection() {
-  if (!S.librarySelection.size) return;
-  const present = new Set(S.tracks.map((t) => String(t?.id)));
-  for (const id of [...S.librarySelection]) if (!present.has(String(id))) S.librarySelection.delete(id);
-}
-
 function selectedIdTexts() {
   return new Set([...S.librarySelection].map((id) => String(id)));
 }
 
 function renderLibrarySelection(filtered) {
-  dropVanishedSelection();
+  pruneLibrarySelection();
   const list = Array.isArray(filtered) ? filtered : filterLibrary();
   const selected = selectedIdTexts();
   const count = selected.size;
@@ -149,7 +143,7 @@ function drawDeletePreview(pending) {
 
 function deleteLibrarySelection() {
   if (S.libraryDeleteBusy) return;
-  dropVanishedSelection();
+  pruneLibrarySelection();
   if (!S.librarySelection.size) {
     renderLibrarySelection();
     return;

@@ -14,7 +14,6 @@ Object.assign(VexMoraBridge, {
   prepareCleanup: (index, skipScan, individualId) => prepareCleanup(index, skipScan, individualId),
   cleanupPlan: () => cleanupPlan(),
   renderLibrarySelection: (filtered) => renderLibrarySelection(filtered),
-  renderLibrary: () => renderLibrary(),
   exportBackup: (kind) => exportBackup(kind),
   importBackup: (file) => importBackup(file),
 });
