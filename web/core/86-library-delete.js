@@ -263,10 +263,9 @@ async function undoLibraryDeletion() {
     dropPendingDeletion();
     setActivity(title, bulkText('undoSaving'), 68);
     scanDuplicates();
-    const saving = save();
     renderLibrary();
     renderQuality();
-    const ok = await saving;
+    const ok = await save();
     announceLibraryChange('restore', entries.map((e) => String(e.track?.id)));
     const text = bulkText(ok ? 'undoneSaved' : 'undoneUnsaved', { n, total: S.tracks.length });
     if (ok) finishActivity(text, 'good', 1250);
