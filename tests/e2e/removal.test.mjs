@@ -29,6 +29,8 @@ function writeCollection(dir) {
 
 async function screenshots(main, name, focus) {
   fs.mkdirSync(shots, { recursive: true });
+  // The previous step's overlay closes after its closing delay.
+  await main.waitFor('/\\bhidden\\b/.test(document.getElementById("activityOverlay")?.className ?? "hidden")', { timeout: 10000 });
   for (const locale of ['fr', 'en']) {
     await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
     for (const [width, height] of [[1440, 900], [980, 650]]) {
