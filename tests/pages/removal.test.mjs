@@ -105,11 +105,13 @@ test('undo puts entries back at their indexes and never duplicates an id that ca
   await toast(tab, 'Suppression annulée : impossible de créer le checkpoint de récupération.');
   assert.equal((await ids(tab)).length, 6);
 
-  await tab.evaluate(() => { window.__stores.checkpointOk = true; prepareCleanup(null, false); });
+  // Two clicks on apply remove once.
+  await tab.evaluate(() => { window.__stores.checkpointOk = true; window.__stores.checkpoints = []; prepareCleanup(null, false); });
   await tab.click('#selectAllCleanup');
-  await tab.click('#applyCleanup');
+  await tab.evaluate(() => { applyCleanup(); applyCleanup(); });
   await toast(tab, '3 entrée(s) retirées · bibliothèque et rapport de doublons actualisés · checkpoint + annulation disponibles');
   assert.deepEqual(await ids(tab), ['a1', 'b1', 'c1']);
+  assert.equal(await tab.evaluate(() => window.__stores.checkpoints.length), 1);
   await tab.evaluate(() => { S.tracks.push({ id: 'b2', name: 'Song B', artist: 'Artist B' }); });
   await tab.click('#undoCleanBtn');
   await toast(tab, '2 entrée(s) restaurée(s) à leur position d’origine · enregistré');
