@@ -240,3 +240,14 @@ export function waitForCoreReady(tab, timeout = 15000) {
 }
 
 export { ROOT };
+
+// In the unwrapped core page: the library save and the recovery checkpoint
+// replaced by fakes that answer `window.__stores.saveOk` / `.checkpointOk`
+// and count their calls (the checkpoint labels are kept).
+export function installFakeStores(tab) {
+  return tab.evaluate(() => {
+    window.__stores = { saveOk: true, checkpointOk: true, saves: 0, checkpoints: [] };
+    window.save = async () => { window.__stores.saves += 1; return window.__stores.saveOk; };
+    window.vmCreateCheckpointV3 = async (label) => { window.__stores.checkpoints.push(label); return window.__stores.checkpointOk; };
+  });
+}
