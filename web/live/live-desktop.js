@@ -113,6 +113,7 @@
 
   // The hidden engine window is asked for without waiting, then asked for its state; its failure is not ours.
   function ensureLiveService() {
+    coach.wokenAt = Date.now();
     try {
       Promise.resolve(invoke('native_ensure_live_service'))
         .then(() => emit('vexmora-live-coach-state-request', { window: 'main-live' }), () => {});
@@ -529,7 +530,6 @@
   function wakeCoach() {
     const now = Date.now();
     if (!S.connected || now - coach.at < COACH_WAKE_MS || now - coach.wokenAt < COACH_WAKE_MS) return;
-    coach.wokenAt = now;
     ensureLiveService();
   }
 
