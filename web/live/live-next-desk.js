@@ -224,8 +224,10 @@
       name.textContent = (track ? track.artist : entry.artist) + ' — ' + (track ? track.name || track.title : entry.name);
       const meta = doc.createElement('small');
       if (track) {
+        // The source label is ours to translate; BPM and key are data.
         const bpm = Number(track.bpm) ? Number(track.bpm).toFixed(1) : '—';
-        I.text(meta, raw(label) + ' · ' + raw(bpm) + ' BPM · ' + raw(track.key || '—'));
+        meta.setAttribute('data-i18n-ignore', '');
+        meta.textContent = I.message(label) + ' · ' + bpm + ' BPM · ' + (track.key || '—');
       } else {
         I.text(meta, 'Introuvable après réimport XML · export bloqué');
       }
