@@ -108,7 +108,7 @@ describe('LIVE companion windows in the real program', () => {
       for (const [width, height] of [[1440, 900], [980, 650]]) {
         await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
         await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
-        await main.evaluate('document.getElementById("vmLiveSelectionPanel").scrollIntoView(); true');
+        await main.evaluate('document.getElementById("vmLiveSelectionPanel").scrollIntoView({ block: "center" }); true');
         await main.screenshot(path.join(shots, `live-next-${locale}-${width}x${height}.png`));
       }
     }

@@ -15,8 +15,12 @@
   const text = (value) => (present(value) ? String(value) : '');
   const num = (value) => (present(value) && Number.isFinite(Number(value)) ? Number(value) : null);
 
+  // Most exports are plain ASCII: decomposition is only needed beyond it.
+  const ASCII = /^[\x00-\x7f]*$/;
   function norm(value) {
-    return text(value).normalize('NFKD').replace(/[\u0300-\u036f]/g, '').toLowerCase().replace(/[^a-z0-9]+/g, ' ').trim();
+    const plain = text(value);
+    const folded = ASCII.test(plain) ? plain : plain.normalize('NFKD').replace(/[\u0300-\u036f]/g, '');
+    return folded.toLowerCase().replace(/[^a-z0-9]+/g, ' ').trim();
   }
 
   const titleOf = (track) => (track ? (present(track.title) ? track.title : track.name) : '');
@@ -147,7 +151,8 @@
     const byId = new Map();
     const byTitle = new Map();
     for (const raw of Array.isArray(list) ? list : []) {
-      if (!raw || !norm(titleOf(raw))) continue;
+      const titleKey = raw ? norm(titleOf(raw)) : '';
+      if (!titleKey) continue;
       const duration = num(raw.duration);
       const bpm = num(raw.bpm);
       const record = {
@@ -157,8 +162,8 @@
         cues: cleanCues(raw.cues), beatgrid: cleanGrid(raw.beatgrid),
       };
       records.push(record);
-      addTo(byId, identity(record), record);
-      addTo(byTitle, norm(record.title), record);
+      addTo(byId, norm(record.artist) + '|' + titleKey, record);
+      addTo(byTitle, titleKey, record);
     }
     return { records, byId, byTitle };
   }
