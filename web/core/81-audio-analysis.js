@@ -193,7 +193,7 @@ function audioOfflineContext() {
   return new Offline(1, 1, AUDIO_RATE);
 }
 
-function failureText(error) {
+function audioFailureText(error) {
   return error instanceof AudioPassError ? error.text : rawText(errorMessage(error));
 }
 
@@ -237,7 +237,7 @@ async function runAudioPass(nativeReader) {
         if (AA.cancel) break;
         outcome.failed += 1;
         AA.issues.push(audioPassText('issue', {
-          artist: rawText(item.track.artist || ''), title: rawText(item.track.name || ''), error: failureText(error),
+          artist: rawText(item.track.artist || ''), title: rawText(item.track.name || ''), error: audioFailureText(error),
         }));
       }
     }
@@ -249,7 +249,7 @@ async function runAudioPass(nativeReader) {
     });
   } catch (error) {
     outcome.passFailed = true;
-    AA.status = audioPassText('passFailed', { message: failureText(error) });
+    AA.status = audioPassText('passFailed', { message: audioFailureText(error) });
   }
   finishAudioPass(outcome);
 }
