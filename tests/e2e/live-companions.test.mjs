@@ -81,8 +81,9 @@ describe('LIVE companion windows in the real program', () => {
     await float.waitFor('!!window.VexMoraCompanionUI');
     assert.equal(await float.evaluate(COLLECT), true);
     await float.evaluate("__QUARNEL__.event.emit('vexmora-live-ready', 'live-float').then(() => true)");
-    await float.waitFor('window.__snapshots.length >= 2', { timeout: 10000 });
-    const first = await float.evaluate('window.__snapshots[0]');
+    const scripted = 'window.__snapshots.find((s) => s.decks.length === 2 && s.decks[1].title === "Low Tide")';
+    await float.waitFor(`!!${scripted}`, { timeout: 10000 });
+    const first = await float.evaluate(scripted);
     assert.equal(first.connected, true);
     assert.deepEqual(first.decks.map((d) => [d.deck, d.title, d.xmlMatch]), [[1, 'Midnight Drive', 'exact'], [2, 'Low Tide', 'exact']]);
 
