@@ -25,7 +25,7 @@ export default [
       sourceType: 'script',
       globals: { ...globals.browser, ...published },
     },
-    rules: { 'no-undef': 'error' },
+    rules: { 'no-undef': 'error', 'no-redeclare': 'error' },
   },
   {
     // The models also load as CommonJS modules.

@@ -43,7 +43,7 @@ try {
       const inPageGap = longestGap(started, performance.now());
       await waitFrames(5);
 
-      S.tracks[index * 97].comments = 'Note ' + index;
+      S.tracks[(index * 97) % S.tracks.length].comments = 'Note ' + index;
       started = performance.now();
       const request = save();
       const stored = await request;

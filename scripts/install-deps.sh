@@ -8,7 +8,7 @@ APT_PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
   nlohmann-json3-dev libsodium-dev libbrotli-dev libgtest-dev googletest
   nodejs npm chromium fonts-liberation2 fonts-noto-cjk fonts-symbola xvfb xauth xdg-utils
-  locales clang-format poppler-utils
+  locales clang-format poppler-utils flac eyed3
 )
 
 missing=()

@@ -50,9 +50,9 @@ describe('the LIVE desk with the stand-in bridge', () => {
 
   test('showing LIVE connects, follows the scripted decks, pauses, resumes and stops', async () => {
     await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
-    await main.waitFor('document.getElementById("vmLiveStatus").textContent === "Bridge accessible · synchronisation démarrée"', { timeout: 60000 });
+    await main.waitFor('document.getElementById("vmLiveBridgeLightLabel").textContent === "Bridge connecté"', { timeout: 60000 });
     await main.evaluate('window.VexMoraI18n.setLocale("en")');
-    await main.waitFor('document.getElementById("vmLiveStatus").textContent === "Bridge reachable · sync started"');
+    await main.waitFor('document.getElementById("vmLiveBridgeLightLabel").textContent === "Bridge connected"');
     await main.evaluate('window.VexMoraI18n.setLocale("fr")');
 
     await scenario(port, { decks: [
@@ -78,9 +78,10 @@ describe('the LIVE desk with the stand-in bridge', () => {
     await main.evaluate('window.VexMoraI18n.setLocale("fr")');
 
     await main.evaluate('document.getElementById("vmLiveCapturePause").click()');
-    await main.waitFor('document.getElementById("vmLiveStatus").textContent === "Capture LIVE suspendue à votre demande" && !document.getElementById("vmLiveCaptureResume").hidden', { timeout: 10000 });
+    // Every later capture writes its own status line: the light and the buttons tell the pause.
+    await main.waitFor('document.getElementById("vmLiveBridgeLightLabel").textContent === "Capture suspendue" && !document.getElementById("vmLiveCaptureResume").hidden', { timeout: 10000 });
     await main.evaluate('document.getElementById("vmLiveCaptureResume").click()');
-    await main.waitFor('document.getElementById("vmLiveStatus").textContent === "Capture LIVE autorisée"', { timeout: 10000 });
+    await main.waitFor('document.getElementById("vmLiveBridgeLightLabel").textContent === "Bridge connecté" && !document.getElementById("vmLiveCapturePause").hidden', { timeout: 10000 });
 
     // Polls follow the 480 ms tick: never more than one per period.
     const polls = (from) => (fs.readFileSync(logFile(), 'utf8').slice(from).match(/now-playing/g) || []).length;

@@ -77,22 +77,23 @@ test('statistics count safe copies without any entry kept by a strict group', ()
   S.undoClean = null;
 });
 
-test('duplicateStats reuses a scan younger than 32 ms and rescans after', () => {
+test('duplicateStats reuses a scan until the library is replaced, grows or an edit is saved', () => {
   const S = get('S');
-  const real = ctx.performance;
-  let now = 1000;
-  ctx.performance = { now: () => now };
-  try {
-    scan([{ ...base, id: 'a', location: file('a') }, { ...base, id: 'b', location: file('a') }]);
+  const perf = get('VEXMORA_V32');
+  scan([{ ...base, id: 'a', location: file('a') }, { ...base, id: 'b', location: file('a') }]);
+  const changes = [
+    ['the library replaced', () => { S.tracks = S.tracks.slice(); }],
+    ['a track added', () => { S.tracks.push({ ...base, id: 'c', location: file('c') }); }],
+    // every save request starts a new content cache
+    ['an edit saved', () => { perf.contentCache = new WeakMap(); }],
+  ];
+  for (const [name, change] of changes) {
     const groups = S.dupes;
-    now += 31;
     get('duplicateStats')();
-    assert.equal(S.dupes, groups, 'reused');
-    now += 1;
+    assert.equal(S.dupes, groups, `${name}: reused before`);
+    change();
     get('duplicateStats')();
-    assert.notEqual(S.dupes, groups, 'scanned again');
-  } finally {
-    ctx.performance = real;
+    assert.notEqual(S.dupes, groups, `${name}: scanned again`);
   }
 });
 

@@ -18,6 +18,7 @@ const CATALOGUE = {
   'ui.set': entry('Créer un set', 'Create a set', 'Crear un set', 'Crea un set', '创建 set'),
   'ui.isReady': entry('{name} est prêt', '{name} is ready', '{name} está listo', '{name} è pronto', '{name} 已就绪'),
   'look.start': entry('Démarrer', 'Start', 'Iniciar', 'Avvia', '开始'),
+  'ui.mine': entry('Harmonique · ma sélection', 'Harmonic · my selection', 'Armónica · mi selección', 'Armonica · la mia selezione', '和声 · 我的选择'),
 };
 const KEY_ALIASES = { 'ui.oldstart': 'look.start' };
 const SOURCE_ALIASES = { 'ui.858e4ba7a29f': 'Pause' };
@@ -79,6 +80,8 @@ test('reverse lookup turns leftover texts into the active locale', () => {
     ['en', 'Bibliothèque→ Réglages', 'Bibliothèque→ Réglages'],
     ['en', 'Bibliothèque → Réglages', 'Library → Settings'],
     ['en', 'Bibliothèque | Réglages', 'Library | Settings'],
+    ['en', 'Réglages · Harmonique · ma sélection · prêt', 'Settings · Harmonic · my selection · ready'],
+    ['it', 'Harmonique · ma sélection → Réglages', 'Armonica · la mia selezione → Impostazioni'],
     ['en', 'Bibliothèque\nRéglages', 'Library\nSettings'],
     ['en', '✓ Réglages', '✓ Settings'],
     ['en', '12 piste(s)', '12 track(s)'],

@@ -17,7 +17,7 @@ function workerContext(globals) {
 
 // A dedicated worker run in its own context on the same IndexedDB; `delayMs`
 // holds every message before the worker sees it.
-function fakeWorkerClass(globals, { delayMs = 0, refuse = false, log = [] } = {}) {
+function fakeWorkerClass(globals, { delayMs = 0, refuse = false, log = [], sent = [] } = {}) {
   return class FakeWorker {
     constructor(url) {
       log.push(url);
@@ -32,6 +32,7 @@ function fakeWorkerClass(globals, { delayMs = 0, refuse = false, log = [] } = {}
 
     postMessage(data) {
       if (!this.inner) return;
+      sent.push(Object.keys(data).filter((key) => key !== 'id').join(','));
       const copy = structuredClone(data);
       setTimeout(() => this.inner.onmessage({ data: copy }), delayMs);
     }
@@ -174,6 +175,36 @@ test('a big library goes through the worker and reads back like one written by t
     assert.equal(reader.S.tracks[0].note, 'Zoé <b>');
     reader.PERSIST.db.close();
   }
+});
+
+// Odd values inside the tracks and beside them, and no object reached twice.
+const unsharedLibrary = (n) => `S.tracks = Array.from({ length: ${n} }, (_, i) => ({ id: 't' + i, name: i % 2 ? 'Zoé <b>' : '\\uD800', bpm: i % 7 ? 120 : NaN,
+    gain: -0, key: undefined, cues: [1, , 3], grid: [{ beat: i }] }));
+  S.tracks.length += 1;
+  S.generated = [{ id: 'g', bpm: Infinity }];`;
+
+test('a big library without shared objects goes in batches and reads back like the page writing it; a shared one goes as text', async () => {
+  const write = async (globals, workerOptions, state) => {
+    const one = page(globals, workerOptions);
+    await one.load();
+    one.get(state);
+    assert.equal(await one.save(), true);
+    one.PERSIST.db.close();
+    return { ...(await readLibrary(globals.indexedDB)), savedAt: 0 };
+  };
+  const sent = [];
+  const viaWorker = await write(freshIndexedDB(), { sent }, unsharedLibrary(3500));
+  const byPage = await write(freshIndexedDB(), null, unsharedLibrary(3500));
+  assert.deepStrictEqual(viaWorker, byPage);
+  assert.equal(viaWorker.data.tracks.length, 3501);
+  assert.equal(sent.filter((kinds) => kinds === 'list,start,items').length, 4);
+  assert.ok(!sent.includes('piece'), 'no text was sent');
+
+  // A grid object shared by tracks of two batches comes back shared.
+  sent.length = 0;
+  const shared = await write(freshIndexedDB(), { sent }, unsharedLibrary(3500) + '; S.tracks[3000].grid = S.tracks[10].grid');
+  assert.equal(shared.data.tracks[3000].grid, shared.data.tracks[10].grid);
+  assert.ok(sent.includes('faithful') && sent.includes('piece'), 'the batches were dropped for the text');
 });
 
 test('with a slow worker a burst is one write, a save during a write is one more, and the last state wins', async () => {

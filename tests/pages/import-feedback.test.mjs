@@ -43,27 +43,26 @@ test('the audio analysis status line drives the "audio" task and the start butto
   const result = await tab.evaluate(async () => {
     const snap = { active: true, state: 'running' };
     window.VexMoraNativeHooks = { analysisSnapshot: () => snap, cancelAnalysis: () => { window.__cancelled = true; } };
-    const start = document.createElement('button');
-    start.id = 'analysisStart';
-    const status = document.createElement('p');
-    status.id = 'analysisStatus';
-    document.getElementById('diag').append(start, status);
+    // The analysis panel's own button and status line, painted at start.
+    const start = document.getElementById('analysisStart');
+    const status = document.getElementById('analysisStatus');
     const settle = () => new Promise((r) => setTimeout(r, 20));
     await settle();
     status.textContent = '3 / 10 fichiers analysés';
     await settle();
     const running = VexMoraFeedback.tasks().map((t) => [t.key, t.detail, t.percent]);
-    const busy = [start.className, start.getAttribute('aria-busy')];
+    const busy = [start.classList.contains('vm-r532-analysis-running'), start.getAttribute('aria-busy')];
     VexMoraFeedback.stop('audio');
     snap.active = false;
     snap.state = 'completed';
     status.textContent = 'Analyse terminée';
     await settle();
-    return { running, busy, cancelled: window.__cancelled, end: VexMoraFeedback.tasks().length, after: [start.className, start.getAttribute('aria-busy')] };
+    return { running, busy, cancelled: window.__cancelled, end: VexMoraFeedback.tasks().length,
+      after: [start.classList.contains('vm-r532-analysis-running'), start.getAttribute('aria-busy')] };
   });
   assert.deepEqual(result.running, [['audio', '3 / 10 fichiers analysés', null]]);
-  assert.deepEqual(result.busy, ['vm-r532-analysis-running', 'true']);
+  assert.deepEqual(result.busy, [true, 'true']);
   assert.equal(result.cancelled, true);
   assert.equal(result.end, 0);
-  assert.deepEqual(result.after, ['', null]);
+  assert.deepEqual(result.after, [false, null]);
 });

@@ -44,6 +44,7 @@ const HOST = {
       return { ok: true, data: { captureSafety: { protocol: 'tag-1', paused: window.__bridge.paused } } };
     },
     native_detect_serato: () => ({ detected: true, processName: 'Serato DJ Pro.exe', liveSupported: false }),
+    native_export_text: (args) => ({ path: '/exports/' + args.suggestedName, bytes: new TextEncoder().encode(args.content).length, receipt: 'r-1' }),
   },
 };
 
@@ -56,7 +57,8 @@ async function livePage({ clock = false } = {}) {
 }
 
 const state = (tab) => tab.evaluate(() => JSON.parse(JSON.stringify(window.VexMoraLive.state())));
-const calls = (tab) => tab.evaluate(() => window.__QUARNEL_CALLS__.map((c) => (c.cmd === 'native_bridge_read' ? 'read:' + c.args.route
+// The music-folder client probes its folder at start: only the LIVE engine's calls count here.
+const calls = (tab) => tab.evaluate(() => window.__QUARNEL_CALLS__.filter((c) => !/music/.test(c.cmd)).map((c) => (c.cmd === 'native_bridge_read' ? 'read:' + c.args.route
   : c.cmd === 'native_bridge_lifecycle' ? 'lifecycle:' + c.args.enabled : c.cmd)));
 const idle = (tab) => tab.waitForFunction(() => !document.getElementById('vmLiveConnect').disabled, null, { timeout: 15000 });
 
@@ -69,7 +71,7 @@ test('showing LIVE connects, follows the decks and reads state as a value and as
   assert.equal(await tab.evaluate(() => window.VexMoraLive.state.connected), true);
   assert.deepEqual([view.focus.status, view.focus.deck, view.current.title], ['confirmed', 1, 'Midnight Drive']);
   assert.deepEqual(view.decks.map((d) => d.playing), [true, false]);
-  assert.equal(await tab.textContent('#vmLiveStatus'), 'Bridge accessible · synchronisation démarrée');
+  assert.match(await tab.textContent('#vmLiveStatus'), /^(Lecture confirmée : Deck 1 · Kiko Lane — Midnight Drive|Bridge connecté · deck 1 confirmé\.)$/);
   assert.equal(await tab.textContent('#vmDeckTitle1'), 'Midnight Drive');
   assert.equal(await tab.textContent('#vmDeckStatus1'), 'EN LECTURE');
   const order = await calls(tab);
@@ -79,7 +81,8 @@ test('showing LIVE connects, follows the decks and reads state as a value and as
   await tab.click('#vmLiveCheckSerato');
   await tab.waitForFunction(() => document.getElementById('vmLiveSeratoState').textContent.startsWith('Application Serato'));
   await tab.click('#vmLiveCapturePause');
-  await tab.waitForFunction(() => document.getElementById('vmLiveStatus').textContent === 'Capture LIVE suspendue à votre demande');
+  // Each later capture writes its own status line; the light keeps telling the pause.
+  await tab.waitForFunction(() => document.getElementById('vmLiveBridgeLightLabel').textContent === 'Capture suspendue');
   assert.equal(await tab.isVisible('#vmLiveCaptureResume'), true);
   assert.deepEqual(tab.errors, []);
 });
@@ -197,4 +200,48 @@ test('interpolated clocks advance between captures and stop 6.5 s after the last
   // Past the trusted age the cards show the bridge's own values again.
   assert.deepEqual(await at(9000), ['0:30 -5:00', '0:00 -5:30']);
   assert.equal((await state(tab)).decks[0].elapsedSeconds, 30, 'the state keeps the bridge value');
+});
+
+test('the played track, a new set asked first, a track allowed again and the history export', async () => {
+  const tab = await livePage();
+  await tab.evaluate(() => {
+    window.VexMoraBridge.state.tracks = [{ id: 'a', name: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A', energy: 60, genre: 'House' },
+      { id: 'b', name: 'Far Away', artist: 'Noor', bpm: 125, key: '9A', energy: 66, genre: 'House' }];
+  });
+  await tab.click('[data-go="live"]');
+  await tab.waitForFunction(() => window.VexMoraLive.state.playedCount === 1, null, { timeout: 15000 });
+  assert.equal(await tab.textContent('#vmLivePlayedCount'), '1 titre(s) confirmé(s) joué(s) · exclus des suggestions');
+  assert.deepEqual((await state(tab)).suggestions.map((r) => r.track.id), ['b']);
+
+  // Cancelling the confirmation keeps everything; confirming starts a new set.
+  await tab.click('#vmLiveResetPlayedHistory');
+  await tab.waitForSelector('#vm14616ConfirmExecute');
+  assert.match(await tab.evaluate(() => document.body.textContent), /Démarrer un nouveau set \?/);
+  await tab.keyboard.press('Escape');
+  await tab.waitForSelector('#vm14616ConfirmExecute', { state: 'detached' });
+  assert.equal((await state(tab)).playedCount, 1);
+  await tab.click('#vmLiveResetPlayedHistory');
+  await tab.click('#vm14616ConfirmExecute');
+  await tab.waitForFunction(() => window.VexMoraLive.state.playedCount === 0);
+  const stored = await tab.evaluate(() => JSON.parse(localStorage.getItem('vexmora_live_session_v403')));
+  assert.deepEqual([stored.schema, stored.played.length, stored.history.length], [3, 0, 0]);
+  // The track still playing is not counted again until it is reloaded.
+  await tab.waitForTimeout(2500);
+  assert.equal((await state(tab)).playedCount, 0);
+
+  await tab.evaluate(() => window.VexMoraLive.clearPlayedHistory({ confirmed: true }));
+  await tab.evaluate(() => {
+    const played = window.__bridge.capture;
+    window.__bridge.capture = () => ({ ...played(), decks: [{ deck: 2, title: 'Far Away', artist: 'Noor', bpm: 125, elapsedSeconds: 10, remainingSeconds: 200, advanced: true, elapsedDelta: 0.5 }] });
+  });
+  await tab.waitForFunction(() => window.VexMoraLive.state.playedCount === 1, null, { timeout: 15000 });
+  await tab.click('#vmLivePlayedList button');
+  assert.match(await tab.textContent('#vmLiveNextStatus'), /^Titre réautorisé\./);
+
+  const saved = await tab.evaluate(() => window.VexMoraLive.exportHistory());
+  assert.equal(saved.saved, true);
+  const sent = (await tab.evaluate(() => window.__QUARNEL_CALLS__.filter((c) => c.cmd === 'native_export_text')))[0].args;
+  assert.match(sent.suggestedName, /^Quarnel-LIVE-historique-\d{4}-\d{2}-\d{2}\.json$/);
+  assert.deepEqual(Object.keys(JSON.parse(sent.content)), ['format', 'version', 'exportedAt', 'history', 'played']);
+  assert.deepEqual(tab.errors, []);
 });

@@ -69,7 +69,7 @@ after(async () => { await site?.close(); });
 
 const childIds = (selector) => tab.$$eval(`${selector} > *`, (list) => list.map((n) => n.id || n.className || n.tagName));
 
-test('the generator page reads actions, intention, direction, eligibility, advanced fields, advanced fold', async () => {
+test('the generator page reads brief, actions, intention, direction, eligibility, advanced fields, advanced fold', async () => {
   const order = await tab.$$eval('#generator > *', (list) => list.map((n) => {
     if (n.classList.contains('generatorActions')) return 'actions';
     if (n.id === 'generatorStudio') return 'intention';
@@ -80,8 +80,8 @@ test('the generator page reads actions, intention, direction, eligibility, advan
     if (n.id === 'variantPanel') return 'proposals';
     return n.id || n.className;
   }));
-  // The proposals panel joins the page before the arrangement, after the fixture's panels.
-  assert.deepEqual(order, ['actions', 'intention', 'direction', 'proposals', 'eligibility', 'advanced fields', 'advanced fold']);
+  // The proposals panel joins the page before the arrangement, after the fixture's panels; the brief comes first.
+  assert.deepEqual(order, ['simpleBrief', 'actions', 'intention', 'direction', 'proposals', 'eligibility', 'advanced fields', 'advanced fold']);
   assert.deepEqual(await childIds('#generator .generatorActions'), ['generateBtn', 'generatorDemo', 'btn', 'studioSummary']);
   assert.equal(await tab.textContent('#generateBtn'), '✦ Générer mon set Pro DJ');
   assert.equal(await tab.evaluate(() => document.getElementById('generatorDemo').hidden), true);
@@ -177,7 +177,7 @@ test('on a page without these panels the arrangement skips them, says so, and th
   assert.equal(await bare.evaluate(() => document.getElementById('vmBootSplash').classList.contains('vmBootError')), false);
   const line = warnings.find((text) => text.startsWith('[VexMora] Page arrangement: absent from the page, skipped:'));
   assert.ok(line, warnings.join('\n'));
-  assert.match(line, /#generatorStudio/);
+  assert.doesNotMatch(line, /#generatorStudio|\.genrePanel|\.generatorHero/, 'the generator page has its own markup');
   assert.equal(await bare.evaluate(() => !!document.querySelector('#settings #settingsChecks')), true, 'what can be built still is');
   await context.close();
 });

@@ -241,3 +241,24 @@ test('restoring the latest checkpoint from the Reliability Guard asks once, stro
   assert.deepEqual(await tab.evaluate(() => VexMoraBridge.state.tracks.map((t) => t.id)), ['keep']);
   assert.deepEqual(tab.nativeDialogs, []);
 });
+
+test('labels and tips follow a language change, keyed or taken from the text', async () => {
+  const tab = await safetyPage();
+  await tab.evaluate(() => {
+    const keyed = VexMoraSafety.button('product.sets.cancel', () => {});
+    keyed.id = 'keyedCancel';
+    document.getElementById('diag').append(keyed);
+    const plain = window.__addButton('plainCancel', '');
+    VexMoraI18n.keyText(plain, 'product.sets.cancel');
+  });
+  const labels = () => tab.evaluate(() => {
+    const keyed = document.getElementById('keyedCancel');
+    const plain = document.getElementById('plainCancel');
+    return [keyed, plain].map((b) => [b.getAttribute('aria-label'), b.getAttribute('data-vm-single-tip')]);
+  });
+  await tab.waitForFunction(() => document.getElementById('plainCancel').hasAttribute('data-vm-single-tip'));
+  assert.deepEqual(await labels(), [['Annuler', 'Annuler'], ['Annuler', 'Annuler']]);
+  await tab.evaluate(() => VexMoraI18n.setLocale('en'));
+  await tab.waitForFunction(() => document.getElementById('plainCancel').getAttribute('data-vm-single-tip') === 'Cancel');
+  assert.deepEqual(await labels(), [['Cancel', 'Cancel'], ['Cancel', 'Cancel']]);
+});

@@ -103,8 +103,13 @@ function announce(name, detail) {
 //           restore), "boot:audio-styles", "boot:engine-additions", "boot:reliability",
 //           "boot:backup-panel"
 //   router  "render:<page id>" (draw a page when shown), "navigated" (page id),
+//           "render:library-blocks" (the library's smart folders, audio analysis and artwork
+//           coverage, before its list), "render:library-selection" (the filtered list: the
+//           selection status of the library's bulk bar),
 //           "leave:lab", "recipe" (the generator's current recipe, part of its cache key)
-//   views   "refresh" (refreshAll), "render:kpis", "render:quality", "render:performance"
+//   views   "refresh" (refreshAll), "render:kpis", "render:quality", "render:performance",
+//           "set-rendered" (after the set view drew the current set),
+//           "browser-folder-connected" (a music folder chosen in the browser is connected)
 //   state   "snapshot" (add or normalise members of the SnapshotData being built),
 //           "restore" (a loaded SnapshotData), "settings-applied", "reset-transient"
 //   checks  "diagnostics" (the report element), "stability-qa" (returns {name, ok, detail}),
@@ -129,8 +134,8 @@ function runHooks(point, ...args) {
 // owns it (`provideCore`); a caller asks `coreService` and turns its feature off
 // while nobody provides it. Who provides which name:
 //   28-content-audit.js   "inspectTrackContent"
-//   36-duplicates.js      "scanDuplicates"
-//   library screen        "readTrackStudioFields", "studioTrackFields"
+//   36-duplicates.js      "scanDuplicates", "scanDuplicatesProgressive"
+//   generator page        "readTrackStudioFields", "studioTrackFields"
 //   music folders         "folderPathMatch", "localAudioMatch", "nativeExcludedPath", "audioFileKey",
 //                         "nativeAudioStatus", "nativeAudioMatch", "nativeValidateTrack" (the host's music index),
 //                         "playerState" (P), "connectAudioFiles", "pickMusicFolderHandle", "disconnectBrowserFolder"

@@ -61,7 +61,6 @@ const VEXMORA_V32 = {
   libraryRows: 0,
   libraryRenderScheduled: false,
   qualityRenderScheduled: false,
-  lastDupeAt: 0,
   sourceCache: new WeakMap(),
   contentCache: new WeakMap(),
 };

@@ -29,6 +29,7 @@ const VexMoraBridge = {
   navigate: (id) => go(id),
   showPageTitle: (id) => applyPageChangeTitle(id),
   save: () => save(),
+  trackSource: (t) => trackSource(t),
   snapshotData: () => snapshotData(),
   backupCounts: (d) => vmBackupCountsV34(d),
   libraryTools: {

@@ -218,8 +218,9 @@ function collectionPieces(text, tracksPerPiece) {
   return { total: tracks.length, pieces };
 }
 
-// Reads the TRACK elements of each list in turn, yielding every XML_BATCH
-// elements; null as soon as a list cannot be had.
+// Reads the TRACK elements of each list in turn, yielding after each list is
+// had (a piece's parse is a task of its own) and every XML_BATCH elements;
+// null as soon as a list cannot be had.
 async function readTrackLists(lists, total, source, onProgress) {
   const tracks = [];
   let i = 0;
@@ -227,6 +228,7 @@ async function readTrackLists(lists, total, source, onProgress) {
   for (const list of lists) {
     const elements = list();
     if (!elements) return null;
+    if (lists.length > 1) await vmYieldV32();
     for (let j = 0; j < elements.length; j += 1, i += 1) {
       const track = readXMLTrack(elements[j], i + 1, source);
       if (track) tracks.push(track);

@@ -130,10 +130,14 @@ async function merge(incoming) {
   const result = await vmMergeXMLTracksV1414(before, incoming, progress);
   S.tracks = result.tracks;
   vmResetTrackCaches();
-  coreService('scanDuplicates')?.();
+  // The duplicate groups are worked out in slices while the save is written,
+  // so the repaint after it finds them current.
+  const saving = save();
+  const scanInSlices = coreService('scanDuplicatesProgressive');
+  if (scanInSlices) await scanInSlices();
   let stored = false;
   try {
-    stored = await save();
+    stored = await saving;
   } catch (err) {
     stored = false;
   }

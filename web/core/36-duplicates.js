@@ -5,7 +5,6 @@ const DUPE_LOOSE_BRACKETS = /\([^()]*?\)|\[[^[\]]*?\]/g;
 const DUPE_LOOSE_WORDS = /\b(?:original|extended|radio|club|edit|mix|remix|version|remaster|remastered|vip|dub)\b/gi;
 const DUPE_INDEX_EVERY = 1200;
 const DUPE_HARVEST_EVERY = 700;
-const DUPE_REUSE_MS = 32;
 const DUPE_KINDS = [
   // [kind, progress from, progress to]
   ['location', 52, 64],
@@ -117,10 +116,22 @@ function harvestKey(groups, seen, kind, tracks) {
   groups.push(dupeGroup(kind, tracks));
 }
 
-function storeDupes(groups) {
+// What the last scan looked at: its groups stay current until the library is
+// replaced or an edit asks for a save.
+const DUPE_SCAN = { tracks: null, count: 0, edits: null };
+
+function storeDupes(groups, scanned) {
   S.dupes = groups;
-  VEXMORA_V32.lastDupeAt = performance.now();
+  Object.assign(DUPE_SCAN, scanned);
   return groups;
+}
+
+function scanMark() {
+  return { tracks: S.tracks, count: S.tracks.length, edits: VEXMORA_V32.contentCache };
+}
+
+function dupesCurrent() {
+  return DUPE_SCAN.tracks === S.tracks && DUPE_SCAN.count === S.tracks.length && DUPE_SCAN.edits === VEXMORA_V32.contentCache;
 }
 
 function duplicateGroupsOf(tracks) {
@@ -133,12 +144,13 @@ function duplicateGroupsOf(tracks) {
 }
 
 function scanDuplicates() {
-  return storeDupes(duplicateGroupsOf(S.tracks));
+  return storeDupes(duplicateGroupsOf(S.tracks), scanMark());
 }
 
 // The same groups as scanDuplicates, with pauses so a large library never blocks the window.
 async function scanDuplicatesProgressive(onProgress) {
   const report = typeof onProgress === 'function' ? onProgress : () => {};
+  const scanned = scanMark();
   const tracks = S.tracks.slice();
   const n = tracks.length;
   const maps = dupeMaps();
@@ -165,12 +177,11 @@ async function scanDuplicatesProgressive(onProgress) {
       }
     }
   }
-  return storeDupes(groups);
+  return storeDupes(groups, scanned);
 }
 
 function duplicateStats() {
-  const recent = VEXMORA_V32.lastDupeAt && performance.now() - VEXMORA_V32.lastDupeAt < DUPE_REUSE_MS;
-  const groups = recent ? S.dupes : scanDuplicates();
+  const groups = dupesCurrent() ? S.dupes : scanDuplicates();
   return dupeStatsOf(groups);
 }
 
@@ -181,7 +192,8 @@ function dupeStatsOf(groups) {
   let reviewGroups = 0;
   for (const group of groups) {
     for (const t of group.tracks) ids.add(String(t.id));
-    const evidence = dupeEvidence(group.tracks);
+    // A scanned group carries the evidence it was graded on.
+    const evidence = group.evidence || dupeEvidence(group.tracks);
     if (!evidence.strict) {
       reviewGroups += 1;
       continue;
@@ -202,5 +214,6 @@ function validatedRemovals() {
 }
 
 provideCore('scanDuplicates', scanDuplicates);
+provideCore('scanDuplicatesProgressive', scanDuplicatesProgressive);
 // Every library render keeps the groups current for the duplicate filter and tags.
 onCore('render:library', () => duplicateStats());

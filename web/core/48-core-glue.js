@@ -11,6 +11,9 @@ function findTrack(id) {
 if (typeof VexMoraBridge !== 'undefined') {
   Object.assign(VexMoraBridge, {
     transitionScore: (a, b) => transition(a, b),
+    bpmDist: (a, b) => bpmDist(a, b),
+    keyRel: (a, b) => keyRel(a, b),
+    validHarmony: (a, b) => validHarmony(a, b),
     trackEnergy: (t) => energy(t),
     setSeed: (id) => setSeed(id),
   });

@@ -128,8 +128,8 @@ async function planAttempts(preserve, recipe, pool, count, target, options) {
     if (upper + 60 < target) {
       throw new Error(`Durée cible ${minutes(target)} min impossible : au plus ${minutes(upper)} min avec ${maxCount} pistes distinctes et les durées prévues. Ajoute des titres, augmente le maximum ou réduis la cible. Le set précédent est conservé.`);
     }
-    await nextTask();
   }
+  await nextTask();
   let counts = vmGenerationCountCandidatesV1415(unique, maxCount, minCount, target, c);
   if (options.preview && Number.isInteger(options.exactCount)) {
     if (options.exactCount < minCount || options.exactCount > maxCount) {
@@ -380,7 +380,7 @@ function proposalOf(result, job) {
 async function prepareJob(preserve, options) {
   if (!preserve && !options.comparison) coreService('prepareSimpleBrief')?.();
   const recipe = captureRecipe();
-  const basis = options.preview ? '' : coreService('proposalsBasis')?.() ?? '';
+  const basis = options.preview ? '' : (await coreService('proposalsBasis')?.()) ?? '';
   const s = recipe.settings;
   const min = Number(s.genBpmMin);
   const max = Number(s.genBpmMax);

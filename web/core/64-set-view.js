@@ -242,10 +242,11 @@ function renderSet() {
   if (!S.generated.length) {
     writeMarkup(list, '<p class="small">Aucun set généré.</p>');
     if (curve) curve.replaceChildren();
-    return;
+  } else {
+    if (list) list.innerHTML = setMarkup(S.generated);
+    writeMarkup(curve, curveSVG(S.generated.map(energy), 'Énergie estimée du set'));
   }
-  if (list) list.innerHTML = setMarkup(S.generated);
-  writeMarkup(curve, curveSVG(S.generated.map(energy), 'Énergie estimée du set'));
+  runHooks('set-rendered');
 }
 
 onCore('render:set', renderSet);

@@ -30,14 +30,46 @@ function libraryRevision() {
   return typeof presentation !== 'undefined' ? presentation.revision : 0;
 }
 
+// The text of JSON.stringify(tracks.map(basis fields)), one step per track.
+function* basisTextSteps(tracks) {
+  const rows = [];
+  for (let i = 0; i < tracks.length; i++) {
+    const t = tracks[i];
+    rows.push(i in tracks ? JSON.stringify(BASIS_TRACK_FIELDS.map((field) => t?.[field])) : 'null');
+    yield;
+  }
+  return `[${rows.join(',')}]`;
+}
+
+function cachedBasisText(tracks, revision) {
+  const c = libraryBasis;
+  return c.tracks === tracks && c.length === tracks.length && c.revision === revision ? c.text : null;
+}
+
+function keepBasisText(tracks, revision, text) {
+  // A library changed while its text was being made keeps no cache.
+  if (S.tracks === tracks && libraryRevision() === revision) Object.assign(libraryBasis, { tracks, length: tracks.length, revision, text });
+  return text;
+}
+
 function libraryBasisText() {
   const tracks = S.tracks || [];
   const revision = libraryRevision();
-  const c = libraryBasis;
-  if (c.tracks === tracks && c.length === tracks.length && c.revision === revision) return c.text;
-  const text = JSON.stringify(tracks.map((t) => BASIS_TRACK_FIELDS.map((field) => t?.[field])));
-  Object.assign(c, { tracks, length: tracks.length, revision, text });
-  return text;
+  const cached = cachedBasisText(tracks, revision);
+  if (cached !== null) return cached;
+  const steps = basisTextSteps(tracks);
+  let step = steps.next();
+  while (!step.done) step = steps.next();
+  return keepBasisText(tracks, revision, step.value);
+}
+
+// The same, made in slices between yields for a big library.
+async function libraryBasisTextInSlices() {
+  const tracks = S.tracks || [];
+  const revision = libraryRevision();
+  const cached = cachedBasisText(tracks, revision);
+  if (cached !== null) return cached;
+  return keepBasisText(tracks, revision, await runInSlices(basisTextSteps(tracks)));
 }
 
 // In-place edits of track fields (notebook, bulk edits) call this: the next check rebuilds the basis.
@@ -49,6 +81,11 @@ function noteTrackEdit() {
 // The same text as JSON.stringify({recipe, tracks}), with the library part cached.
 function variantBasis() {
   return `{"recipe":${JSON.stringify(captureRecipe())},"tracks":${libraryBasisText()}}`;
+}
+
+async function variantBasisInSlices() {
+  const recipe = JSON.stringify(captureRecipe());
+  return `{"recipe":${recipe},"tracks":${await libraryBasisTextInSlices()}}`;
 }
 
 function comparisonIsStale() {
@@ -239,6 +276,6 @@ async function generateUnifiedSet() {
   }
 }
 
-provideCore('proposalsBasis', variantBasis);
+provideCore('proposalsBasis', variantBasisInSlices);
 provideCore('proposalsBusy', () => VMPLUS.busy);
 provideCore('noteTrackEdit', noteTrackEdit);

@@ -169,6 +169,7 @@ function connectFolderHandle(handle, restoring) {
       coreService('playerStatus')?.(`${result.files} fichiers audio accessibles depuis « ${handle.name} ». Autorisation mémorisée par ce navigateur.`);
       finishActivity('', 'done', 600);
       showToast(`Dossier « ${handle.name} » connecté et mémorisé.`, 'good', 6500);
+      runHooks('browser-folder-connected', result);
       return result;
     } catch (error) {
       finishActivity(failureText(error), 'bad', 3000);

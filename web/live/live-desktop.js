@@ -12,12 +12,13 @@
   const MOUNT_RETRIES = 120;
   const PING_TRIES = 20;
   const PING_WAIT_MS = 600;
-  const RAW_LIMIT = 8000;
   const CONNECT_TASK = 'vexmora-live-connect';
   const KEYS = Object.freeze({
     showDecks34: 'vexmora_live_show_decks34_v404',
     direction: 'vexmora_live_direction_v407',
   });
+  const NEW_SET_QUESTION = 'Démarrer un nouveau set ? L’historique des morceaux joués sera effacé. QUARNEL NEXT est conservée.';
+  const REAUTHORISED = 'Titre réautorisé. Si sa platine est encore en lecture, il sera de nouveau exclu lors d’une nouvelle capture.';
   const DECK_LABELS = Object.freeze({
     playing: 'EN LECTURE',
     loaded: 'CHARGÉ',
@@ -36,12 +37,15 @@
   const Direction = root.VexMoraLiveDirection;
   const Screen = root.VexMoraLiveScreen;
   const Next = root.VexMoraLiveNext;
+  const History = root.VexMoraLiveHistory;
+  const Accept = root.VexMoraLiveAccept;
+  const Suggest = root.VexMoraLiveSuggest;
   const I = root.VexMoraI18n;
   const settings = root.VexMoraHostSettings && root.VexMoraHostSettings.bridge;
   const ENDPOINT = '127.0.0.1:' + (settings ? settings.port : '');
   const desktop = root.__QUARNEL__;
   const host = desktop && desktop.core && typeof desktop.core.invoke === 'function' ? desktop.core : null;
-  if (!doc || !Model || !Truth || !Bridge || !Direction || !Screen || !Next || !I || !settings || !host) {
+  if (!doc || !Model || !Truth || !Bridge || !Direction || !Screen || !Next || !History || !Accept || !Suggest || !I || !settings || !host) {
     console.warn('[LIVE] Prerequisites unavailable');
     return;
   }
@@ -73,7 +77,11 @@
     playbackDoubt: null,
     direction: Direction.settings(null),
     next: Next.empty(),
+    performanceLine: '',
+    showAllSuggestions: false,
   };
+  Accept.resetQuality(S);
+  let H = History.create();
   let epoch = 0;
   let lastStop = Promise.resolve();
   let observer = null;
@@ -217,13 +225,6 @@
 
   // ---- tracking state -----------------------------------------------------
 
-  function clearRecovery() {
-    S.recovering = false;
-    S.recoveryCause = null;
-    S.bridgeLostAt = 0;
-    S.playbackDoubt = null;
-  }
-
   function resetTracking() {
     S.current = null;
     S.lastUpdated = 0;
@@ -234,75 +235,243 @@
     S.preparedTrack = null;
     S.preparedDeck = 0;
     S.preparedAt = 0;
-    clearRecovery();
+    Accept.resetQuality(S);
     observer = null;
   }
 
+  function libraryTracks() {
+    return Array.isArray(Bridge.state && Bridge.state.tracks) ? Bridge.state.tracks : [];
+  }
+
+  // A new track list drops every suggestion cache built on the old one.
   function libraryIndex() {
-    const tracks = Array.isArray(Bridge.state && Bridge.state.tracks) ? Bridge.state.tracks : [];
+    const tracks = libraryTracks();
     const first = tracks.length ? tracks[0].id : null;
     const last = tracks.length ? tracks[tracks.length - 1].id : null;
     if (library.tracks !== tracks || library.length !== tracks.length || library.first !== first || library.last !== last) {
-      library = { tracks, length: tracks.length, first, last, index: Model.buildIndex(tracks) };
+      const known = library.tracks !== null;
+      library = { tracks, length: tracks.length, first, last, index: Model.buildIndex(tracks), byId: null };
+      if (known && suggest) suggest.reset();
     }
     return library.index;
   }
 
-  function referenceTrack(focus) {
-    if (!focus || (focus.status !== 'confirmed' && focus.status !== 'manual') || !focus.track) return null;
-    const found = Model.match(libraryIndex(), focus.track);
-    return Object.assign({}, focus.track, {
-      matchKind: found.kind,
-      matchedId: found.track ? found.track.id : null,
-      inactive: false,
-      confirmed: focus.status === 'confirmed',
-    });
+  function findTrack(id) {
+    libraryIndex();
+    if (!library.byId) library.byId = new Map(library.tracks.map((t) => [t && t.id, t]));
+    return library.byId.get(id) || null;
   }
 
-  function decide() {
-    S.focus = Truth.focus(S.decks, S.manualDeck);
-    S.current = referenceTrack(S.focus);
-    S.noTrack = !S.current;
+  function matchOf(track) {
+    const found = Model.match(libraryIndex(), track);
+    return { kind: found.kind, matchedId: found.track ? found.track.id : null };
   }
 
-  // Drops what cannot be trusted, then parses, observes and decides once.
-  function acceptCapture(capture, now) {
-    if (!capture || typeof capture !== 'object') return false;
-    const stamp = stampOf(capture);
-    if (capture.scannedAt !== undefined && capture.scannedAt !== null && stamp === null) return false;
-    if (stamp !== null && (stamp > now || stamp < S.lastUpdated)) return false;
-    const wasRecovering = S.recovering;
-    S.lastResult = capture;
-    S.lastUpdated = stamp ?? now;
-    if (!observer) observer = Truth.create();
-    const previous = S.decks;
-    const seen = observer.observe(capture, Model.parseDecks(capture), now);
-    S.decks = seen.decks;
-    S.playbackDoubt = seen.doubt;
-    S.recovering = false;
-    S.recoveryCause = seen.doubt;
-    const prepared = Model.resolvePrepared(S.decks, previous, S.preparedTrack);
-    if ((prepared && prepared.deck) !== S.preparedDeck || Model.identity(prepared) !== Model.identity(S.preparedTrack)) S.preparedAt = now;
-    S.preparedTrack = prepared;
-    S.preparedDeck = prepared ? prepared.deck : 0;
-    decide();
-    if (wasRecovering) setStatus('Bridge accessible · synchronisation démarrée', 'good');
+  // The reference the suggestions follow: the confirmed or manual track, else the loaded prepared one.
+  function suggestionReference() {
+    if (S.recovering) return null;
+    if (S.current && S.focus && (S.focus.status === 'confirmed' || S.focus.status === 'manual')) return S.current;
+    if (S.focus && S.focus.status === 'loaded' && S.focus.track) return Object.assign({}, S.focus.track, matchOf(S.focus.track));
+    return null;
+  }
+
+  function truthChanged() {
     try {
       root.dispatchEvent(new CustomEvent('vexmora:live-truth-updated', { detail: { preparedDeck: S.preparedDeck } }));
     } catch (error) {
       console.warn('[LIVE] Truth listener failed', error);
     }
+  }
+
+  // ---- history and played tracks -----------------------------------------
+
+  function saveHistory() {
+    try {
+      root.localStorage.setItem(History.STORAGE_KEY, JSON.stringify(History.record(H, Date.now())));
+    } catch (error) {
+      console.warn('[LIVE] history persistence', error);
+    }
+  }
+
+  function loadHistory() {
+    try {
+      const text = root.localStorage.getItem(History.STORAGE_KEY);
+      H = text ? History.restore(text, Date.now()) : History.create();
+    } catch (error) {
+      console.warn('[LIVE] history restoration', error);
+      H = History.create();
+    }
+  }
+
+  function observePlayed(capture, decks, now) {
+    if (!History.observePlayed(H, capture, decks, now)) return false;
+    saveHistory();
+    drawHistory();
     return true;
   }
 
-  function enterRecovery(error) {
-    S.lastError = messageOf(error);
-    if (!S.bridgeLostAt) {
-      S.bridgeLostAt = Date.now();
-      observer = null;
+  function markHistory(track, previous, incoming, capture) {
+    const pendingBefore = JSON.stringify(H.historyPending);
+    const result = History.markHistory(H, track, previous, incoming, capture, Date.now());
+    if (result.save || pendingBefore !== JSON.stringify(H.historyPending)) saveHistory();
+    return result.grew;
+  }
+
+  // After an outage a new confirmed track starts a pending handoff from the last one.
+  function pendingHandoff(track) {
+    const id = Model.identity(track);
+    if (!H.lastIdentity || id === H.lastIdentity || id === '|') return;
+    History.startPending(H, id, null, Date.now());
+    saveHistory();
+  }
+
+  function startNewSet() {
+    History.clear(H, S.decks);
+    suggest.reset();
+    saveHistory();
+    drawHistory();
+    recompute();
+    publish();
+  }
+
+  async function clearPlayedHistory(options) {
+    if (!(options && options.confirmed)) {
+      const safety = root.VexMoraSafety;
+      const ok = safety && typeof safety.ask === 'function'
+        ? await safety.ask({ titleKey: 'live.history.newSet.title', bodyKey: 'live.history.newSet', confirmKey: 'live.history.clear' })
+        : root.confirm(I.message(NEW_SET_QUESTION));
+      if (!ok) return false;
     }
-    S.recovering = true;
-    S.recoveryCause = 'outage-hold';
+    startNewSet();
+    return true;
+  }
+
+  function unmarkPlayed(key) {
+    if (!History.unmark(H, key)) return false;
+    saveHistory();
+    drawHistory();
+    recompute();
+    say('vmLiveNextStatus', REAUTHORISED);
+    return true;
+  }
+
+  async function exportHistory() {
+    const exports = root.VexMoraExports;
+    if (!exports || typeof exports.save !== 'function') {
+      setStatus('Export indisponible : relance Quarnel.', 'warn');
+      return { saved: false };
+    }
+    const file = History.exportDocument(H, Date.now());
+    return exports.save(file.name, file.text, file.type);
+  }
+
+  // ---- suggestions --------------------------------------------------------
+
+  function recompute() {
+    const reference = suggestionReference();
+    if (reference) return suggest.compute(reference, { fresh: true });
+    suggest.clearRows();
+    return Promise.resolve(false);
+  }
+
+  function policy() {
+    const xml = root.VexMoraRekordboxXml;
+    if (!xml || typeof xml.suggestionStatus !== 'function') return null;
+    return (from, to, direction) => xml.suggestionStatus(from, to, null, direction);
+  }
+
+  function fileStatus(track) {
+    return typeof Bridge.nativeStatus === 'function' ? Bridge.nativeStatus(track) : null;
+  }
+
+  function exclusionKey() {
+    const newest = H.playedEntries[0];
+    const loaded = S.decks.filter((d) => d.loaded).map((d) => History.playedKey(d)).sort().join(';');
+    return H.playedKeys.size + '|' + (newest ? newest.key : '') + '|' + loaded;
+  }
+
+  let exclusionCache = { key: null, fn: null };
+  function exclusions() {
+    const key = exclusionKey();
+    if (exclusionCache.key !== key) exclusionCache = { key, fn: History.exclusions(H, S.decks) };
+    return exclusionCache.fn;
+  }
+
+  const suggest = Suggest.create({
+    raw,
+    tr: (text) => I.message(text),
+    settings: () => S.direction,
+    storeSetting: (key, value) => storeDirection(key, value),
+    tracks: libraryTracks,
+    findTrack,
+    transition: (a, b) => Bridge.transitionScore(a, b),
+    trackSource: (track) => (typeof Bridge.trackSource === 'function' ? Bridge.trackSource(track) : null),
+    fileStatus,
+    policy,
+    scene: () => (typeof Bridge.getSceneSnapshot === 'function' ? Bridge.getSceneSnapshot() : null),
+    exclusions,
+    exclusionKey,
+    now: () => (root.performance && typeof root.performance.now === 'function' ? root.performance.now() : Date.now()),
+    yieldToPage: () => wait(0),
+    feedback,
+    drawList: (rows, meta) => drawSuggestions(rows, meta),
+    drawNotice: (text, intoList) => drawSuggestionNotice(text, intoList),
+    drawStyles: (options) => drawStyleOptions(options),
+    drawFeedback: (fb) => drawIntentFeedback(fb),
+    drawDirection: () => drawDirection(),
+    publish: () => publish(),
+  });
+
+  // ---- capture acceptance -----------------------------------------------
+
+  const desk = {
+    now: () => Date.now(),
+    performance: (line) => {
+      S.performanceLine = line;
+      say('vmLiveCaptureLine', line);
+    },
+    showRaw: (text) => {
+      const node = byId('vmLiveRaw');
+      if (!node) return;
+      node.setAttribute('data-i18n-ignore', '');
+      node.textContent = text;
+    },
+    observe: (capture, decks, now) => {
+      if (!observer) observer = Truth.create();
+      return observer.observe(capture, decks, now);
+    },
+    resetTruth: () => { observer = null; },
+    match: matchOf,
+    markHistory,
+    observePlayed,
+    pendingHandoff,
+    draw: () => drawAll(),
+    drawDecks: () => drawDecks(),
+    drawHistory: () => drawHistory(),
+    forgetScene: () => suggest.forgetScene(),
+    status: (text, tone) => setStatus(text, tone),
+    sharedText: (key, fallback) => {
+      const shared = root.VexMoraCompanionUI && root.VexMoraCompanionUI.texts;
+      return (shared && shared[key]) || fallback;
+    },
+    suggest,
+  };
+
+  function accept(capture, force) {
+    const outcome = Accept.accept(S, capture, force, desk);
+    if (outcome !== 'invalid' && outcome !== 'capture-time-invalid' && outcome !== 'capture-reorder' && outcome !== 'cached-repeat') {
+      truthChanged();
+      publish();
+    }
+    return outcome;
+  }
+
+  function publish() {
+    try {
+      root.dispatchEvent(new CustomEvent('vexmora:live-desk-updated'));
+    } catch (error) {
+      console.warn('[LIVE] Desk listener failed', error);
+    }
   }
 
   // ---- connection ---------------------------------------------------------
@@ -332,6 +501,7 @@
       S.pause = false;
       S.lastError = '';
       resetTracking();
+      H.first = true;
       if (tasks) tasks.finish(CONNECT_TASK, 'Bridge accessible · synchronisation démarrée', 'good');
       setStatus('Bridge accessible · synchronisation démarrée', 'good');
       S.busy = false;
@@ -362,15 +532,14 @@
       if (mine !== epoch) return;
       S.bridgeReachable = true;
       S.lastError = '';
-      acceptCapture(capture, Date.now());
-      if (!S.recovering) S.bridgeLostAt = 0;
-      drawAll();
+      accept(capture, false);
+      drawBridge();
     } catch (error) {
       if (mine !== epoch) return;
       S.bridgeReachable = false;
-      enterRecovery(error);
+      Accept.enterRecovery(S, error, desk);
       setStatus('Bridge inaccessible : ' + raw(S.lastError) + ' · chronos LIVE suspendus.', 'warn');
-      drawAll();
+      publish();
     } finally {
       if (mine === epoch) {
         S.busy = false;
@@ -404,7 +573,10 @@
     if (S.current) S.current = Object.assign({}, S.current, { inactive: true });
     S.decks = [];
     S.focus = null;
-    clearRecovery();
+    Accept.resetQuality(S);
+    History.stopped(H);
+    saveHistory();
+    suggest.hold();
     drawAll();
     setStatus('Synchronisation arrêtée. Aucun morceau n’est actuellement suivi.', 'info');
     lastStop = Promise.resolve()
@@ -446,13 +618,20 @@
     drawSerato();
   }
 
-  function changeDirection(key, value) {
+  function storeDirection(key, value) {
     S.direction = Direction.settings(Object.assign({}, S.direction, { [key]: value }));
     try {
       root.localStorage.setItem(KEYS.direction, JSON.stringify(S.direction));
     } catch {
       // Storage refused: the setting holds for this session.
     }
+  }
+
+  // The three primary intents switch like tabs; every other setting recomputes.
+  function changeDirection(key, value) {
+    if (key === 'direction' && Direction.PRIMARY.includes(value)) return suggest.switchIntent(value, suggestionReference());
+    if (key === 'direction') return suggest.switchIntent(Direction.settings({ direction: value }).direction, suggestionReference());
+    return suggest.changeSetting(key, value, suggestionReference());
   }
 
   // ---- interpolated clocks (display only) -------------------------------
@@ -604,22 +783,152 @@
     paintClocks();
   }
 
-  function drawRaw() {
-    const node = byId('vmLiveRaw');
-    if (!node || !S.lastResult) return;
-    node.setAttribute('data-i18n-ignore', '');
-    const shown = Object.assign({}, S.lastResult);
-    delete shown.transport;
-    const text = JSON.stringify(shown, null, 2);
-    node.textContent = text.length > RAW_LIMIT ? text.slice(0, RAW_LIMIT) + '\n…' : text;
-  }
-
   function drawAll() {
     if (!section) return;
     drawBridge();
     drawDecks();
     drawSerato();
-    drawRaw();
+    drawDirection();
+  }
+
+  // ---- suggestions and history on the page -------------------------------
+
+  function suggestionCard(row, index) {
+    const card = doc.createElement('article');
+    card.className = 'vm-live-suggestion';
+    card.setAttribute('data-status', row.genreStatus);
+    card.hidden = index >= 5 && !S.showAllSuggestions;
+    const score = doc.createElement('b');
+    score.className = 'vm-live-suggestion-score';
+    score.textContent = String(row.score);
+    const body = doc.createElement('div');
+    const title = doc.createElement('h4');
+    title.setAttribute('data-i18n-ignore', '');
+    title.textContent = History.displayName(row.track);
+    const facts = doc.createElement('p');
+    const bpm = Number(row.track.bpm) ? Number(row.track.bpm).toFixed(1) : '—';
+    const parts = [I.message('Transition ' + raw(Math.round(row.transition))), I.message('énergie ' + raw(row.energy)), bpm + ' BPM', String(row.track.key || '—')];
+    if (row.planned) parts.push(I.message('prévu dans le set'));
+    if (row.genreStatus === 'unverified') parts.push(I.message('genre à vérifier'));
+    facts.setAttribute('data-i18n-ignore', '');
+    facts.textContent = parts.join(' · ');
+    body.append(title, facts);
+    card.append(score, body);
+    return card;
+  }
+
+  function drawSuggestions(rows, meta) {
+    const list = byId('vmLiveSuggestions');
+    if (!list) return;
+    list.setAttribute('data-provisional', meta.provisional ? 'true' : 'false');
+    list.replaceChildren(...rows.map(suggestionCard));
+    if (!rows.length && meta.empty) {
+      const empty = doc.createElement('p');
+      empty.className = 'vm-live-hint';
+      I.text(empty, meta.empty);
+      list.append(empty);
+    }
+    const more = byId('vmLiveSuggestionsMore');
+    if (more) {
+      more.hidden = rows.length <= 5;
+      I.text(more, S.showAllSuggestions ? 'Afficher moins' : 'Afficher ' + raw(rows.length - 5) + ' de plus');
+    }
+  }
+
+  function drawSuggestionNotice(text, intoList) {
+    say('vmLiveSuggestNotice', text);
+    const list = byId('vmLiveSuggestions');
+    if (intoList && list && text) {
+      const note = doc.createElement('p');
+      note.className = 'vm-live-hint';
+      I.text(note, text);
+      list.replaceChildren(note);
+    }
+  }
+
+  function drawStyleOptions(options) {
+    for (const select of doc.querySelectorAll('.vm-live-style-select')) {
+      const first = doc.createElement('option');
+      first.value = '';
+      I.text(first, 'Style actuel / libre');
+      const items = options.map((option) => {
+        const node = doc.createElement('option');
+        node.value = option.value;
+        node.textContent = option.text;
+        node.title = option.title;
+        node.setAttribute('data-i18n-ignore', '');
+        return node;
+      });
+      select.replaceChildren(first, ...items);
+      select.value = S.direction.styleTarget;
+    }
+  }
+
+  function drawIntentFeedback(fb) {
+    const node = say('vmLiveIntentFeedback', fb ? fb.message : '');
+    if (node) node.setAttribute('data-tone', fb ? fb.tone : '');
+  }
+
+  function drawDirection() {
+    const s = S.direction;
+    for (const button of doc.querySelectorAll('[data-live-intent]')) {
+      button.setAttribute('aria-pressed', button.getAttribute('data-live-intent') === s.direction ? 'true' : 'false');
+    }
+    const controls = { vmLiveDirectionOther: Direction.PRIMARY.includes(s.direction) ? '' : s.direction, vmLiveTargetEnergy: String(s.targetEnergy),
+      vmLiveMode: s.mode, vmLiveSource: s.source };
+    for (const [id, value] of Object.entries(controls)) {
+      const node = byId(id);
+      if (node && node !== doc.activeElement) node.value = value;
+    }
+    say('vmLiveDirectionSummary', suggest.summaryText());
+    say('vmLiveSceneLine', suggest.sceneText());
+  }
+
+  function playedRow(entry) {
+    const row = doc.createElement('li');
+    const label = doc.createElement('span');
+    label.setAttribute('data-i18n-ignore', '');
+    label.textContent = History.displayName(entry);
+    const deck = doc.createElement('span');
+    if (entry.deck) deck.textContent = ' · ' + I.message('Deck ' + raw(entry.deck));
+    const button = doc.createElement('button');
+    button.type = 'button';
+    button.className = 'btn small';
+    button.setAttribute('data-vm-safe-managed', '');
+    I.text(button, 'Réautoriser');
+    button.title = I.message('Utile si cette piste était seulement pré-écoutée. Ne réautorise pas pendant que son compteur avance.');
+    button.addEventListener('click', () => unmarkPlayed(entry.key));
+    row.append(label, deck, button);
+    return row;
+  }
+
+  function historyRow(entry) {
+    const row = doc.createElement('li');
+    const time = doc.createElement('time');
+    time.textContent = History.localTime(entry.at);
+    const label = doc.createElement('span');
+    label.setAttribute('data-i18n-ignore', '');
+    label.textContent = ' · ' + History.displayName(entry);
+    const deck = doc.createElement('span');
+    if (entry.deck) deck.textContent = ' · ' + I.message('Deck ' + raw(entry.deck));
+    row.append(time, label, deck);
+    return row;
+  }
+
+  // Drawn wherever the page has the history nodes (the desk panel, the history dialog).
+  function drawHistory() {
+    say('vmLivePlayedCount', raw(H.playedKeys.size) + ' titre(s) confirmé(s) joué(s) · exclus des suggestions');
+    const played = byId('vmLivePlayedList');
+    if (played) played.replaceChildren(...H.playedEntries.slice(0, 20).map(playedRow));
+    const list = byId('vmLiveHistoryList');
+    if (!list) return;
+    if (!H.history.length) {
+      const empty = doc.createElement('li');
+      I.text(empty, 'Aucun changement de morceau enregistré dans cette session.');
+      list.replaceChildren(empty);
+    } else {
+      list.replaceChildren(...H.history.map(historyRow));
+    }
   }
 
   // ---- mounting and events ---------------------------------------------
@@ -655,8 +964,8 @@
     on('vmLiveManualDeck', 'change', (event) => {
       const n = Number(event.target.value);
       S.manualDeck = Number.isInteger(n) && n >= 0 && n <= 4 ? n : 0;
-      decide();
-      drawDecks();
+      if (S.lastResult) accept(S.lastResult, true);
+      else drawDecks();
     });
     on('vmLiveFourDecks', 'change', (event) => {
       S.showExtra = !!event.target.checked;
@@ -667,6 +976,22 @@
       }
       drawDecks();
     });
+    for (const button of doc.querySelectorAll('[data-live-intent]')) {
+      button.addEventListener('click', () => { changeDirection('direction', button.getAttribute('data-live-intent')); });
+    }
+    on('vmLiveDirectionOther', 'change', (event) => { if (event.target.value) changeDirection('direction', event.target.value); });
+    on('vmLiveTargetEnergy', 'change', (event) => { changeDirection('targetEnergy', event.target.value); });
+    on('vmLiveMode', 'change', (event) => { changeDirection('mode', event.target.value); });
+    on('vmLiveSource', 'change', (event) => { changeDirection('source', event.target.value); });
+    for (const select of doc.querySelectorAll('.vm-live-style-select')) {
+      select.addEventListener('change', () => { changeDirection('styleTarget', select.value); });
+    }
+    on('vmLiveSuggestionsMore', 'click', () => {
+      S.showAllSuggestions = !S.showAllSuggestions;
+      drawSuggestions(suggest.shown(), { provisional: suggest.view().provisional, empty: '' });
+    });
+    on('vmLiveResetPlayedHistory', 'click', () => { clearPlayedHistory(); });
+    on('vmLiveExportHistory', 'click', () => { exportHistory(); });
   }
 
   const liveActive = () => !!section && section.classList.contains('active');
@@ -697,7 +1022,9 @@
     if (four) four.checked = S.showExtra;
     S.direction = storedDirection();
     S.next = Next.load();
+    loadHistory();
     drawAll();
+    drawHistory();
     if (liveActive()) connect();
     return true;
   }
@@ -720,7 +1047,11 @@
       poll();
     });
     root.addEventListener('vexmora:artwork-updated', () => drawAll());
-    root.addEventListener('vexmora:language-changed', () => drawAll());
+    root.addEventListener('vexmora:language-changed', () => {
+      drawAll();
+      drawHistory();
+      drawSuggestions(suggest.shown(), { provisional: suggest.view().provisional, empty: '' });
+    });
     root.addEventListener('pagehide', stopTimer);
     root.addEventListener('beforeunload', stopTimer);
   }
@@ -750,6 +1081,14 @@
 
   const copyList = (list) => (Array.isArray(list) ? list.map((item) => Object.assign({}, item)) : []);
 
+  function suggestionsView() {
+    const v = suggest.view();
+    return {
+      suggestions: v.suggestions, styleOptions: v.styleOptions, scenePlan: v.scenePlan, intentFeedback: v.feedback,
+      suggestionNotice: v.notice, suggestionsProvisional: v.provisional,
+    };
+  }
+
   function view() {
     return {
       connected: S.connected,
@@ -758,9 +1097,12 @@
       current: S.current ? Object.assign({}, S.current) : null,
       preparedTrack: S.preparedTrack ? Object.assign({}, S.preparedTrack) : null,
       preparedDeck: S.preparedDeck,
-      history: [],
-      played: [],
-      playedCount: 0,
+      history: H.history.map((entry) => Object.assign({}, entry)),
+      played: H.playedEntries.slice(0, 3000).map((entry) => Object.assign({}, entry)),
+      playedCount: H.playedKeys.size,
+      historyPending: H.historyPending ? Object.assign({}, H.historyPending) : null,
+      qualityHold: S.qualityHold ? Object.assign({}, S.qualityHold) : null,
+      performanceLine: S.performanceLine,
       lastError: S.lastError,
       decks: copyList(S.decks),
       focus: S.focus ? Object.assign({}, S.focus) : null,
@@ -770,10 +1112,8 @@
       bridgeLostAt: S.bridgeLostAt,
       playbackDoubt: S.playbackDoubt,
       nextEntries: copyList(S.next.entries),
-      suggestions: [],
+      ...suggestionsView(),
       direction: Object.assign({}, S.direction),
-      styleOptions: [],
-      scenePlan: null,
       serato: S.serato ? Object.assign({}, S.serato) : null,
     };
   }
@@ -790,6 +1130,9 @@
     stop,
     check,
     changeDirection,
+    clearPlayedHistory,
+    unmarkPlayed,
+    exportHistory,
     get state() { return stateView(); },
   });
 

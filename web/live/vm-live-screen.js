@@ -46,6 +46,43 @@
     <div class="vm-live-decks">${[1, 2, 3, 4].map(deckCard).join('')}</div>
     <p class="vm-live-focus" id="vmLiveFocusState">En attente du Bridge.</p>
   </section>
+  <section class="vm-live-panel" id="vmLiveNextPanel">
+    <h3>Suggestions NEXT</h3>
+    <div class="vm-live-intents" role="group" aria-label="Direction musicale">
+      <button type="button" class="btn" data-live-intent="rise" aria-pressed="false">IMPULSION</button>
+      <button type="button" class="btn" data-live-intent="hold" aria-pressed="false">CONTINUITÉ</button>
+      <button type="button" class="btn" data-live-intent="down" aria-pressed="false">RESPIRATION</button>
+      <select id="vmLiveDirectionOther" aria-label="Autre direction">
+        <option value="">Autre direction…</option>
+        <option value="peak">Impact</option>
+        <option value="breath">Respiration profonde</option>
+        <option value="change">Pivot libre</option>
+      </select>
+    </div>
+    <p class="vm-live-feedback" id="vmLiveIntentFeedback" role="status"></p>
+    <div class="vm-live-panel-tools">
+      <label>Énergie cible <input type="number" id="vmLiveTargetEnergy" min="1" max="100" step="1" value="75"></label>
+      <select id="vmLiveMode" aria-label="Mode"><option value="hybrid">Hybride</option><option value="guided">Set guidé</option><option value="free">LIVE libre</option></select>
+      <select id="vmLiveSource" aria-label="Source"><option value="all">Toutes sources</option><option value="local">Local</option><option value="streaming">Streaming</option></select>
+      <select class="vm-live-style-select" id="vmLiveStyleTarget" aria-label="PIVOT STYLE"><option value="">Style actuel / libre</option></select>
+    </div>
+    <p class="vm-live-hint" id="vmLiveDirectionSummary"></p>
+    <p class="vm-live-hint" id="vmLiveSceneLine"></p>
+    <p class="vm-live-notice" id="vmLiveSuggestNotice" role="status" aria-live="polite"></p>
+    <div class="vm-live-suggestions" id="vmLiveSuggestions"></div>
+    <button type="button" class="btn" id="vmLiveSuggestionsMore" hidden>Afficher plus</button>
+    <p class="vm-live-hint" id="vmLiveNextStatus"></p>
+  </section>
+  <section class="vm-live-panel" id="vmLiveHistoryPanel">
+    <h3>Historique LIVE</h3>
+    <p id="vmLivePlayedCount">0 titre(s) confirmé(s) joué(s) · exclus des suggestions</p>
+    <ul class="vm-live-played" id="vmLivePlayedList"></ul>
+    <ol class="vm-live-history" id="vmLiveHistoryList"></ol>
+    <div class="vm-live-actions">
+      <button type="button" class="btn" id="vmLiveResetPlayedHistory" data-vm-safe-managed>↺ Réinitialiser l’historique joué</button>
+      <button type="button" class="btn" id="vmLiveExportHistory">Exporter l'historique LIVE</button>
+    </div>
+  </section>
   <div class="vm-live-duo">
     <section class="vm-live-panel" id="vmLiveBridgePanel">
       <h3>Connexion Bridge</h3>
@@ -55,6 +92,7 @@
         <div><dt>Serato</dt><dd id="vmLiveSeratoState">Détection non effectuée</dd></div>
       </dl>
       <p id="vmLivePerformance">Mesure de latence en attente.</p>
+      <p class="vm-live-hint" id="vmLiveCaptureLine"></p>
       <p class="vm-live-hint">Endpoint fixe : 127.0.0.1:47831 · aucune donnée envoyée sur Internet.</p>
       <div class="vm-live-actions">
         <button type="button" class="btn" id="vmLiveCheck">Rafraîchir Bridge</button>

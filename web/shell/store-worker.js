@@ -1,7 +1,8 @@
-// Stores big records off the page's thread: the page sends a record as JSON
-// text in pieces, then the repairs that make it equal to the page's object,
-// and this worker parses it and writes it in one IndexedDB transaction,
-// answering with success or the exact failure.
+// Stores big records off the page's thread: the page sends a record as
+// structured clones in batches, or as JSON text in pieces with the repairs
+// that make it equal to the page's object, and this worker puts it together
+// and writes it in one IndexedDB transaction, answering with success or the
+// exact failure.
 'use strict';
 
 const STORE_REPAIR_VALUES = { NaN, Infinity, '-Infinity': -Infinity, '-0': -0, undefined };
@@ -65,8 +66,33 @@ function storeOpen(target) {
   return opening;
 }
 
+// The page's word on whether the batches of a record stood for it.
+const storeVerdicts = new Map();
+
+function awaitVerdict(id) {
+  let resolve;
+  const promise = new Promise((done) => { resolve = done; });
+  storeVerdicts.set(id, { resolve });
+  return promise;
+}
+
+// Keeps the transaction busy until `verdict` settles, then lets it commit or
+// aborts it (`dropped` is called first): the record lands whole or not at all.
+function holdUntil(tx, store, verdict, dropped) {
+  let answer = null;
+  verdict.then((faithful) => { answer = faithful; });
+  const again = () => {
+    if (answer === null) store.count().onsuccess = again;
+    else if (!answer) {
+      dropped();
+      tx.abort();
+    }
+  };
+  again();
+}
+
 // One transaction: the record, then (when `keep` is set) only the newest keys kept.
-function storeWrite(db, target, record) {
+function storeWrite(db, target, record, verdict) {
   return new Promise((resolve, reject) => {
     const tx = db.transaction(target.store, 'readwrite');
     const store = tx.objectStore(target.store);
@@ -78,30 +104,65 @@ function storeWrite(db, target, record) {
         for (const key of keys.result.sort((a, b) => b - a).slice(target.keep)) store.delete(key);
       };
     }
+    let dropped = false;
+    if (verdict) holdUntil(tx, store, verdict, () => { dropped = true; });
     tx.oncomplete = () => resolve();
-    tx.onabort = () => reject(tx.error || new Error('aborted'));
-    tx.onerror = () => reject(tx.error);
+    // Requests still pending when the page drops the batches fail first.
+    tx.onabort = () => reject(dropped ? Object.assign(new Error('dropped'), { dropped }) : tx.error || new Error('aborted'));
+    tx.onerror = () => { if (!dropped) reject(tx.error); };
   });
 }
 
-// Pieces of text arrive as they are made, then the message that stores them.
-const storeTexts = new Map();
+// A record arrives either as pieces of text, or as its shell (data with the
+// big lists empty) and then those lists in batches; then the message that
+// stores it.
+const storeIncoming = new Map();
+
+function incomingRecord(id) {
+  if (!storeIncoming.has(id)) storeIncoming.set(id, { pieces: [], shell: null, lists: new Map() });
+  return storeIncoming.get(id);
+}
+
+function assembledRecord(entry) {
+  for (const [key, list] of entry.lists) entry.shell.data[key] = list;
+  return entry.shell;
+}
 
 globalThis.onmessage = async (event) => {
-  const { id, piece, drop, target, repairs } = event.data;
+  const { id, piece, drop, target, repairs, shell, list } = event.data;
   if (piece !== undefined) {
-    if (!storeTexts.has(id)) storeTexts.set(id, []);
-    storeTexts.get(id).push(piece);
+    incomingRecord(id).pieces.push(piece);
     return;
   }
-  const pieces = storeTexts.get(id) || event.data.chunks || [];
-  storeTexts.delete(id);
+  if (shell !== undefined) {
+    const entry = incomingRecord(id);
+    entry.shell = shell;
+    for (const [key, length] of event.data.lists) entry.lists.set(key, new Array(length));
+    return;
+  }
+  if (list !== undefined) {
+    const { start, items } = event.data;
+    const into = storeIncoming.get(id)?.lists.get(list);
+    if (into) for (let i = 0; i < items.length; i++) if (i in items) into[start + i] = items[i];
+    return;
+  }
+  if (event.data.faithful !== undefined) {
+    // The write it answers may have failed already.
+    storeVerdicts.get(id)?.resolve(event.data.faithful);
+    return;
+  }
+  const entry = storeIncoming.get(id) || { pieces: event.data.chunks || [], shell: null };
+  storeIncoming.delete(id);
   if (drop) return;
+  const verdict = event.data.confirm ? awaitVerdict(id) : null;
   try {
-    const record = reviveRecord(JSON.parse(pieces.join('')), repairs);
-    await storeWrite(await storeOpen(target), target, record);
+    const record = entry.shell ? assembledRecord(entry) : reviveRecord(JSON.parse(entry.pieces.join('')), repairs);
+    await storeWrite(await storeOpen(target), target, record, verdict);
     postMessage({ id, ok: true });
   } catch (error) {
-    postMessage({ id, ok: false, name: String(error?.name || 'Error'), message: String(error?.message || error), code: Number(error?.code) || 0 });
+    if (error?.dropped) postMessage({ id, ok: false, dropped: true });
+    else postMessage({ id, ok: false, name: String(error?.name || 'Error'), message: String(error?.message || error), code: Number(error?.code) || 0 });
+  } finally {
+    storeVerdicts.delete(id);
   }
 };

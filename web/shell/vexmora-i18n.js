@@ -291,11 +291,25 @@
     }
     const body = source.slice(lead.length, source.length - trail.length);
     const parts = body.split(SEPARATORS);
-    if (parts.length > 1) {
-      return lead + parts.map((part, i) => (i % 2 ? part : translate(part))).join('') + trail;
-    }
+    if (parts.length > 1) return lead + translateParts(parts) + trail;
     if (FRENCH_HINT.test(normalised)) noteUnresolved(normalised);
     return source;
+  }
+
+  // Texts at the even places, separators between them. A catalogue text may hold
+  // a separator itself ("Harmonique · ma sélection"): the longest known run wins.
+  function translateParts(parts) {
+    const pieces = [];
+    for (let i = 0; i < parts.length; ) {
+      let end = i;
+      for (let j = parts.length - 1; j > i; j -= 2) {
+        if (keyFor(norm(parts.slice(i, j + 1).join('')))) { end = j; break; }
+      }
+      pieces.push(translate(parts.slice(i, end + 1).join('')));
+      if (end + 1 < parts.length) pieces.push(parts[end + 1]);
+      i = end + 2;
+    }
+    return pieces.join('');
   }
 
   // The shown form of a written text: raw values masked while translating, then put back.

@@ -412,11 +412,13 @@
     return parts.filter(Boolean).join(' · ');
   }
 
-  function keyLabel(el, key) {
+  // Keyed labels and tips follow later language changes through the text runtime.
+  function keyLabel(el, key, params) {
     const rt = i18n();
-    if (rt && typeof rt.keyAttr === 'function') rt.keyAttr(el, 'aria-label', key);
-    else el.setAttribute('aria-label', t(key));
-    el.setAttribute('data-vm-single-tip', t(key));
+    for (const name of ['aria-label', 'data-vm-single-tip']) {
+      if (rt && typeof rt.keyAttr === 'function') rt.keyAttr(el, name, key, params);
+      else el.setAttribute(name, t(key, params));
+    }
   }
 
   function labelControl(el) {
@@ -456,8 +458,17 @@
       else if (text === '⋯' || text === '…') return keyLabel(el, 'ux.library.actions');
       else return keyLabel(el, 'action.close');
     }
-    if (!el.hasAttribute('aria-label')) el.setAttribute('aria-label', text);
-    if (!el.hasAttribute('data-vm-single-tip')) el.setAttribute('data-vm-single-tip', text);
+    // A label taken from the control's own text is taken again at every relabel,
+    // so it follows the text into another language.
+    const fromText = el.hasAttribute('data-vm-label-from-text');
+    if (!fromText && (el.hasAttribute('aria-label') || el.hasAttribute('data-vm-single-tip'))) {
+      if (!el.hasAttribute('aria-label')) el.setAttribute('aria-label', text);
+      if (!el.hasAttribute('data-vm-single-tip')) el.setAttribute('data-vm-single-tip', text);
+      return;
+    }
+    el.setAttribute('aria-label', text);
+    el.setAttribute('data-vm-single-tip', text);
+    el.setAttribute('data-vm-label-from-text', '');
   }
 
   function labels(root) {
@@ -509,13 +520,7 @@
     b.className = cls || 'btn';
     b.setAttribute('data-vm-safe-managed', '');
     keyText(b, key, params);
-    const rt = i18n();
-    if (rt && typeof rt.keyAttr === 'function') {
-      rt.keyAttr(b, 'aria-label', key, params);
-    } else {
-      b.setAttribute('aria-label', t(key, params));
-    }
-    b.setAttribute('data-vm-single-tip', t(key, params));
+    keyLabel(b, key, params);
     if (typeof fn === 'function') b.addEventListener('click', fn);
     return b;
   }

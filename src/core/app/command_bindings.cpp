@@ -1,6 +1,7 @@
 #include "core/app/command_bindings.h"
 
 #include "core/app/close_commands.h"
+#include "core/artwork/artwork_commands.h"
 #include "core/bridge/bridge_commands.h"
 #include "core/drag/track_drag.h"
 #include "core/exports/export_commands.h"
@@ -36,6 +37,7 @@ void bind_commands(Dispatcher& dispatcher) {
   bind_xml_source_commands(dispatcher);
   bind_music_file_check_command(dispatcher);
   bind_roadmap_commands(dispatcher);
+  bind_artwork_commands(dispatcher);
 }
 
 }  // namespace quarnel

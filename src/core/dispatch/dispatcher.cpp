@@ -20,7 +20,7 @@ std::string command_not_found_text(std::string_view name) {
 struct Dispatcher::Impl {
   std::unordered_map<std::string_view, const CommandSignature*> signatures;
   std::unordered_map<std::string_view, CommandBody> bodies;  // bound at assembly, read-only afterwards
-  std::unordered_set<std::string_view> pooled_sync;          // sync commands whose bodies run on the pool
+  std::unordered_set<std::string_view> pooled_sync;          // sync and async commands whose bodies run on the pool
 
   Answer run_body(const CommandSignature& signature, const CommandContext& context, const DecodedArgs& args) const {
     auto body = bodies.find(signature.name);
@@ -83,11 +83,15 @@ bool Dispatcher::invoke(CommandCall call, Resolver resolve) {
       break;
     }
     case RunKind::Async:
-      services.runtime.spawn(
-          [impl = impl_, &signature, &services, call = std::move(call), resolve = std::move(resolve)] {
-            resolve(impl->decode_and_run(signature, call, services));
-          });
-      break;
+      if (!impl_->pooled_sync.contains(signature.name)) {
+        services.runtime.spawn(
+            [impl = impl_, &signature, &services, call = std::move(call), resolve = std::move(resolve)] {
+              resolve(impl->decode_and_run(signature, call, services));
+            });
+        break;
+      }
+      // An async body bound on the pool leaves the task's thread for its file work.
+      [[fallthrough]];
     case RunKind::AsyncPool:
       // The task decodes, then hands the body to the blocking pool.
       services.runtime.spawn(

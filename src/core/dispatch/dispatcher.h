@@ -41,6 +41,7 @@ class Dispatcher {
   void bind(std::string_view name, CommandBody body);
   // For a sync command whose work may wait on locks or write large files: the
   // arguments are decoded at once, the body runs on the blocking pool and answers later.
+  // An async command bound here decodes in its task, then runs on the pool.
   void bind_on_pool(std::string_view name, CommandBody body);
 
   // False when the name is not a command (the bridge then answers

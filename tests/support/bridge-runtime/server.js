@@ -16,7 +16,12 @@
 //   lieLength (declares more than it sends);
 //   nowPlaying: "deep" (nested thousands deep) | "text" (not JSON) | "garbage" (not HTTP)
 //               | "no-blank" (no end of the head) | "hold" (never answers)
-//   decks: [{deck, title, artist, bpm, key, elapsed, duration, playing}] (elapsed runs while playing)
+//   decks: [{deck, title, artist, bpm, key, elapsed, duration, playing, loop: [from, to], tap}] (elapsed runs
+//          while playing, from the moment the decks were set: posting a new elapsed is a jump; a loop wraps
+//          between its bounds; a CUE tap moves the deck for one capture without the counter advancing)
+//   performance: fields merged into every capture's performance (stale, captureUncertain, identityPending,
+//                identityPendingDecks, scanError, captureState, scanMetrics…); emptyTree: true answers no decks;
+//   stamp: "future" | "old" | "repeat" (the last stamp again); nowPlaying: "fail" answers 503 (an outage)
 //   captureStatus: 200 | 503; capture: "ok" | "refused" | "conflict"
 'use strict';
 
@@ -34,6 +39,8 @@ const scenario = Object.assign(
   process.env.QUARNEL_BRIDGE_SCENARIO ? JSON.parse(fs.readFileSync(process.env.QUARNEL_BRIDGE_SCENARIO, 'utf8')) : {},
 );
 let paused = false;
+let decksSetAt = startedAt;
+let lastStamp = new Date(startedAt).toISOString();
 
 const log = (line) => process.stdout.write(`${line}\n`);
 const REASONS = { 200: 'OK', 404: 'Not Found', 409: 'Conflict', 503: 'Service Unavailable' };
@@ -63,13 +70,17 @@ function decksNow() {
     { deck: 1, title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A', elapsed: 30, duration: 360, playing: true },
     { deck: 2, title: 'Harbour Lights', artist: 'Mara Veldt', bpm: 124, key: '9A', elapsed: 0, duration: 330, playing: false },
   ];
-  const seconds = (Date.now() - startedAt) / 1000;
+  const seconds = (Date.now() - decksSetAt) / 1000;
   return decks.map((d) => {
-    const elapsed = Math.min(d.duration, d.elapsed + (d.playing && !paused ? seconds : 0));
+    const running = d.playing && !paused && !d.tap;
+    let elapsed = d.elapsed + (running ? seconds : 0);
+    if (running && Array.isArray(d.loop) && elapsed > d.loop[1]) elapsed = d.loop[0] + ((elapsed - d.loop[0]) % (d.loop[1] - d.loop[0]));
+    elapsed = Math.min(d.duration, elapsed);
+    const moving = Boolean((d.playing || d.tap) && !paused);
     return {
       deck: d.deck, loaded: true, title: d.title, artist: d.artist, bpm: d.bpm, key: d.key,
       elapsedSeconds: elapsed, remainingSeconds: d.duration - elapsed,
-      advanced: Boolean(d.playing && !paused), elapsedDelta: d.playing && !paused ? 0.25 : 0,
+      advanced: moving, elapsedDelta: moving ? 0.25 : 0,
       syncMaster: d.deck === 1, syncMasterSource: 'uia-deck-bound', candidateConfidence: 1,
       detection: 'uia-deck-bound', identityRetained: false, motion: null, trackId: `standin-${d.deck}`,
     };
@@ -78,13 +89,18 @@ function decksNow() {
 
 function nowPlayingText() {
   if (scenario.nowPlaying === 'deep') return '['.repeat(5000) + ']'.repeat(5000);
+  const now = Date.now();
+  const stamps = { future: new Date(now + 60000).toISOString(), old: new Date(now - 3600000).toISOString(), repeat: lastStamp };
+  const scannedAt = stamps[scenario.stamp] || new Date(now).toISOString();
+  if (!scenario.stamp) lastStamp = scannedAt;
   const capture = {
     ok: true,
-    scannedAt: new Date().toISOString(),
+    scannedAt,
     captureState: paused ? 'paused' : 'confirmed',
     syncMasterDeck: 1, syncMasterIdentityVerified: true, syncMasterDetection: 'uia-deck-bound', syncMasterVerified: true,
-    performance: { stale: false, uncertain: false, identityPending: false, pendingDecks: [], captureSafety: { protocol: config.captureProtocol } },
-    decks: decksNow(),
+    performance: Object.assign({ stale: false, captureUncertain: false, identityPending: false, identityPendingDecks: [], lastScanMs: 35, ageMs: 120,
+      captureSafety: { protocol: config.captureProtocol } }, scenario.performance || {}),
+    decks: scenario.emptyTree ? [] : decksNow(),
   };
   if (scenario.scanError) capture.performance.scanError = scenario.scanError;
   let text = JSON.stringify(capture);
@@ -140,6 +156,7 @@ function answerNowPlaying(socket) {
   if (kind === 'garbage') return socket.end('SSH-2.0-OpenSSH_9.2\r\n\r\n');
   if (kind === 'no-blank') return socket.end('HTTP/1.1 200 OK\r\nContent-Length: 2\r\n{}');
   if (kind === 'text') return send(socket, 200, 'decks: none');
+  if (kind === 'fail') return send(socket, 503, JSON.stringify({ ok: false, error: 'rekordbox capture unavailable' }));
   send(socket, 200, nowPlayingText());
 }
 
@@ -154,7 +171,9 @@ function route(socket, method, target, body) {
   if (method === 'POST' && target.startsWith('/__stand-in/scenario')) {
     const query = new URLSearchParams(target.split('?')[1] || '');
     for (const [key, value] of query) scenario[key] = /^-?\d+$/.test(value) ? Number(value) : value;
-    Object.assign(scenario, JSON.parse(body || '{}'));
+    const posted = JSON.parse(body || '{}');
+    if (posted.decks) decksSetAt = Date.now();
+    Object.assign(scenario, posted);
     // Plain framing whatever the scenario says.
     return socket.end('HTTP/1.1 200 OK\r\nContent-Length: 11\r\nConnection: close\r\n\r\n{"ok":true}');
   }

@@ -1,0 +1,162 @@
+// A night on the LIVE desk of the real program with the stand-in bridge: three
+// tracks played in turn, suggestions and instant intent switches, the played
+// tracks and the history across a page reload and a program restart, the
+// export through the scripted save dialog, an outage and a deck layout change.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { freePort, launchQuarnel, makeHome, quarnelBinary, quitAsUser } from '../support/e2e.mjs';
+import { ROOT } from '../support/web-vm.mjs';
+
+const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
+const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
+const DESK_READY = 'window.VexMoraLook?.mounted === true && !!document.getElementById("vmLiveConnect")';
+const live = (expr) => `JSON.parse(JSON.stringify(window.VexMoraLive.state.${expr}))`;
+
+const X = { title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A' };
+const Y = { title: 'Harbour Lights', artist: 'Mara Veldt', bpm: 124, key: '9A' };
+const Z = { title: 'Copper Sky', artist: 'Ines Obara', bpm: 125, key: '8B' };
+const deck = (n, track, playing, elapsed = 20) => ({ deck: n, ...track, elapsed, duration: 360, playing });
+
+function scenario(port, body) {
+  return new Promise((resolve, reject) => {
+    const text = JSON.stringify(body);
+    const request = http.request({ host: '127.0.0.1', port, method: 'POST', path: '/__stand-in/scenario', headers: { 'Content-Length': Buffer.byteLength(text) } }, (response) => {
+      response.resume();
+      response.on('end', resolve);
+    });
+    request.on('error', reject);
+    request.end(text);
+  });
+}
+
+// A library the suggestions can rank: the three tracks of the night and sixty others.
+function libraryScript() {
+  const tracks = [X, Y, Z].map((t, i) => ({ id: 'night-' + i, name: t.title, artist: t.artist, bpm: t.bpm, key: t.key, genre: 'House', energy: 60 + i * 5 }));
+  const genres = ['House', 'Deep House', 'Techno', 'Tech House'];
+  for (let i = 0; i < 60; i += 1) {
+    tracks.push({ id: 'lib-' + i, name: 'Track ' + i, artist: 'Artist ' + (i % 11), bpm: 118 + (i % 12), key: (1 + (i % 12)) + (i % 2 ? 'A' : 'B'),
+      genre: genres[i % 4], energy: 45 + ((i * 7) % 45) });
+  }
+  return `VexMoraBridge.state.tracks = ${JSON.stringify(tracks)}; VexMoraBridge.save()`;
+}
+
+describe('a night on the LIVE desk', () => {
+  let app;
+  let main;
+  let home;
+  let port;
+  const out = () => path.join(home, 'exports');
+
+  async function start() {
+    app = await launchQuarnel({
+      home,
+      env: { QUARNEL_TEST_BRIDGE_PORT: String(port), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support') },
+      dialogAnswers: [path.join(out(), 'night.json')],
+    });
+    main = await app.page({ label: 'main' });
+    await main.waitFor(CORE_READY, { timeout: 30000 });
+    await main.waitFor(DESK_READY, { timeout: 30000 });
+  }
+
+  before(async () => {
+    home = makeHome();
+    fs.mkdirSync(path.join(home, 'exports'));
+    port = await freePort();
+    await start();
+  });
+  after(() => {
+    app?.close();
+    if (home) fs.rmSync(home, { recursive: true, force: true });
+  });
+
+  test('three tracks: suggestions, intents, played tracks and the history across reload and restart', async () => {
+    assert.equal(await main.evaluate(libraryScript()), true);
+    await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
+    await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
+    await scenario(port, { decks: [deck(1, X, true), deck(2, Y, false, 0)] });
+    await main.waitFor('window.VexMoraLive.state.current?.title === "Midnight Drive" && window.VexMoraLive.state.suggestions.length > 0', { timeout: 20000 });
+    assert.equal(await main.evaluate(live('current.matchedId')), 'night-0');
+    assert.match(await main.evaluate('document.getElementById("vmLiveSuggestNotice").textContent'), /pré-calculées · instantané$/);
+    const first = await main.evaluate(live('suggestions.map((s) => s.track.id)'));
+    assert.ok(!first.includes('night-0'), 'the reference is never proposed');
+    assert.ok(!first.includes('night-1'), 'a loaded track is never proposed');
+
+    // Switching between precomputed intents is instant and says so.
+    await main.evaluate('document.querySelector(\'[data-live-intent="down"]\').click()');
+    const feedback = await main.evaluate(live('intentFeedback'));
+    assert.equal(feedback.direction, 'down');
+    assert.match(feedback.message, /^✓ Respiration (appliquée|déjà active)/);
+    assert.match(await main.evaluate('document.getElementById("vmLiveSuggestNotice").textContent'), /pré-calculées · instantané$/);
+    await main.evaluate('document.querySelector(\'[data-live-intent="rise"]\').click()');
+
+    // Four captures with one moving deck: X is played to the room.
+    await main.waitFor('window.VexMoraLive.state.playedCount === 1', { timeout: 15000 });
+    assert.equal(await main.evaluate(live('played[0].key')), 'kiko lane|midnight drive');
+
+    // Deck 2 takes over while deck 1 stops: X enters the history at once.
+    await scenario(port, { decks: [deck(1, X, false, 200), deck(2, Y, true, 5)] });
+    await main.waitFor('window.VexMoraLive.state.history.length === 1 && window.VexMoraLive.state.current?.title === "Harbour Lights"', { timeout: 20000 });
+    await scenario(port, { decks: [deck(1, Z, true, 5), deck(2, Y, false, 300)] });
+    await main.waitFor('window.VexMoraLive.state.history.length === 2 && window.VexMoraLive.state.playedCount === 3', { timeout: 20000 });
+    assert.deepEqual(await main.evaluate(live('history.map((h) => h.title)')), ['Harbour Lights', 'Midnight Drive']);
+    const shown = await main.evaluate(live('suggestions.map((s) => s.track.id)'));
+    assert.ok(!shown.some((id) => ['night-0', 'night-1', 'night-2'].includes(id)), 'played tracks are excluded');
+
+    for (const locale of ['fr', 'en']) {
+      await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
+      for (const [width, height] of [[1440, 900], [980, 650]]) {
+        await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
+        await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
+        await main.evaluate('document.getElementById("vmLiveNextPanel").scrollIntoView()');
+        await main.screenshot(path.join(shots, `live-night-${locale}-${width}x${height}.png`));
+      }
+    }
+    await main.client.Emulation.clearDeviceMetricsOverride();
+    await main.evaluate('window.VexMoraI18n.setLocale("fr")');
+
+    // The export goes through the host's save dialog in the Part's format.
+    const saved = await main.evaluate('window.VexMoraLive.exportHistory()');
+    assert.equal(saved.saved, true);
+    const file = JSON.parse(fs.readFileSync(path.join(out(), 'night.json'), 'utf8'));
+    assert.deepEqual([file.format, file.version, file.history.length, file.played.length], ['vexmora-live-history', 2, 2, 3]);
+    assert.match(app.dialogs.requests()[0].defaultName, /^Quarnel-LIVE-historique-\d{4}-\d{2}-\d{2}\.json$/);
+
+    // A page reload and a program restart keep the night.
+    await main.client.Page.reload();
+    await main.waitFor(CORE_READY, { timeout: 30000 });
+    await main.waitFor(DESK_READY, { timeout: 30000 });
+    assert.deepEqual(await main.evaluate(live('history.map((h) => h.title)')), ['Harbour Lights', 'Midnight Drive']);
+    await quitAsUser(app, main);
+    await start();
+    assert.deepEqual(await main.evaluate(live('history.map((h) => h.title)')), ['Harbour Lights', 'Midnight Drive']);
+    assert.equal(await main.evaluate('window.VexMoraLive.state.playedCount'), 3);
+    assert.equal(await main.evaluate('document.getElementById("vmLiveHistoryList").children.length'), 2);
+  });
+
+  test('an outage holds the last decks; their return ends recovery; a layout change waits, confirmed-empty clears', async () => {
+    await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
+    await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
+    await scenario(port, { nowPlaying: null, decks: [deck(1, Z, true, 40), deck(2, Y, false, 300)] });
+    await main.waitFor('window.VexMoraLive.state.current?.title === "Copper Sky"', { timeout: 20000 });
+    await scenario(port, { nowPlaying: 'fail' });
+    await main.waitFor('window.VexMoraLive.state.recovering === true && window.VexMoraLive.state.recoveryCause === "outage-hold"', { timeout: 10000 });
+    assert.deepEqual(await main.evaluate(live('decks.map((d) => [d.title, d.advanced])')), [['Copper Sky', false], ['Harbour Lights', false]]);
+    assert.equal(await main.evaluate(live('focus.status')), 'waiting');
+    await scenario(port, { nowPlaying: null });
+    await main.waitFor('window.VexMoraLive.state.recovering === false', { timeout: 10000 });
+
+    await scenario(port, { emptyTree: true });
+    await main.waitFor('window.VexMoraLive.state.recoveryCause === "temporary-miss"', { timeout: 10000 });
+    assert.equal(await main.evaluate(live('decks.length')), 2);
+    await scenario(port, { performance: { captureState: 'confirmed-empty' } });
+    await main.waitFor('window.VexMoraLive.state.decks.length === 0 && window.VexMoraLive.state.focus?.status === "empty"', { timeout: 10000 });
+    await scenario(port, { emptyTree: false, performance: {}, stamp: 'future' });
+    await main.evaluate('new Promise((resolve) => setTimeout(resolve, 1500))');
+    assert.equal(await main.evaluate(live('decks.length')), 0, 'captures stamped in the future are ignored');
+    await scenario(port, { stamp: null });
+    await main.waitFor('window.VexMoraLive.state.decks.length === 2', { timeout: 10000 });
+  });
+});
