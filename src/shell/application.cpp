@@ -156,8 +156,7 @@ int runApplication(int argc, char** argv) {
       createSharedProfile(folderUnder(QStandardPaths::GenericDataLocation, identifier) + QStringLiteral("/webview"),
                           folderUnder(QStandardPaths::GenericCacheLocation, identifier) + QStringLiteral("/webview"),
                           host->services(), answers, nullptr));
-  windows.setEnvironment(
-      WindowEnvironment{profile.get(), &scriptDialogs, &host->dispatcher(), &operations, &answers});
+  windows.setEnvironment(WindowEnvironment{profile.get(), &scriptDialogs, &host->dispatcher(), &operations, &answers});
 
   for (const WindowDefinition& definition : config.windows) {
     if (definition.create_at_start) windows.open(definition);
