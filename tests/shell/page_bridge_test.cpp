@@ -88,8 +88,13 @@ TEST(PageBridgeTest, LargeAnswersWaitUnderOneTimeTickets) {
   EXPECT_EQ(answerTicketOf(answerTicketUrl(ticket)), ticket);
   const auto json = test.answers.take(ticket);
   ASSERT_TRUE(json);
-  EXPECT_EQ(QJsonDocument::fromJson(*json).object().value(QStringLiteral("text")).toString().toStdString(), text);
-  EXPECT_EQ(test.answers.take(ticket), std::nullopt);
+  EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(*json))
+                .object()
+                .value(QStringLiteral("text"))
+                .toString()
+                .toStdString(),
+            text);
+  EXPECT_EQ(test.answers.take(ticket), nullptr);
 
   EXPECT_NE(read().at(2).toString(), ticket);
   EXPECT_EQ(test.answers.size(), 1);
@@ -109,8 +114,10 @@ TEST(AnswerTicketsTest, EachWindowsAnswersAreItsOwnAndOnlyOurUrlsNameThem) {
   EXPECT_EQ(main.size(), 32);
   EXPECT_NE(main, other);
   answers.dropWindow(QStringLiteral("main"));
-  EXPECT_EQ(answers.take(main), std::nullopt);
-  EXPECT_EQ(answers.take(other), QByteArray("2"));
+  EXPECT_EQ(answers.take(main), nullptr);
+  const auto kept = answers.take(other);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, "2");
 
   const struct {
     const char* url;

@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>
+#include <memory>
+#include <string>
 
 #include "core/pages/page_table.h"
 #include "shell/schemes/url_schemes.h"
@@ -16,6 +18,17 @@ void reply(QWebEngineUrlRequestJob* job, const QByteArray& contentType, QByteArr
   body->setData(std::move(bytes));
   job->reply(contentType, body);
 }
+
+// Reads a kept answer in place: the buffer owns its share of the text.
+class AnswerBody final : public QBuffer {
+ public:
+  AnswerBody(std::shared_ptr<const std::string> json, QObject* parent) : QBuffer(parent), json_(std::move(json)) {
+    setData(QByteArray::fromRawData(json_->data(), static_cast<qsizetype>(json_->size())));
+  }
+
+ private:
+  std::shared_ptr<const std::string> json_;
+};
 
 }  // namespace
 
@@ -33,7 +46,7 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     }
     auto json = answers_.take(*ticket);
     if (!json) job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-    else reply(job, QByteArrayLiteral("application/json"), std::move(*json));
+    else job->reply(QByteArrayLiteral("application/json"), new AnswerBody(std::move(json), job));
     return;
   }
   // The table's serving steps decode the escapes themselves.

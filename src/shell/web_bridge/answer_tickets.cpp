@@ -21,18 +21,18 @@ QString newTicket() {
 
 }  // namespace
 
-QString AnswerTickets::keep(const QString& label, QByteArray json) {
+QString AnswerTickets::keep(const QString& label, std::string json) {
   QString ticket = newTicket();
   while (kept_.contains(ticket)) ticket = newTicket();
-  kept_.insert(ticket, Kept{label, std::move(json)});
+  kept_.insert(ticket, Kept{label, std::make_shared<const std::string>(std::move(json))});
   QTimer::singleShot(kLifetimeMs, this, [this, ticket] { kept_.remove(ticket); });
   return ticket;
 }
 
-std::optional<QByteArray> AnswerTickets::take(const QString& ticket) {
+std::shared_ptr<const std::string> AnswerTickets::take(const QString& ticket) {
   auto found = kept_.find(ticket);
-  if (found == kept_.end()) return std::nullopt;
-  QByteArray json = std::move(found->json);
+  if (found == kept_.end()) return nullptr;
+  auto json = std::move(found->json);
   kept_.erase(found);
   return json;
 }

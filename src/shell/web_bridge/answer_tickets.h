@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace quarnel {
 
@@ -25,17 +26,18 @@ class AnswerTickets final : public QObject {
 
   using QObject::QObject;
 
-  // Keeps `json` for the window `label` and answers its ticket.
-  QString keep(const QString& label, QByteArray json);
+  // Keeps `json` for the window `label` and answers its ticket. The text is kept
+  // as the command wrote it, never copied.
+  QString keep(const QString& label, std::string json);
   // The answer under `ticket`, once.
-  std::optional<QByteArray> take(const QString& ticket);
+  std::shared_ptr<const std::string> take(const QString& ticket);
   void dropWindow(const QString& label);
   qsizetype size() const { return kept_.size(); }
 
  private:
   struct Kept {
     QString label;
-    QByteArray json;
+    std::shared_ptr<const std::string> json;
   };
   QHash<QString, Kept> kept_;
 };

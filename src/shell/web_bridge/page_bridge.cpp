@@ -25,13 +25,13 @@ namespace {
 // bytes of a large answer that still needs its ticket there.
 struct CarriedAnswer {
   QJsonArray value;
-  QByteArray large;
+  std::optional<std::string> large;
 };
 
 CarriedAnswer carried(Answer answer) {
   if (answer.ok && answer.text.size() > static_cast<std::size_t>(AnswerTickets::kChannelLimit))
-    return {{}, QByteArray::fromStdString(answer.text)};
-  return {answerValue(answer), {}};
+    return {{}, std::move(answer.text)};
+  return {answerValue(answer), std::nullopt};
 }
 
 }  // namespace
@@ -76,8 +76,8 @@ QFuture<QJsonArray> PageBridge::dispatch(const QString& command, const QString& 
   Resolver resolve = [promise, answers = QPointer<AnswerTickets>(&answers_), label = label_](Answer result) {
     // Made here, on the command's thread; only the ticket is left to the channel's.
     auto fulfil = [promise, answers, label, answer = std::make_shared<CarriedAnswer>(carried(std::move(result)))] {
-      if (!answer->large.isNull()) {
-        answer->value = answers ? QJsonArray{true, QString(), answers->keep(label, std::move(answer->large))}
+      if (answer->large) {
+        answer->value = answers ? QJsonArray{true, QString(), answers->keep(label, std::move(*answer->large))}
                                 : QJsonArray{false, QStringLiteral("the window has closed")};
       }
       promise->addResult(answer->value);
