@@ -135,6 +135,10 @@ test('the import button opens the file field in the import window; an import tel
 test('every tools entry opens its window with the moved panels', async () => {
   const tab = await libraryPage(5);
   await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted);
+  // The analysis panels are drawn for the library but belong in the analyse window, never above the list.
+  await tab.waitForFunction(() => document.getElementById('localAnalysis') && document.getElementById('vmUxAnalysisMetrics'));
+  assert.equal(await tab.evaluate(() => ['localAnalysis', 'vmUxAnalysisMetrics']
+    .some((id) => document.getElementById(id).closest('.vm-lib-screen'))), false);
   const opened = [];
   for (const tool of ['analyse', 'artwork', 'folders', 'dupes', 'names', 'crates']) {
     await tab.click('.vm-lib-tools');
@@ -146,6 +150,7 @@ test('every tools entry opens its window with the moved panels', async () => {
   }
   assert.deepEqual(opened, ['analyse', 'artwork', 'folders', 'dupes', 'names', 'crates']);
   assert.equal(await tab.evaluate(() => document.querySelector('dialog[data-vm-lib-dialog="dupes"]').contains(document.getElementById('qualityDupesPanel'))), true);
+  assert.equal(await tab.evaluate(() => document.querySelector('dialog[data-vm-lib-dialog="analyse"]').contains(document.getElementById('localAnalysis'))), true);
 });
 
 test('until the screen mounts the core draws a plain table with "Afficher plus"', async () => {
@@ -155,4 +160,16 @@ test('until the screen mounts the core draws a plain table with "Afficher plus"'
   await tab.waitForFunction(() => document.querySelectorAll('#libraryList tr[data-library-row]').length === 900);
   assert.equal(await tab.evaluate(() => !!document.querySelector('[data-v32-library-more]')), false);
   assert.equal(await tab.evaluate(() => document.querySelector('#libraryList tr[data-library-row] td b') !== null), true);
+});
+
+test('the panel track gets what goes well after it, never itself', async () => {
+  const tab = await libraryPage(40);
+  await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted && document.querySelector('.vm-lib-suggestions .vm-lib-suggestion, .vm-lib-suggestions .vm-lib-muted:not(:empty)'));
+  await tab.waitForFunction(() => document.querySelectorAll('.vm-lib-suggestions .vm-lib-suggestion').length > 0, null, { timeout: 10000 });
+  const [panelTitle, suggested] = await tab.evaluate(() => [
+    document.querySelector('.vm-lib-panel-title, .vm-lib-panel h3, .vm-lib-panel b')?.textContent,
+    [...document.querySelectorAll('.vm-lib-suggestion-text b')].map((b) => b.textContent),
+  ]);
+  assert.ok(suggested.length >= 1 && suggested.length <= 3, suggested.join());
+  assert.ok(panelTitle && !suggested.some((text) => text.startsWith(panelTitle + ' — ')), `${panelTitle} in ${suggested}`);
 });
