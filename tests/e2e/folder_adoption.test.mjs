@@ -14,16 +14,15 @@ const invoke = (name, args = {}) =>
   settled(`__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
 
 // The page answers every folder-progress event once it has painted a frame, unless told to stay
-// silent; a silent page also drops the acknowledgements of its own folder dialog.
+// silent; a silent page also closes its own folder dialog before that dialog has painted, since
+// the dialog acknowledges only while it is still open.
 const acknowledgeProgress = `(async () => {
   window.progressSeen = [];
   window.silent = false;
-  const emit = __QUARNEL__.event.emit.bind(__QUARNEL__.event);
-  __QUARNEL__.event.emit = (name, payload) =>
-    (window.silent && String(name).startsWith('vexmora-folder-painted-') ? Promise.resolve() : emit(name, payload));
   await __QUARNEL__.event.listen('vexmora-folder-progress', (event) => {
     window.progressSeen.push(event.payload);
-    if (!window.silent) requestAnimationFrame(() => __QUARNEL__.event.emit(event.payload.ack, null));
+    if (window.silent) setTimeout(() => window.VexMoraFolderFeedback?.close(), 0);
+    else requestAnimationFrame(() => __QUARNEL__.event.emit(event.payload.ack, null));
   });
   return true;
 })()`;
