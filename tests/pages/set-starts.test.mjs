@@ -111,9 +111,9 @@ const REFERENCE = [
 
 test('a pasted tracklist preselects its exact matches and becomes the current set in order', async () => {
   const tab = await libraryPage();
+  await tab.evaluate(() => go('discover'));
+  await tab.click('.referenceFold summary');
   await tab.evaluate((text) => {
-    document.getElementById('bridgeDiscover')?.click();
-    go('discover');
     document.getElementById('referenceText').value = text;
     document.getElementById('referenceName').value = '<b>Ma réf</b>';
     document.getElementById('matchReference').click();
@@ -122,8 +122,9 @@ test('a pasted tracklist preselects its exact matches and becomes the current se
   assert.deepEqual(picks, ['Artist 1 — Song 1', 'À choisir / ignorer', 'Artist 3 — Song 3', 'À choisir / ignorer', 'Artist 4 — Song 4']);
   assert.match(await tab.textContent('.referenceProfile'), /Début: 123\.0 BPM → Milieu: 124\.5 BPM → Fin: 124\.5 BPMTech House · Techno5\/5 tempos connus/);
   await tab.click('#createReferenceSet');
-  assert.deepEqual(await tab.evaluate(() => [S.generated.map((t) => t.id), document.getElementById('playlistName').value, S.generationReport, Object.keys(S.locks)]),
-    [['t1', 't3', 't4'], '<b>Ma réf</b>', '3 choix validés sur 5 titres de référence.', []]);
+  const installed = await tab.evaluate(() => [S.generated.map((t) => t.id), document.getElementById('playlistName').value, Object.keys(S.locks), S.lastRecipe]);
+  assert.deepEqual(installed, [['t1', 't3', 't4'], '<b>Ma réf</b>', [], null]);
+  assert.match(await tab.evaluate(() => S.generationReport), /^3 choix validés sur 5 titres de référence\./);
 
   // The refusals: nothing parsed, nothing chosen, one title chosen twice.
   await tab.evaluate(() => { go('discover'); document.getElementById('referenceText').value = 'Title only'; document.getElementById('matchReference').click(); });
@@ -131,8 +132,12 @@ test('a pasted tracklist preselects its exact matches and becomes the current se
   await tab.evaluate((text) => { document.getElementById('referenceText').value = text; document.getElementById('matchReference').click(); }, REFERENCE);
   await tab.evaluate(() => {
     const lists = [...document.querySelectorAll('.referencePick')];
-    lists[1].value = '0'; lists[1].dispatchEvent(new Event('change'));
-    lists[3].value = '0'; lists[3].dispatchEvent(new Event('change'));
+    const texts = (list) => [...list.options].slice(1).map((o) => o.textContent.split(' · ')[0]);
+    const shared = texts(lists[1]).find((text) => texts(lists[3]).includes(text));
+    for (const list of [lists[1], lists[3]]) {
+      list.value = String(texts(list).indexOf(shared));
+      list.dispatchEvent(new Event('change'));
+    }
     document.getElementById('createReferenceSet').click();
   });
   assert.equal(await tab.textContent('#toast'), 'Un même titre est choisi plusieurs fois. Corrige tes choix.');
