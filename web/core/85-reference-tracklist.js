@@ -136,10 +136,6 @@ function listenNode(t) {
   return holder;
 }
 
-function trackLabel(t) {
-  return `${t.artist || ''} — ${t.name || ''}`;
-}
-
 function libraryTwin(row) {
   const wanted = sig(row);
   return S.tracks.find((t) => t && sig(t) === wanted) || row;
@@ -312,7 +308,7 @@ function showProPreview(area, rows, name, target) {
   if (!rows.length) { area.replaceChildren(vmElement('p', discoverText('none'), { className: 'small' })); return; }
   const list = vmElement('ol', null, { className: 'proPreviewList' });
   for (const t of rows) {
-    const item = dataNode('li', `${t.artist || ''} — ${t.name || ''} · ${t.bpm} BPM · ${t.key || '?'} `);
+    const item = dataNode('li', `${trackLabel(t)} · ${t.bpm} BPM · ${t.key || '?'} `);
     item.insertAdjacentHTML('beforeend', sourceBadge(t));
     item.append(' ', listenNode(t));
     list.append(item);
