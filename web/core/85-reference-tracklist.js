@@ -227,36 +227,65 @@ function previewPlayCount(t) {
   return readPlayCount(t?.playCount) ?? 0;
 }
 
-// Keeps the best `limit` of a state's extensions, best first; an equal score
-// stays behind the ones met before it.
+// Keeps the best `limit` of a state's extensions, best first; on equal scores
+// the one earlier in the pool comes first, whatever order they were met in.
 function keepBest(best, item, limit) {
-  if (best.length >= limit && item.score <= best[best.length - 1].score) return;
+  const after = (a, b) => a.score < b.score || (a.score === b.score && a.at > b.at);
+  if (best.length >= limit && !after(best[best.length - 1], item)) return;
   let at = best.length;
-  while (at > 0 && best[at - 1].score < item.score) at -= 1;
+  while (at > 0 && after(best[at - 1], item)) at -= 1;
   best.splice(at, 0, item);
   if (best.length > limit) best.pop();
 }
 
+// Pool positions grouped by key text: a coherent pair needs a compatible key,
+// so a state only walks the groups its last track can reach.
+function keyGroups(usable) {
+  const groups = new Map();
+  usable.forEach((t, i) => {
+    const key = String(t.key);
+    if (!groups.has(key)) groups.set(key, []);
+    groups.get(key).push(i);
+  });
+  return groups;
+}
+
 async function coherentPreview(pool, targets, pause = nextTask, slice = PREVIEW_SLICE) {
   const c = { ...normalizeStudio(S.studio), direction: 'coherent' };
+  const jump = constructionJump(c);
   const usable = pool.filter((t) => Number(t?.bpm) > 0 && knownKey(t));
+  const everyone = [usable.map((t, i) => i)];
+  const groups = keyGroups(usable);
+  const reachable = new Map();
+  const groupsAfter = (prev) => {
+    const key = String(prev.key);
+    if (!reachable.has(key)) reachable.set(key, [...groups].filter(([k]) => COMPATIBLE_RELATIONS.has(keyRel(key, k))).map(([, list]) => list));
+    return reachable.get(key);
+  };
   let states = [{ route: [], sigs: new Set(), score: 0 }];
   let evaluations = 0;
   for (const r of targets) {
     await timerTurn();
     const tempo = Number(r?.bpm) > 0 ? Number(r.bpm) : 0;
     const genre = String(r?.genre || '');
-    const aim = usable.map((t) => -(tempo ? 5 * Math.abs(Number(t.bpm) - tempo) : 0) + (genre ? 25 * genreSim(t.genre, genre) : 0) - 0.01 * previewPlayCount(t));
+    const aim = new Map();
+    const aimOf = (i, t) => {
+      if (!aim.has(i)) aim.set(i, -(tempo ? 5 * Math.abs(Number(t.bpm) - tempo) : 0) + (genre ? 25 * genreSim(t.genre, genre) : 0) - 0.01 * previewPlayCount(t));
+      return aim.get(i);
+    };
     const extended = [];
     for (const state of states) {
       const prev = state.route[state.route.length - 1];
       const best = [];
-      for (let i = 0; i < usable.length; i += 1) {
-        evaluations += 1;
-        if (evaluations % slice === 0) await pause();
-        const t = usable[i];
-        if (state.sigs.has(sig(t)) || (prev && !constructionPair(prev, t, c))) continue;
-        keepBest(best, { t, score: (prev ? transition(prev, t) : 80) + aim[i] }, PREVIEW_EXTENSIONS);
+      for (const list of prev ? groupsAfter(prev) : everyone) {
+        for (const i of list) {
+          evaluations += 1;
+          if (evaluations % slice === 0) await pause();
+          const t = usable[i];
+          if (prev && bpmDist(prev.bpm, t.bpm) > jump) continue;
+          if (state.sigs.has(sig(t)) || (prev && !constructionPair(prev, t, c))) continue;
+          keepBest(best, { t, at: i, score: (prev ? transition(prev, t) : 80) + aimOf(i, t) }, PREVIEW_EXTENSIONS);
+        }
       }
       for (const { t, score } of best) extended.push({ route: [...state.route, t], sigs: new Set(state.sigs).add(sig(t)), score: state.score + score });
     }
