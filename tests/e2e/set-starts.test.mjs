@@ -38,7 +38,9 @@ test('a set from a library row, its proposals and the settings given back; a pas
     const main = await app.page({ label: 'main' });
     await main.waitFor(ready, { timeout: 30000 });
     await importCollection(main, writeClubCollection(home, 400, { totalTime: (i) => 240 + (i % 5) * 20, location: (i) => `https://www.beatport.com/track/song/${i + 1}` }));
+    // Named cues, as rekordbox exports them: each row's badge shows the estimated structure.
     await main.evaluate(`(() => {
+      for (const t of VexMoraBridge.state.tracks) t.cuePoints = [{ name: 'Drop', start: 61.3, type: 0, num: 1 }, { name: 'Mix-Out', start: 200, type: 0, num: 2 }];
       VexMoraBridge.navigate('generator');
       document.getElementById('genBpmMin').value = '100';
       document.getElementById('genBpmMax').value = '140';
@@ -46,14 +48,6 @@ test('a set from a library row, its proposals and the settings given back; a pas
       return true;
     })()`);
     const firstRow = 'document.querySelector("#libraryList tr[data-library-row]")';
-    await main.waitFor(`${firstRow}?.querySelector(".vm-lib-arrow")`, { timeout: 20000 });
-    // Named cues on the first row's track: its badge shows the estimated structure once the list is drawn again.
-    await main.evaluate(`(() => {
-      ${firstRow}.__vmTrack.cuePoints = [{ name: 'Drop', start: 61.3, type: 0, num: 1 }, { name: 'Mix-Out', start: 200, type: 0, num: 2 }];
-      VexMoraBridge.navigate('generator');
-      VexMoraBridge.navigate('library');
-      return true;
-    })()`);
     await main.waitFor(`${firstRow}?.querySelector(".vmStructureBlock")`, { timeout: 20000 });
     assert.match(await main.evaluate(`${firstRow}.querySelector(".vmStructureBlock").textContent`), /Structure DJ estimée.*Drop \d:\d\d · Mix-Out \d:\d\d/);
     await main.screenshot(path.join(shots, 'library-structure-badge-fr-1440x900.png'));
