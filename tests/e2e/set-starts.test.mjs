@@ -16,13 +16,22 @@ const frames = 'new Promise((resolve) => requestAnimationFrame(() => requestAnim
 
 after(() => fs.rmSync(home, { recursive: true, force: true }));
 
-async function screenshots(main, name, selector) {
+async function screenshots(main, name, selector, redraw = '') {
   for (const locale of ['fr', 'en']) {
     await main.evaluate(`VexMoraI18n.setLocale(${JSON.stringify(locale)}, false)`);
+    if (redraw) await main.evaluate(redraw);
     for (const [width, height] of [[1440, 900], [980, 650]]) {
       await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
       await main.waitFor(`innerWidth === ${width} && innerHeight === ${height}`);
-      await main.evaluate(`document.querySelector(${JSON.stringify(selector)}).scrollIntoView({ block: 'start' }), true`);
+      // Below the window's top bar: the scroller that holds the element moves back a little.
+      await main.evaluate(`(() => {
+        const el = document.querySelector(${JSON.stringify(selector)});
+        el.scrollIntoView({ block: 'start' });
+        let box = el.parentElement;
+        while (box && box.scrollHeight <= box.clientHeight) box = box.parentElement;
+        (box || document.scrollingElement).scrollBy(0, -72);
+        return true;
+      })()`);
       await main.evaluate(frames);
       await main.screenshot(path.join(shots, `${name}-${locale}-${width}x${height}.png`));
     }
@@ -89,7 +98,7 @@ test('a set from a library row, its proposals and the settings given back; a pas
       return true;
     })()`);
     await main.waitFor('document.getElementById("createReferenceSet")');
-    await screenshots(main, 'tracklist-matches', '.referenceFold');
+    await screenshots(main, 'tracklist-matches', '.referenceFold', 'document.getElementById("matchReference").click(), true');
     await main.evaluate('document.getElementById("createReferenceSet").click(), true');
     assert.deepEqual(await main.evaluate('VexMoraBridge.state.generated.map((t) => t.name)'), ['Song 12', 'Song 21', 'Song 46', 'Song 8']);
 

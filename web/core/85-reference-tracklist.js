@@ -253,7 +253,13 @@ function keyGroups(usable) {
 async function coherentPreview(pool, targets, pause = nextTask, slice = PREVIEW_SLICE) {
   const c = { ...normalizeStudio(S.studio), direction: 'coherent' };
   const jump = constructionJump(c);
-  const usable = pool.filter((t) => Number(t?.bpm) > 0 && knownKey(t));
+  let evaluations = 0;
+  const usable = [];
+  for (const t of pool) {
+    evaluations += 1;
+    if (evaluations % slice === 0) await pause();
+    if (Number(t?.bpm) > 0 && knownKey(t)) usable.push(t);
+  }
   const everyone = [usable.map((t, i) => i)];
   const groups = keyGroups(usable);
   const reachable = new Map();
@@ -263,7 +269,6 @@ async function coherentPreview(pool, targets, pause = nextTask, slice = PREVIEW_
     return reachable.get(key);
   };
   let states = [{ route: [], sigs: new Set(), score: 0 }];
-  let evaluations = 0;
   for (const r of targets) {
     await timerTurn();
     const tempo = Number(r?.bpm) > 0 ? Number(r.bpm) : 0;
