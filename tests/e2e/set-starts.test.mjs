@@ -54,6 +54,7 @@ test('a set from a library row, its proposals and the settings given back; a pas
       document.getElementById('genBpmMin').value = '100';
       document.getElementById('genBpmMax').value = '140';
       VexMoraBridge.navigate('library');
+      VexMoraBridge.libraryTools.refresh();
       return true;
     })()`);
     const firstRow = 'document.querySelector("#libraryList tr[data-library-row]")';
