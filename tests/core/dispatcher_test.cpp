@@ -46,7 +46,7 @@ CommandBody echo_body(const CommandSignature& signature) {
 class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest()
-      : services{fakes.clock, fakes.events, fakes.main_thread, fakes.windows, fakes.dialogs,          fakes.opener,
+      : services{fakes.clock, fakes.events, fakes.main_thread, fakes.windows, fakes.dialogs,          fakes.opener, fakes.http,
                  states,      runtime,      file_gate,         asset_scope,   testing::test_folders()},
         dispatcher(services) {}
 

@@ -63,7 +63,7 @@ function writeIfChanged(file, content) {
 export const HOST_SETTINGS_SCRIPT = 'vexmora-host-settings.js';
 
 export function hostSettingsScript(appConfigFile) {
-  const { bridge, links } = JSON.parse(fs.readFileSync(appConfigFile, 'utf8'));
+  const { bridge, links, covers } = JSON.parse(fs.readFileSync(appConfigFile, 'utf8'));
   const settings = {
     bridge: {
       port: bridge.port,
@@ -73,6 +73,7 @@ export function hostSettingsScript(appConfigFile) {
       olderFamilies: bridge.olderFamilies,
     },
     links: { listeningSites: links.listeningSites, soundcloud: links.soundcloud, store: links.store },
+    covers: { musicbrainzSiteHost: covers.musicbrainzSiteHost, coverArtHost: covers.coverArtHost },
   };
   return `// Written at build time from config/app.json.\n'use strict';\nvar VexMoraHostSettings = Object.freeze(JSON.parse(${JSON.stringify(JSON.stringify(settings))}));\n`;
 }
