@@ -56,8 +56,11 @@ before(async () => {
 });
 after(async () => { await app?.close(); });
 
-// Pages the router may show in another one's place (the stage is the LIVE desk once it exists).
-const SHOWN_AS = { stage: ['stage', 'live'] };
+// Pages the router may show in another one's place (the stage is the LIVE desk once it exists; the
+// old library pages are the library screen and its windows once it is mounted).
+const LIBRARY = (id) => [id, 'library'];
+const SHOWN_AS = { stage: ['stage', 'live'], import: LIBRARY('import'), quality: LIBRARY('quality'), advisor: LIBRARY('advisor'),
+  analysis41: LIBRARY('analysis41'), zove: LIBRARY('zove') };
 
 async function showPage(id) {
   await main.evaluate(`window.VexMoraProductUX.navigate(${JSON.stringify(id)})`);

@@ -113,7 +113,8 @@ test('a library render that draws no table is reused too until something changes
     go('home'); go('library'); counts.push(count);
     S.tracks = [{ id: 'new' }];
     go('home'); go('library'); counts.push(count);
-    byId('libraryList').append(document.createElement('table'));
+    // The core's own render now draws a table for the track: another node put in its place counts as a change.
+    byId('libraryList').replaceChildren(document.createElement('table'));
     go('home'); go('library'); counts.push(count);
     return counts;
   });

@@ -105,7 +105,9 @@ test('back buttons return to the page shown before, else to the parent module', 
   assert.equal(await tab.evaluate(() => window.__libraryView ?? null), null, 'a library view is never restored');
 
   await back('lab');
-  assert.equal(await active(tab), 'zove', 'a page never visited leads to its parent module');
+  // The parent module "zove" is the library screen's wish view once the screen is mounted.
+  assert.equal(await active(tab), 'library', 'a page never visited leads to its parent module');
+  await tab.waitForFunction(() => window.VexMoraLibraryScreen.browser.state.wishMode === true);
 });
 
 test('home shortcut buttons open their page and view instead of their own handler', async () => {

@@ -21,6 +21,11 @@ async function mountedPage({ viewport, context, ...options } = {}) {
   return tab;
 }
 
+// The library page's own controls taken out, for the menus' "not there yet" cases.
+const withoutLibraryControls = (tab) => tab.evaluate(() => {
+  for (const id of ['selectFilteredTracks', 'clearTrackSelection', 'undoLibraryDelete', 'search']) document.getElementById(id)?.remove();
+});
+
 const focused = (tab) => tab.evaluate(() => {
   const el = document.activeElement;
   return el ? (el.getAttribute('data-vm-look-menu') || el.getAttribute('data-vm-look-command') || el.id || el.tagName) : null;
@@ -28,6 +33,7 @@ const focused = (tab) => tab.evaluate(() => {
 
 test('F10 reaches the top menu, arrows walk it and Escape gives the focus back', async () => {
   const tab = await mountedPage();
+  await withoutLibraryControls(tab);
   await tab.keyboard.press('F10');
   assert.equal(await focused(tab), 'edit');
   await tab.keyboard.press('ArrowRight');
@@ -55,6 +61,7 @@ test('F10 reaches the top menu, arrows walk it and Escape gives the focus back',
 
 test('menu panel items move with the arrows among enabled items, Home and End included', async () => {
   const tab = await mountedPage();
+  await withoutLibraryControls(tab);
   await tab.evaluate(() => {
     for (const id of ['selectFilteredTracks', 'clearTrackSelection']) {
       const b = document.createElement('button');
@@ -102,6 +109,7 @@ test('a menu item whose screen is missing says why when chosen, and goes live wh
 
 test('a menu command from another page shows its page first and clicks its button there', async () => {
   const tab = await mountedPage();
+  await withoutLibraryControls(tab);
   await tab.evaluate(() => {
     const b = document.createElement('button');
     b.id = 'clearTrackSelection';

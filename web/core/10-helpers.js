@@ -103,6 +103,9 @@ function announce(name, detail) {
 //           restore), "boot:audio-styles", "boot:engine-additions", "boot:reliability",
 //           "boot:backup-panel"
 //   router  "render:<page id>" (draw a page when shown), "navigated" (page id),
+//           "render:library-blocks" (the library's smart folders, audio analysis and artwork
+//           coverage, before its list), "render:library-selection" (the filtered list: the
+//           selection status of the library's bulk bar),
 //           "leave:lab", "recipe" (the generator's current recipe, part of its cache key)
 //   views   "refresh" (refreshAll), "render:kpis", "render:quality", "render:performance",
 //           "set-rendered" (after the set view drew the current set),

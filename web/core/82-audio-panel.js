@@ -100,8 +100,8 @@ function roleLabelText(role) {
 function audioPanel() {
   let panel = byId('localAnalysis');
   if (panel) return panel;
-  const list = byId('libraryList');
-  if (!list) return null;
+  const home = byId('libraryAnalysisHome');
+  if (!home) return null;
   panel = vmElement('div', null, { id: 'localAnalysis', className: 'panel vmLocalAnalysis' });
   const buttons = vmElement('div', null, { className: 'vmLocalAnalysisActions' });
   buttons.append(
@@ -118,7 +118,7 @@ function audioPanel() {
     vmElement('div', null, { id: 'analysisIssues', className: 'vmAnalysisIssues' }));
   panel.append(vmElement('h3', audioPanelText('heading')), vmElement('p', audioPanelText('steps'), { className: 'small' }),
     buttons, status, vmElement('div', null, { id: 'audioV22Summary', className: 'vmAudioSummary' }), limits);
-  list.before(panel);
+  home.append(panel);
   return panel;
 }
 

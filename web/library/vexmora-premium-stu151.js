@@ -114,14 +114,14 @@
   function view(id, className) {
     let node = doc.getElementById(id);
     if (node) return node;
-    const list = doc.getElementById('libraryList');
-    if (!list) return null;
+    const home = doc.getElementById('libraryAnalysisHome');
+    if (!home) return null;
     node = el('section', className);
     node.id = id;
     const workspace = doc.getElementById('vmUxAudioWorkspace');
     if (id === 'vmUxAnalysisMetrics' && workspace) workspace.before(node);
     else if (id === 'vmUxAudioResults' && workspace) workspace.after(node);
-    else list.before(node);
+    else home.append(node);
     return node;
   }
 

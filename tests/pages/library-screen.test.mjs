@@ -1,0 +1,163 @@
+// The library screen in chromium with a fake host and a generated library:
+// chunks on scroll, sorting, scopes, the panel track, the rows other screens
+// read, the import button, and the core's plain table before the screen mounts.
+import test, { after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { openSite, waitForCoreReady } from '../support/pages.mjs';
+import { generateCollection } from '../../bench/gen-collection.mjs';
+
+let site;
+
+before(async () => { site = await openSite(); });
+after(() => site?.close());
+
+async function libraryPage(count, options = {}) {
+  const tab = await site.page('index.html', { host: { commands: {} }, ...options });
+  await waitForCoreReady(tab);
+  await tab.evaluate(async (text) => {
+    const tracks = await VexMoraBridge.libraryTools.parseXML(text, 'generated.xml');
+    VexMoraBridge.libraryTools.applySnapshot({ tracks });
+    VexMoraBridge.navigate('library');
+  }, generateCollection(count));
+  return tab;
+}
+
+const rowCount = (tab) => tab.evaluate(() => document.querySelectorAll('#libraryList tr[data-library-row]').length);
+const firstIds = (tab, n) => tab.evaluate((k) => [...document.querySelectorAll('#libraryList tr[data-library-row]')].slice(0, k)
+  .map((row) => row.getAttribute('data-library-row')), n);
+
+test('the list draws 80 rows, then more as it scrolls, and a header click sorts', async () => {
+  const tab = await libraryPage(200);
+  await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted && document.querySelectorAll('#libraryList tr[data-library-row]').length === 80);
+  assert.match(await tab.textContent('.vm-lib-footer'), /200 titres · 80 lignes affichées/);
+  await tab.evaluate(() => { const box = document.querySelector('.vm-lib-scroll'); box.scrollTop = box.scrollHeight; });
+  await tab.waitForFunction(() => document.querySelectorAll('#libraryList tr[data-library-row]').length === 160);
+  await tab.evaluate(() => { const box = document.querySelector('.vm-lib-scroll'); box.scrollTop = box.scrollHeight; });
+  await tab.waitForFunction(() => document.querySelectorAll('#libraryList tr[data-library-row]').length === 200);
+  assert.equal(await tab.isHidden('.vm-lib-sentinel'), true);
+
+  const received = await firstIds(tab, 5);
+  await tab.click('th[data-vm-lib-sort="bpm"] button');
+  await tab.waitForFunction(() => document.querySelector('th[data-vm-lib-sort="bpm"]').getAttribute('aria-sort') === 'ascending');
+  const bpms = await tab.evaluate(() => VexMoraLibraryScreen.browser.state.list.slice(0, 80).map((t) => Number(t.bpm)));
+  assert.deepEqual(bpms, [...bpms].sort((a, b) => a - b));
+  assert.equal(await rowCount(tab), 80, 'a new sort starts again from the first chunk');
+  assert.equal(await tab.evaluate(() => document.querySelector('.vm-lib-scroll').scrollTop), 0);
+  await tab.click('th[data-vm-lib-sort="bpm"] button');
+  await tab.click('th[data-vm-lib-sort="bpm"] button');
+  assert.deepEqual(await firstIds(tab, 5), received, 'the third click gives back the received order');
+  assert.deepEqual(tab.errors, []);
+});
+
+test('rows carry the track id and the title in the first cell, and track texts stay text', async () => {
+  const tab = await libraryPage(3);
+  await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted && document.querySelector('#libraryList tr[data-library-row]'));
+  await tab.evaluate(() => {
+    const t = VexMoraBridge.state.tracks[0];
+    t.name = '<img src=x id=pwned> Hostile (Extended Mix)';
+    t.artist = '<b id=bold>A</b>, B';
+    VexMoraBridge.renderLibrary();
+  });
+  const row = await tab.evaluate(() => {
+    const tr = document.querySelector('#libraryList tr[data-library-row]');
+    return { id: tr.getAttribute('data-library-row'), title: tr.cells[0].querySelector('b').textContent, track: String(VexMoraBridge.state.tracks[0].id) };
+  });
+  assert.equal(row.id, row.track);
+  assert.equal(row.title, '<img src=x id=pwned> Hostile');
+  assert.equal(await tab.evaluate(() => !document.getElementById('pwned') && !document.getElementById('bold')), true);
+  assert.equal(await tab.evaluate(() => !!document.querySelector('#libraryList tr[data-library-row] b[data-i18n-ignore], #libraryList tr[data-library-row] [data-i18n-ignore] b')), true);
+});
+
+test('a genre in the pill replaces an artist scope, and the active group again clears it', async () => {
+  const tab = await libraryPage(120);
+  await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted && document.querySelector('#libraryList tr[data-library-row]'));
+  await tab.click('[data-vm-lib-tab="artists"]');
+  const artist = await tab.evaluate(() => {
+    const group = document.querySelectorAll('.vm-lib-nav-list .vm-lib-group')[1];
+    group.click();
+    return group.querySelector('b').textContent;
+  });
+  await tab.waitForFunction((name) => document.querySelector('.vm-lib-hero-title').textContent === name, artist);
+  const leads = await tab.evaluate(() => VexMoraLibraryScreen.browser.state.list.map((t) => VexMoraLibraryScreen.leadArtist(t.artist)));
+  assert.ok(leads.length > 0 && leads.every((lead) => lead === artist));
+
+  const genre = await tab.evaluate(() => {
+    const select = document.getElementById('genreFilter');
+    const option = [...select.options].find((o) => o.value && !o.value.startsWith('family:'));
+    select.value = option.value;
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+    return option.value;
+  });
+  await tab.waitForFunction((name) => document.querySelector('.vm-lib-hero-title').textContent === name, genre);
+  assert.equal(await tab.evaluate(() => VexMoraLibraryScreen.browser.state.scope), null);
+  const genres = await tab.evaluate(() => VexMoraLibraryScreen.browser.state.list.map((t) => VexMoraLibrary.genreKey(t.genre)));
+  assert.ok(genres.length > 0 && genres.every((key) => key === genres[0]));
+
+  await tab.click('[data-vm-lib-tab="genres"]');
+  await tab.click('.vm-lib-nav-list .vm-lib-group[aria-pressed="true"]:not(.vm-lib-group-all)');
+  await tab.waitForFunction(() => document.querySelector('.vm-lib-hero-title').textContent === 'Toute ma musique');
+  assert.equal(await tab.evaluate(() => document.getElementById('genreFilter').value), '');
+});
+
+test('removing the panel track from the library moves the panel to the first track', async () => {
+  const tab = await libraryPage(30);
+  await tab.waitForFunction(() => VexMoraLibraryScreen.browser.state.panelSeed);
+  await tab.click("#libraryList tr[data-library-row]:nth-child(3) td:nth-child(4)");
+  const third = await tab.evaluate(() => String(document.querySelectorAll('#libraryList tr[data-library-row]')[2].getAttribute('data-library-row')));
+  assert.equal(await tab.evaluate(() => String(VexMoraLibraryScreen.browser.state.panelSeed.id)), third);
+  assert.equal(await tab.isVisible('.vm-lib-panel'), true);
+  await tab.evaluate((id) => {
+    VexMoraBridge.state.tracks = VexMoraBridge.state.tracks.filter((t) => String(t.id) !== id);
+    VexMoraBridge.renderLibrary();
+  }, third);
+  await tab.waitForFunction(() => {
+    const seed = VexMoraLibraryScreen.browser.state.panelSeed;
+    return seed && seed === VexMoraLibraryScreen.browser.state.list[0];
+  });
+  assert.equal(await tab.textContent('.vm-lib-panel-title'), await tab.evaluate(() => VexMoraLibraryScreen.splitTitle(VexMoraLibraryScreen.browser.state.list[0].name).title));
+});
+
+test('the import button opens the file field in the import window; an import tells the library what changed', async () => {
+  const tab = await libraryPage(5);
+  await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted);
+  const chooser = tab.waitForEvent('filechooser');
+  await tab.evaluate(() => document.getElementById('libImport').click());
+  await chooser;
+  assert.equal(await tab.evaluate(() => document.querySelector('dialog[data-vm-lib-dialog="import"]').open
+    && document.querySelector('dialog[data-vm-lib-dialog="import"]').contains(document.getElementById('xmlInput'))), true);
+  const kind = await tab.evaluate(() => new Promise((resolve) => {
+    addEventListener('vexmora:library-updated', (event) => resolve(event.detail?.kind), { once: true });
+    dispatchEvent(new CustomEvent('vexmora:xml-import-committed', { detail: { name: 'x.xml', ids: [] } }));
+  }));
+  assert.equal(kind, 'import');
+});
+
+test('every tools entry opens its window with the moved panels', async () => {
+  const tab = await libraryPage(5);
+  await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted);
+  // The analysis panels are drawn for the library but belong in the analyse window, never above the list.
+  await tab.waitForFunction(() => document.getElementById('localAnalysis') && document.getElementById('vmUxAnalysisMetrics'));
+  assert.equal(await tab.evaluate(() => ['localAnalysis', 'vmUxAnalysisMetrics']
+    .some((id) => document.getElementById(id).closest('.vm-lib-screen'))), false);
+  const opened = [];
+  for (const tool of ['analyse', 'artwork', 'folders', 'dupes', 'names', 'crates']) {
+    await tab.click('.vm-lib-tools');
+    await tab.click(`[data-vm-lib-tool="${tool}"]`);
+    const name = await tab.evaluate(() => document.querySelector('dialog[open]')?.getAttribute('data-vm-lib-dialog'));
+    opened.push(name);
+    await tab.keyboard.press('Escape');
+    await tab.waitForFunction(() => !document.querySelector('dialog[open]'));
+  }
+  assert.deepEqual(opened, ['analyse', 'artwork', 'folders', 'dupes', 'names', 'crates']);
+  assert.equal(await tab.evaluate(() => document.querySelector('dialog[data-vm-lib-dialog="dupes"]').contains(document.getElementById('qualityDupesPanel'))), true);
+  assert.equal(await tab.evaluate(() => document.querySelector('dialog[data-vm-lib-dialog="analyse"]').contains(document.getElementById('localAnalysis'))), true);
+});
+
+test('until the screen mounts the core draws a plain table with "Afficher plus"', async () => {
+  const tab = await libraryPage(900, { routes: { 'vm-library-screen-browser.js': '', 'vm-library-panels.js': '' } });
+  await tab.waitForFunction(() => document.querySelectorAll('#libraryList tr[data-library-row]').length === 700);
+  await tab.click('[data-v32-library-more]');
+  await tab.waitForFunction(() => document.querySelectorAll('#libraryList tr[data-library-row]').length === 900);
+  assert.equal(await tab.evaluate(() => !!document.querySelector('[data-v32-library-more]')), false);
+  assert.equal(await tab.evaluate(() => document.querySelector('#libraryList tr[data-library-row] td b') !== null), true);
+});
