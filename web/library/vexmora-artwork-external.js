@@ -20,18 +20,18 @@
   const ARTIST_STOP = new Set(['and', 'x', 'vs', 'versus', 'feat', 'featuring', 'ft', 'with']);
   const KEYS = {
     'Trouver les pochettes manquantes': 'ui.a5017ae36881',
-    'Arrêter la recherche': 'ui.8a0f0c4b7d3e',
-    'Recherche des pochettes en cours': 'ui.0b7a8d4e9c21',
-    ' · déjà en cours': 'ui.5c3e1f7a2b90',
-    'Aucun titre sans pochette à chercher.': 'ui.e41d9b6a0c57',
-    'Pochettes en ligne : {i} / {n} · {found} trouvée(s) · {miss} sans correspondance · {err} erreur(s)': 'ui.2f6c8e1a9d40',
-    'Arrêté : aucun service ne répond (Internet coupé ?)': 'ui.9d2b7c4e1f63',
-    'Arrêté': 'ui.6a1e3c9f2b75',
-    'Terminé': 'ui.c7f0a2e5d816',
-    ' · {found} pochette(s) ajoutée(s) · {miss} sans correspondance · {err} erreur(s).': 'ui.4b8d1e6f3a92',
-    ' Elles sont gardées : aucune nouvelle recherche au prochain démarrage.': 'ui.f3a5c7e9b104',
-    'Arrêt demandé…': 'ui.1e9c5a7d3b28',
-    'recherche disponible dans l’appli installée': 'ui.7d4f2a8c6e13',
+    'Arrêter la recherche': 'ui.5c316fbd532a',
+    'Recherche des pochettes en cours': 'ui.a385728a53af',
+    ' · déjà en cours': 'ui.152d028cfb82',
+    'Aucun titre sans pochette à chercher.': 'ui.9675b9615dd6',
+    'Pochettes en ligne : {i} / {n} · {found} trouvée(s) · {miss} sans correspondance · {err} erreur(s)': 'ui.935c51f28ca4',
+    'Arrêté : aucun service ne répond (Internet coupé ?)': 'ui.e3f99b24db02',
+    'Arrêté': 'ui.4b5c575af222',
+    'Terminé': 'ui.f28acc85bfcb',
+    ' · {found} pochette(s) ajoutée(s) · {miss} sans correspondance · {err} erreur(s).': 'ui.3688eae65cd8',
+    ' Elles sont gardées : aucune nouvelle recherche au prochain démarrage.': 'ui.328de6026d30',
+    'Arrêt demandé…': 'ui.76156199708a',
+    'recherche disponible dans l’appli installée': 'ui.aba65769eab8',
   };
 
   // ---- pure model ------------------------------------------------------------
