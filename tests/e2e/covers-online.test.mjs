@@ -9,7 +9,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchQuarnel, makeHome, quarnelBinary } from '../support/e2e.mjs';
+import os from 'node:os';
 import { importCollection } from '../support/club-collection.mjs';
+import { mp3 } from '../support/cover-files.mjs';
 import { startCoverServices } from '../support/cover-services.mjs';
 
 const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
@@ -32,7 +34,7 @@ async function screenshots(main, name) {
     for (const [width, height] of [[1440, 900], [980, 650]]) {
       await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
       await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
-      await main.evaluate('new Promise((resolve) => setTimeout(resolve, 400))');
+      await main.evaluate('document.getElementById("libraryList")?.scrollIntoView({ block: "end" }), new Promise((resolve) => setTimeout(resolve, 400))');
       await main.screenshot(path.join(shots, `${name}-${locale}-${width}x${height}.png`));
     }
   }
@@ -119,8 +121,51 @@ test('the host searches MusicBrainz at a shared pace and the rows show the cover
     await main.waitFor(`/^url\\("data:image\\/jpeg/.test(${rowCover(2)}.style.backgroundImage)`, { timeout: 15000 });
     assert.equal(await main.evaluate(`${rowCover(2)}.title`), 'Aucune pochette intégrée — placeholder Quarnel');
     await screenshots(main, 'covers-library-rows');
+    // The preview panel shows the drawn cover of the track without any.
+    await main.evaluate(`document.querySelector('#libraryList tr[data-library-row="' + VexMoraBridge.state.tracks[2].id + '"] td:nth-child(2)').click(), true`);
+    await screenshots(main, 'covers-drawn');
   } finally {
     await app.close();
     await services.close();
+  }
+});
+
+test('one embedded picture repeated over five titles is replaced by drawn covers', async () => {
+  const home = makeHome();
+  const music = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-logo-covers-')));
+  const rows = [];
+  for (let i = 0; i < 6; i++) {
+    fs.writeFileSync(path.join(music, `t${i}.mp3`), mp3());
+    rows.push(`<TRACK TrackID="${i + 1}" Name="Label Track ${i}" Artist="Kai" Album="Album ${i}" Genre="House" AverageBpm="124.00" TotalTime="300" Location="${encodeURI(`file://localhost${music}/t${i}.mp3`)}"/>`);
+  }
+  const xml = path.join(home, 'logos.xml');
+  fs.writeFileSync(xml, `<?xml version="1.0" encoding="UTF-8"?><DJ_PLAYLISTS Version="1.0.0"><COLLECTION Entries="6">${rows.join('')}</COLLECTION></DJ_PLAYLISTS>`);
+  const app = await launchQuarnel({ home, dialogAnswers: [music] });
+  try {
+    const main = await app.page({ label: 'main' });
+    await main.waitFor(CORE_READY, { timeout: 30000 });
+    await main.evaluate('localStorage.setItem("vexmora:artwork:auto-online", "0"), true');
+    await main.waitFor('VexMoraLibraryScreen.browser?.mounted === true');
+    await importCollection(main, xml);
+    await main.evaluate('document.querySelector("dialog[open]")?.close(), true');
+    await main.evaluate('VexMoraBridge.navigate("settings")');
+    await main.waitFor('!!document.getElementById("vmNativeChoose")', { timeout: 30000 });
+    await main.evaluate('document.getElementById("vmNativeChoose").click()');
+    await main.waitFor('document.getElementById("vm617FolderFeedback")?.getAttribute("data-stage") === "ready"', { timeout: 30000 });
+    await main.evaluate('document.getElementById("vm617FolderConfirm").click()');
+    await main.waitFor('document.getElementById("vmNativeStatus")?.getAttribute("data-phase") === "ready"', { timeout: 30000 });
+    await main.evaluate('VexMoraBridge.navigate("library")');
+    await main.client.Input.dispatchKeyEvent({ type: 'keyDown', key: 'Shift', code: 'ShiftLeft' });
+    await main.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 'Shift', code: 'ShiftLeft' });
+    await main.waitFor('VexMoraBridge.state.tracks.every((t) => t.artworkCacheKey)', { timeout: 30000 });
+    await main.evaluate('VexMoraGenericCover.refreshLogos().then(() => true)');
+    assert.equal(await main.evaluate('VexMoraGenericCover.logoCount()'), 6);
+    await main.waitFor(`[...document.querySelectorAll('#libraryList .vm41-cover')].length === 6
+      && [...document.querySelectorAll('#libraryList .vm41-cover')].every((c) => !c.querySelector('img') && /^url\\("data:image\\/jpeg/.test(c.style.backgroundImage))`, { timeout: 15000 });
+    // Switched off, the embedded picture shows again.
+    await main.evaluate('VexMoraGenericCover.setLogosEnabled(false), true');
+    await main.waitFor(`[...document.querySelectorAll('#libraryList .vm41-cover')].every((c) => c.querySelector('img.vm41-cover-img'))`, { timeout: 15000 });
+  } finally {
+    await app.close();
   }
 });

@@ -39,8 +39,11 @@
     return fnv1a32(String(track.artist || '') + '|' + String(track.name || track.title || '')) % 45;
   }
 
+  // A label logo repeated over many files gives way to the drawn cover.
   function wantedCover(track) {
     const url = String(track.artworkUrl || '');
+    const generic = root.VexMoraGenericCover;
+    if (generic && generic.isLogo(track)) return '';
     return REAL.test(url) && track.__vmArtworkBroken !== 1 ? url : '';
   }
 
@@ -86,7 +89,11 @@
       wave.title = say('Aperçu décoratif · analyse audio non disponible');
       wave.style.filter = 'hue-rotate(' + decorativeHue(track) + 'deg)';
     }
-    info.append(copy, wave);
+    // The title's version and tags stay on its line.
+    const line = doc.createElement('div');
+    line.className = 'vm41-track-line';
+    line.append(copy, ...[...label.parentNode.children].filter((el) => el !== label && el.tagName !== 'B'));
+    info.append(line, wave);
     media.append(cover, info);
     label.hidden = true;
     label.parentNode.insertBefore(media, label);
