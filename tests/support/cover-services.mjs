@@ -4,8 +4,8 @@
 //     recorded body of each query, or a scenario ("503-once", "503-always",
 //     "404", "slow", "oversized", "bad-utf8");
 //   - the Cover Art Archive "/release/{id}/front-500", redirecting to "/image/{id}":
-//     "good" and any unknown id a 300 x 300 PNG, "pixel" a 1 x 1 one, "stall" never
-//     answers, "missing" 404.
+//     an id starting with "pixel" gives a 1 x 1 PNG, "stall" never answers,
+//     "missing" 404, any other a 300 x 300 PNG.
 // Each request is logged with the time its connection opened, its path, query and headers.
 //
 //   const services = await startCoverServices({ recordings: { 'recording:"x"': body } });
@@ -102,7 +102,7 @@ export async function startCoverServices({ recordings = {}, slowMs = 15000 } = {
     if (url.pathname === '/ws/2/recording') return search(url.searchParams.get('query') || '', res);
     const release = url.pathname.match(/^\/release\/([^/]+)\/front-500$/);
     if (release) {
-      if (release[1] === 'missing') {
+      if (release[1].startsWith('missing')) {
         res.writeHead(404, { 'Content-Type': 'text/html' });
         return res.end('<html>not found</html>');
       }
@@ -111,9 +111,9 @@ export async function startCoverServices({ recordings = {}, slowMs = 15000 } = {
     }
     const image = url.pathname.match(/^\/image\/([^/]+)$/);
     if (image) {
-      if (image[1] === 'stall') return stalled.add(res);
+      if (image[1].startsWith('stall')) return stalled.add(res);
       res.writeHead(200, { 'Content-Type': 'image/png' });
-      return res.end(image[1] === 'pixel' ? pixel : good);
+      return res.end(image[1].startsWith('pixel') ? pixel : good);
     }
     res.writeHead(404);
     res.end();

@@ -43,7 +43,7 @@
   function wantedCover(track) {
     const url = String(track.artworkUrl || '');
     const generic = root.VexMoraGenericCover;
-    if (generic && generic.isLogo(track)) return '';
+    if (generic && typeof generic.isLogo === 'function' && generic.isLogo(track)) return '';
     return REAL.test(url) && track.__vmArtworkBroken !== 1 ? url : '';
   }
 
@@ -134,7 +134,7 @@
     cover.classList.remove('has');
     cover.title = say('Aucune pochette intégrée — placeholder Quarnel');
     const generic = root.VexMoraGenericCover;
-    const drawn = generic ? generic.forTrack(track) : '';
+    const drawn = generic && typeof generic.forTrack === 'function' ? generic.forTrack(track) : '';
     cover.__vmDrawn = !!drawn;
     cover.style.backgroundImage = drawn ? 'url("' + drawn + '")' : '';
   }
