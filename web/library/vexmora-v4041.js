@@ -145,14 +145,30 @@
     if (cover) paintCover(cover, track);
   }
 
+  // Drawing a cover costs a few milliseconds: a frame decorates rows until its budget
+  // is spent and leaves the rest to the next one, so long lists never block the page.
+  const FRAME_BUDGET_MS = 8;
+  let repaintAll = false;
+  let pending = false;
+
   function decorateLibrary() {
     const list = root.document.getElementById('libraryList');
     if (!list) return;
-    for (const row of list.querySelectorAll('tr[data-library-row]')) decorateRow(row, trackOf(row));
+    const all = repaintAll;
+    const rows = list.querySelectorAll(all ? 'tr[data-library-row]' : 'tr[data-library-row]:not(.vm41-decorated)');
+    repaintAll = false;
+    const started = performance.now();
+    for (const row of rows) {
+      if (performance.now() - started > FRAME_BUDGET_MS) {
+        later(all);
+        return;
+      }
+      decorateRow(row, trackOf(row));
+    }
   }
 
-  let pending = false;
-  function later() {
+  function later(all) {
+    if (all) repaintAll = true;
     if (pending) return;
     pending = true;
     root.requestAnimationFrame(() => {
@@ -169,21 +185,21 @@
       const list = root.document.getElementById('libraryList');
       if (!list || list === observed) return;
       observed = list;
-      new MutationObserver(later).observe(list, { childList: true, subtree: true });
-      later();
+      new MutationObserver(() => later(false)).observe(list, { childList: true, subtree: true });
+      later(true);
     };
     const start = () => {
       watch();
       const screen = root.VexMoraLibraryScreen && root.VexMoraLibraryScreen.browser;
-      if (screen && typeof screen.on === 'function') screen.on('row', (row, track) => decorateRow(row, track));
-      decorateLibrary();
+      if (screen && typeof screen.on === 'function') screen.on('row', () => later(false));
+      later(true);
     };
     if (root.document.readyState !== 'complete') root.document.addEventListener('DOMContentLoaded', start);
     else start();
-    root.addEventListener('vexmora:artwork-updated', later);
+    root.addEventListener('vexmora:artwork-updated', () => later(true));
     root.addEventListener('vexmora:generic-covers-ready', () => {
       for (const cover of root.document.querySelectorAll('#libraryList .vm41-cover')) cover.__vmShown = undefined;
-      later();
+      later(true);
     });
     root.addEventListener('vexmora:library-updated', watch);
   }

@@ -364,8 +364,12 @@
     if ('letterSpacing' in ctx) ctx.letterSpacing = '0px';
 
     ctx.textBaseline = 'alphabetic';
+    let fontSize = 0;
     const measure = (text, size) => {
-      ctx.font = `900 ${size}px ${family}`;
+      if (size !== fontSize) {
+        fontSize = size;
+        ctx.font = `900 ${size}px ${family}`;
+      }
       return ctx.measureText(text).width;
     };
     const fit = fitTitle(title.toUpperCase(), measure, 344);
