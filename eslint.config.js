@@ -5,7 +5,7 @@ import globals from 'globals';
 // Globals a page script may use besides the browser's: what each area's modules
 // publish on the window. A new module adds its global under its area.
 const PUBLISHED = {
-  shell: [],
+  shell: ['VexMoraCamelot'],
   core: [],
   library: ['VexMoraLibrary'],
   sets: ['VexMoraEligibility'],
@@ -13,6 +13,7 @@ const PUBLISHED = {
   live: ['VexMoraLiveModel', 'VexMoraLiveTruth', 'VexMoraLiveDirection', 'VexMoraLiveNext', 'VexMoraLiveScreen', 'VexMoraLive'],
   settings: [],
   help: [],
+  coach: ['VexMoraCoachCommon', 'VexMoraLiveCoach', 'VexMoraTransitionCycle', 'VexMoraPerformancePhase', 'VexMoraCoachClock', 'VexMoraNextTargetSync', 'VexMoraCoachTransfer'],
 };
 
 const published = Object.fromEntries(Object.values(PUBLISHED).flat().map((name) => [name, 'readonly']));
@@ -31,5 +32,10 @@ export default [
     // The models also load as CommonJS modules.
     files: ['web/library/vm-library.js', 'web/sets/vm-generator-eligibility.js', 'web/live/live-model.js', 'web/live/vm-live-truth.js'],
     languageOptions: { globals: { module: 'readonly', require: 'readonly' } },
+  },
+  {
+    // The coach models load as CommonJS modules too.
+    files: ['web/coach/live-coach*.js', 'web/coach/live-transition-cycle.js', 'web/coach/live-performance-phase.js', 'web/coach/live-next-target-sync.js'],
+    languageOptions: { globals: { module: 'readonly' } },
   },
 ];

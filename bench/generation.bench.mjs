@@ -58,7 +58,7 @@ function engine(tracks) {
     return { S, generate, transition, normalizeStudio, eligibleGeneratorTracks, constructionTrack, constructionPair, sig, searches,
       coherence: vmSetCoherenceStatsV1416, vmSetCoherenceStatsV1416, prepareSearch, energy, plannedTrackSeconds, vmEnergyWhiplashPenaltyV1418,
       vmTrackVersionStatsV1420, vmArtistRotationStatsV1417, vmGenreArcStatsV1419, vmEndpointRoleStatsV1421, vmEnergyArcStatsV1418,
-      recipeSelectors };
+      recipeSelectors, matchesGenGenre, journeySummary };
   `, form);
   core.S.tracks = tracks;
   return core;
@@ -83,6 +83,11 @@ function greedy(core, pool, first, length) {
   return out;
 }
 
+function exactMean(core, list) {
+  const pairs = list.slice(1).map((t, i) => core.transition(list[i], t));
+  return pairs.reduce((a, b) => a + b, 0) / Math.max(1, pairs.length);
+}
+
 const pad = (text, n) => String(text).padEnd(n);
 const num = (n) => (n == null ? '—' : String(n));
 
@@ -94,7 +99,9 @@ console.log(`${pad('brief', 28)}${pad('time s', 8)}${pad('searches (s / budget)'
   + `| ${pad('greedy mean', 12)}${pad('greedy worst', 13)}greedy pairs breaking the rules (a baseline that ignores the rules)`);
 const totals = { validated: 0, mean: 0, greedyMean: 0, betterWorst: 0, overDeadline: 0, sets: 0, seconds: 0, meanOK: 0, worstOK: 0,
   referenced: 0, deviation: 0, mismatch: 0, flags: 0 };
-for (const [name, settings, studio, djPreset] of BRIEFS) {
+// An optional argument keeps the briefs whose name holds it.
+const only = process.argv[2] || '';
+for (const [name, settings, studio, djPreset] of BRIEFS.filter(([name]) => name.includes(only))) {
   form.clear();
   for (const [id, value] of Object.entries({ ...FORM_DEFAULTS, ...settings })) form.set(id, { id, value: String(value) });
   Object.assign(core.S, { djPreset, studio: core.normalizeStudio({ briefTempo: 'manual', ...studio }), generated: [], locks: {} });
@@ -132,7 +139,8 @@ for (const [name, settings, studio, djPreset] of BRIEFS) {
   const refStats = ref?.list ? core.coherence(ref.list) : null;
   if (refStats) {
     totals.referenced += 1;
-    if (stats.average >= 0.99 * refStats.average) totals.meanOK += 1;
+    // Unrounded means: a rounded pair of means can hide or invent a 1 % gap.
+    if (exactMean(core, list) >= 0.99 * exactMean(core, ref.list)) totals.meanOK += 1;
     if (stats.worst >= refStats.worst - 2) totals.worstOK += 1;
   }
   const refText = refStats ? `${pad(refStats.average, 9)}${pad(refStats.worst, 10)}${pad(ref.proven ? 'proven' : '', 7)}` : pad(ref ? 'none' : 'n/a', 26);

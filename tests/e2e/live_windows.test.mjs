@@ -69,6 +69,16 @@ describe('LIVE windows', () => {
     assert.ok(ticks >= 80, `${ticks} ticks of 100 ms in ten seconds`);
   });
 
+  test('the hidden engine page runs the coach models under its page policy', async () => {
+    const engine = await app.page({ label: 'live-service' });
+    const answer = await engine.evaluate(`new Promise((resolve) => setTimeout(() => {
+      const clock = VexMoraCoachClock.create();
+      resolve([VexMoraCoachTransfer.resolve({ name: 'T', dragPath: '/music/t.flac' }).kind,
+        VexMoraLiveCoach.harmony('04A', '5a').kind, clock.update({}).phase]);
+    }, 0))`);
+    assert.deepEqual(answer, ['local', 'adjacent', 'waiting']);
+  });
+
   test('the coach window opens pinned and a layout outside the table is refused', async () => {
     assert.deepEqual(await main.evaluate(invoke('native_open_live_coach_window')), { ok: true, value: null });
     const coach = await app.page({ label: 'live-coach' });

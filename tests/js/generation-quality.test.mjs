@@ -146,3 +146,71 @@ test('a journey of three-minute tracks finds the set one track over the target a
   delete ctx.VexMoraI18n;
   assert.match(run('vmQualityGateTextV14562(g)'), /À VÉRIFIER · .*écart à la cible \+180 s/);
 });
+
+test('over a big pool the followers of a track are every track of the pool that chains above the floor', () => {
+  const { ctx, run } = generationContext();
+  const next = random(11);
+  const genres = ['Tech House', 'Techno', 'Deep House', 'Melodic Techno', 'Trance'];
+  // Half and double tempos, tracks with no tempo, and audio measures that move the energy.
+  ctx.pool = Array.from({ length: 900 }, (_, i) => makeTrack(i, {
+    key: KEYS[Math.floor(next() * KEYS.length)], bpm: i % 37 === 0 ? 0 : (i % 11 === 0 ? 64 : 118) + Math.floor(next() * 14),
+    energy: i % 5 === 0 ? 0 : 30 + Math.floor(next() * 60), genre: genres[i % genres.length],
+    ...(i % 5 === 0 ? { audioIntensity: 40 + Math.floor(next() * 50), audioAnalyzedAt: '2026-01-01' } : {}),
+  }));
+  const cases = [['coherent', 70], ['coherent', 84], ['free', 62], ['free', 80]];
+  for (const [direction, floor] of cases) {
+    ctx.r = recipe({ direction });
+    ctx.floor = floor;
+    const [fast, slow, ceilingBelow] = plain(run(`(() => {
+      const run = { candidates: pool, c: r.studio, stageSelectors: [] };
+      const memo = new Map();
+      memo.leastFloor = floor;
+      const fast = [];
+      const slow = [];
+      let ceilingBelow = 0;
+      for (const prev of pool.slice(0, 60)) {
+        fast.push(poolFollowers(run, memo, prev, -1).map((t) => t.id).sort().join());
+        const above = pool.filter((t) => constructionPair(prev, t, r.studio) && transition(prev, t) >= floor);
+        slow.push(above.map((t) => t.id).sort().join());
+        ceilingBelow += pool.filter((t) => transitionCeiling(prev, t) < transition(prev, t)).length;
+      }
+      return [fast, slow, ceilingBelow];
+    })()`));
+    assert.equal(ceilingBelow, 0, `${direction}: the ceiling is never below the score`);
+    assert.deepEqual(fast, slow, `${direction} above ${floor}`);
+    assert.ok(slow.some((ids) => ids.split(',').length > 3), `${direction} above ${floor}: the case has followers`);
+  }
+});
+
+test('the threshold walk only replaces a set by a better one that is no worse on any guard, wish or the gate', async () => {
+  const { ctx, run } = generationContext();
+  ctx.r = recipe({ vocalSpacing: true });
+  let changed = 0;
+  for (let seed = 1; seed <= 12; seed += 1) {
+    const next = random(seed * 7);
+    ctx.pool = Array.from({ length: 40 }, (_, i) => makeTrack(i, {
+      key: KEYS[Math.floor(next() * KEYS.length)], bpm: 122 + Math.floor(next() * 8), energy: 40 + Math.floor(next() * 50),
+      artist: `Artist ${i % 13}`, djVocals: next() < 0.4 ? 'vocal' : 'instrumental', setPlaySeconds: 200 + 10 * Math.floor(next() * 20),
+    }));
+    const result = plain(await run(`(async () => {
+      const run = await prepareSearch(pool, {}, 10, r, 118, 135, 2600, 3000, { preview: true });
+      r.studio._generationLimit = 10;
+      const pass = searchPasses(run.candidates.length, false)[0];
+      const found = await runPass(run, pass, 0, 1);
+      if (!found) return null;
+      const kept = polishState(run, found);
+      const walked = await thresholdImprove(run, kept, pass.cap);
+      delete r.studio._generationLimit;
+      const worse = Object.keys(kept.profile).filter((k) => walked.profile[k] > kept.profile[k] + 1e-9);
+      return { same: walked === kept, worse, better: meritBetter(walked.merit, kept.merit), gate: [kept.gate.pass, walked.gate.pass],
+        profile: guardProfile(run, walked.list, walked.seconds), recorded: walked.profile };
+    })()`));
+    if (!result || result.same) continue;
+    changed += 1;
+    assert.deepEqual(result.worse, [], `seed ${seed}: no guard gets worse`);
+    assert.ok(result.better, `seed ${seed}: the walked set is better`);
+    assert.ok(!result.gate[0] || result.gate[1], `seed ${seed}: a set that passed the gate still does`);
+    assert.deepEqual(result.profile, result.recorded, `seed ${seed}: the profile is the walked list's own`);
+  }
+  assert.ok(changed >= 3, `the walk improved ${changed} of 12 beam sets`);
+});

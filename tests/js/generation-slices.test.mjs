@@ -56,5 +56,5 @@ test('a generation on a fixed library and seed installs the set and report of th
   assert.equal(set.length, 14);
   assert.equal(set[0][0], 't1', 'the seed opens the set');
   // Digests of what the one-task build of this search installs for this library and form.
-  assert.deepEqual({ set: digest(set), report: digest(report) }, { set: 'fa4697d2d5817f6c', report: '330112959ef7f3b1' });
+  assert.deepEqual({ set: digest(set), report: digest(report) }, { set: '47f98a106cb92889', report: '3ccb843a01f7d64c' });
 });

@@ -161,3 +161,15 @@ test('until the screen mounts the core draws a plain table with "Afficher plus"'
   assert.equal(await tab.evaluate(() => !!document.querySelector('[data-v32-library-more]')), false);
   assert.equal(await tab.evaluate(() => document.querySelector('#libraryList tr[data-library-row] td b') !== null), true);
 });
+
+test('the panel track gets what goes well after it, never itself', async () => {
+  const tab = await libraryPage(40);
+  await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted && document.querySelector('.vm-lib-suggestions .vm-lib-suggestion, .vm-lib-suggestions .vm-lib-muted:not(:empty)'));
+  await tab.waitForFunction(() => document.querySelectorAll('.vm-lib-suggestions .vm-lib-suggestion').length > 0, null, { timeout: 10000 });
+  const [panelTitle, suggested] = await tab.evaluate(() => [
+    document.querySelector('.vm-lib-panel-title, .vm-lib-panel h3, .vm-lib-panel b')?.textContent,
+    [...document.querySelectorAll('.vm-lib-suggestion-text b')].map((b) => b.textContent),
+  ]);
+  assert.ok(suggested.length >= 1 && suggested.length <= 3, suggested.join());
+  assert.ok(panelTitle && !suggested.some((text) => text.startsWith(panelTitle + ' — ')), `${panelTitle} in ${suggested}`);
+});

@@ -15,6 +15,14 @@ function hasUsableCue(t) {
 
 const foldedArtist = memoByRawText((artist) => normText(artist));
 
+function tempoSubscore(bpmGap) {
+  return vmClamp(100 - 11 * bpmGap, 10, 100);
+}
+
+function energySubscore(energyGap) {
+  return vmClamp(100 - 2.1 * energyGap, 8, 100);
+}
+
 // The measures and sub-scores of a pair; texts are written only when asked for.
 function transitionParts(a, b) {
   const relation = keyRel(a?.key, b?.key);
@@ -29,8 +37,8 @@ function transitionParts(a, b) {
   const cued = hasUsableCue(a) && hasUsableCue(b);
 
   const harmonic = HARMONIC_SUBSCORES[relation];
-  const tempo = vmClamp(100 - 11 * d, 10, 100);
-  const energyScore = vmClamp(100 - 2.1 * e, 8, 100);
+  const tempo = tempoSubscore(d);
+  const energyScore = energySubscore(e);
   const genre = sameFamily ? 92 : similarity > 0.5 ? 78 : 48;
   const audio = measured ? vmClamp(88 + audioDistance(a, b, pa, pb), 25, 96) : 62;
   const phrase = cued ? 84 : 60;
@@ -75,4 +83,19 @@ function vmTransitionAnalysis(a, b) {
 
 function transition(a, b) {
   return transitionParts(a, b).score;
+}
+
+// The most a pair can score from its keys, tempos and energies, every other
+// part at its best: a cheap bound that lets a search skip pairs below a floor.
+function transitionBound(harmonic, bpmGap, energyGap) {
+  const total = 0.27 * harmonic + 0.25 * tempoSubscore(bpmGap) + 0.17 * energySubscore(energyGap) + 0.16 * 92 + 0.10 * 96 + 0.05 * 84;
+  return Math.round(vmClamp(total, 0, 100));
+}
+
+function harmonicSubscore(keyA, keyB) {
+  return HARMONIC_SUBSCORES[keyRel(keyA, keyB)];
+}
+
+function transitionCeiling(a, b) {
+  return transitionBound(harmonicSubscore(a?.key, b?.key), bpmDist(a?.bpm, b?.bpm), Math.abs(energy(a) - energy(b)));
 }

@@ -400,7 +400,10 @@ async function coreSearch(pool, locked, limit, recipe, min, max, target, fallbac
     }
   }
   // Over a small pool the widest pass is cheap enough to repeat.
-  if (kept) return (await raiseWeakest(run, kept, run.candidates.length > BIG_POOL ? pass : passes[passes.length - 1])).list;
+  if (kept) {
+    const widest = run.candidates.length > BIG_POOL ? pass : passes[passes.length - 1];
+    return (await thresholdImprove(run, await raiseWeakest(run, kept, widest), widest.cap)).list;
+  }
   let fallback = nearestFallback(run);
   if (!fallback && run.target && Date.now() <= run.deadline) fallback = await widenedPass(run, passes[0]);
   if (fallback) return fallback.out;

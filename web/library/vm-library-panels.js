@@ -457,6 +457,12 @@
     }
   }
 
+  // The rekordbox XML index judges genre moves once it is loaded; until then every suggestion is a fallback.
+  function genrePolicy() {
+    const xml = root.VexMoraRekordboxXml;
+    return xml && typeof xml.suggestionStatus === 'function' ? (from, to, direction) => xml.suggestionStatus(from, to, null, direction) : undefined;
+  }
+
   function compute(token) {
     if (token !== st.panelToken || !st.panelSeed) return;
     const direction_ = engine();
@@ -468,12 +474,12 @@
       rows = direction_.suggestAfter(st.panelSeed, S().tracks, {
         direction: direction(),
         config: connected ? live.direction : undefined,
-        scoreFn: B()?.transitionScore,
-        nativeFn: fns.nativeStatus,
-        sourceFn: fns.trackSource,
-        policy: root.VexMoraRekordboxXml,
+        transition: B()?.transitionScore,
+        fileUnavailable: (track) => direction_.fileUnavailable(fns.nativeStatus(track), track),
+        trackSource: fns.trackSource,
+        policy: genrePolicy(),
         limit: 10,
-      });
+      }).rows;
     } catch (e) {
       rows = [];
     }
