@@ -20,12 +20,15 @@ struct SearchFixture : ::testing::Test {
   FakeHttp http{&clock};
   MusicBrainzPacing pacing;
   std::vector<std::chrono::nanoseconds> waits;
-  MusicBrainzSearch search{http, clock, pacing,
+  MusicBrainzSearch search{http,
+                           clock,
+                           pacing,
                            [this](std::chrono::nanoseconds wait) {
                              waits.push_back(wait);
                              clock.advance(wait);
                            },
-                           "mb.test:8443", "Quarnel/4.0.44 ( https://quarnel.app )"};
+                           "mb.test:8443",
+                           "Quarnel/4.0.44 ( https://quarnel.app )"};
 };
 
 TEST(MusicBrainzUrl, ChecksTheQueryAndEncodesItAsAForm) {
@@ -95,7 +98,8 @@ TEST_F(SearchFixture, RetriesOneServiceUnavailableAndReportsOtherStatuses) {
   cases.push_back({{answer(503, "busy"), answer(503, "busy")}, false, "MusicBrainz 503", 2});
   cases.push_back({{answer(404, "<html>secret page</html>")}, false, "MusicBrainz 404", 1});
   cases.push_back({{answer(200, std::string("caf\xE9!"))}, true, "caf\xEF\xBF\xBD!", 1});
-  cases.push_back({{answer(200, std::string(kMusicBrainzBodyCap + 1, 'x'))}, false, "Réponse MusicBrainz trop longue", 1});
+  cases.push_back(
+      {{answer(200, std::string(kMusicBrainzBodyCap + 1, 'x'))}, false, "Réponse MusicBrainz trop longue", 1});
   for (auto& c : cases) {
     http.received.clear();
     waits.clear();

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/app/host.h"
-#include "core/ports/http.h"
 #include "core/config/app_config.h"
+#include "core/ports/http.h"
 #include "support/time_scale.h"
 
 namespace quarnel::testing {
@@ -173,8 +173,9 @@ class FakeHttp final : public Http {
     Client(FakeHttp& owner, HttpClientOptions options) : owner_(owner), options_(std::move(options)) {}
     Result<WebResponse> get(const WebRequest& request) override {
       std::lock_guard lock(owner_.mutex_);
-      owner_.received.push_back({options_, request.url, request.headers,
-                                 owner_.clock_ ? owner_.clock_->steady_now() : std::chrono::steady_clock::time_point{}});
+      owner_.received.push_back(
+          {options_, request.url, request.headers,
+           owner_.clock_ ? owner_.clock_->steady_now() : std::chrono::steady_clock::time_point{}});
       if (owner_.script.empty()) return failure("no answer scripted");
       auto next = std::move(owner_.script.front());
       owner_.script.erase(owner_.script.begin());

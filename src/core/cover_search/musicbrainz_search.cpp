@@ -98,7 +98,8 @@ Result<std::string> search_musicbrainz(const MusicBrainzSearch& search, std::str
     response = (*client)->get(request);
     if (!response) return failure(response.take_error());
   }
-  if (response->status < 200 || response->status > 299) return failure("MusicBrainz " + std::to_string(response->status));
+  if (response->status < 200 || response->status > 299)
+    return failure("MusicBrainz " + std::to_string(response->status));
   // One answer may not fill the host's memory; a real search answer is far smaller.
   if (response->body_over_cap) return failure("Réponse MusicBrainz trop longue");
   return records::lossy_utf8(response->body);
@@ -108,13 +109,12 @@ void bind_cover_search_commands(Dispatcher& dispatcher) {
   dispatcher.bind_on_pool("native_musicbrainz_search", [](const CommandContext& context, const DecodedArgs& args) {
     const ApplicationConfiguration& config = application_configuration();
     const TestSettings test = read_test_settings();
-    const MusicBrainzSearch search{
-        context.services.http,
-        context.services.clock,
-        process_musicbrainz_pacing(),
-        [](std::chrono::nanoseconds wait) { std::this_thread::sleep_for(wait); },
-        test.cover_services_host.value_or(config.covers.musicbrainz_host),
-        musicbrainz_user_agent(config.package.version, config.covers.web_address)};
+    const MusicBrainzSearch search{context.services.http,
+                                   context.services.clock,
+                                   process_musicbrainz_pacing(),
+                                   [](std::chrono::nanoseconds wait) { std::this_thread::sleep_for(wait); },
+                                   test.cover_services_host.value_or(config.covers.musicbrainz_host),
+                                   musicbrainz_user_agent(config.package.version, config.covers.web_address)};
     auto body = search_musicbrainz(search, args.text("query"));
     if (!body) return Answer::error(body.take_error());
     records::JsonWriter out;

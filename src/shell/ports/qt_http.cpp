@@ -62,7 +62,8 @@ class QtHttpClient final : public HttpClient {
         return;
       }
       response.body.append(piece.constData(), static_cast<std::size_t>(piece.size()));
-      if (request.on_chunk) request.on_chunk(std::string_view(piece.constData(), static_cast<std::size_t>(piece.size())));
+      if (request.on_chunk)
+        request.on_chunk(std::string_view(piece.constData(), static_cast<std::size_t>(piece.size())));
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect_timer.start(options_.connect_timeout);
