@@ -133,10 +133,46 @@
     if (old) old.remove();
     cover.classList.remove('has');
     cover.title = say('Aucune pochette intégrée — placeholder Quarnel');
+    cover.__vmTrack = track;
+    // Drawing costs a few milliseconds: only covers coming into view are drawn.
+    if (seen) seen.observe(cover);
+    else drawCover(cover);
+  }
+
+  function drawCover(cover) {
     const generic = root.VexMoraGenericCover;
-    const drawn = generic && typeof generic.forTrack === 'function' ? generic.forTrack(track) : '';
+    const track = cover.__vmTrack;
+    const drawn = track && generic && typeof generic.forTrack === 'function' ? generic.forTrack(track) : '';
     cover.__vmDrawn = !!drawn;
     cover.style.backgroundImage = drawn ? 'url("' + drawn + '")' : '';
+  }
+
+  const toDraw = new Set();
+  const seen = typeof IntersectionObserver === 'function'
+    ? new IntersectionObserver((entries) => {
+      for (const entry of entries) {
+        if (!entry.isIntersecting) continue;
+        seen.unobserve(entry.target);
+        toDraw.add(entry.target);
+      }
+      drawLater();
+    }, { rootMargin: '300px 0px' })
+    : null;
+
+  let drawing = false;
+  function drawLater() {
+    if (drawing || !toDraw.size) return;
+    drawing = true;
+    root.requestAnimationFrame(() => {
+      drawing = false;
+      const started = performance.now();
+      for (const cover of toDraw) {
+        if (performance.now() - started > FRAME_BUDGET_MS) break;
+        toDraw.delete(cover);
+        if (cover.isConnected && !cover.querySelector('img.vm41-cover-img')) drawCover(cover);
+      }
+      drawLater();
+    });
   }
 
   function decorateRow(row, track) {
@@ -145,8 +181,8 @@
     if (cover) paintCover(cover, track);
   }
 
-  // Drawing a cover costs a few milliseconds: a frame decorates rows until its budget
-  // is spent and leaves the rest to the next one, so long lists never block the page.
+  // Building the cells is cheap and done for every new row at once; drawn covers
+  // follow within a frame budget as they come into view.
   const FRAME_BUDGET_MS = 8;
   let repaintAll = false;
   let pending = false;
@@ -155,14 +191,8 @@
     const list = root.document.getElementById('libraryList');
     if (!list) return;
     const all = repaintAll;
-    const rows = list.querySelectorAll(all ? 'tr[data-library-row]' : 'tr[data-library-row]:not(.vm41-decorated)');
     repaintAll = false;
-    const started = performance.now();
-    for (const row of rows) {
-      if (performance.now() - started > FRAME_BUDGET_MS) {
-        later(all);
-        return;
-      }
+    for (const row of list.querySelectorAll(all ? 'tr[data-library-row]' : 'tr[data-library-row]:not(.vm41-decorated)')) {
       decorateRow(row, trackOf(row));
     }
   }
