@@ -73,7 +73,8 @@ test('the host searches MusicBrainz at a shared pace and the rows show the cover
     await main.waitFor(CORE_READY, { timeout: 30000 });
     await main.evaluate('localStorage.setItem("vexmora:artwork:auto-online", "0"), true');
 
-    // Two calls at once leave at least 1.1 s apart; a call long after waits nothing.
+    // Two calls at once leave at least 1.1 s apart (after a first call has set up TLS).
+    assert.equal(await main.evaluate(search('warm-up')), 'ok:{"recordings":[]}');
     const pair = await main.evaluate(`Promise.all([${search('recording:"a"')}, ${search('recording:"b"')}])`);
     assert.deepEqual(pair, ['ok:{"recordings":[]}', 'ok:{"recordings":[]}']);
     const [a, b] = services.log.slice(-2);

@@ -135,8 +135,7 @@
     cover.title = say('Aucune pochette intégrée — placeholder Quarnel');
     cover.__vmTrack = track;
     // Drawing costs a few milliseconds: only covers coming into view are drawn.
-    if (seen) seen.observe(cover);
-    else drawCover(cover);
+    seen.observe(cover);
   }
 
   function drawCover(cover) {
@@ -148,16 +147,18 @@
   }
 
   const toDraw = new Set();
-  const seen = typeof IntersectionObserver === 'function'
-    ? new IntersectionObserver((entries) => {
-      for (const entry of entries) {
-        if (!entry.isIntersecting) continue;
-        seen.unobserve(entry.target);
-        toDraw.add(entry.target);
-      }
+  const seen = {
+    observe(cover) {
+      toDraw.add(cover);
       drawLater();
-    }, { rootMargin: '300px 0px' })
-    : null;
+    },
+  };
+
+  function nearView(cover) {
+    const rect = cover.getBoundingClientRect();
+    const height = root.innerHeight || 0;
+    return rect.bottom > -300 && rect.top < height + 300;
+  }
 
   let drawing = false;
   function drawLater() {
@@ -166,12 +167,21 @@
     root.requestAnimationFrame(() => {
       drawing = false;
       const started = performance.now();
+      let waiting = false;
       for (const cover of toDraw) {
-        if (performance.now() - started > FRAME_BUDGET_MS) break;
-        toDraw.delete(cover);
-        if (cover.isConnected && !cover.querySelector('img.vm41-cover-img')) drawCover(cover);
+        if (performance.now() - started > FRAME_BUDGET_MS) {
+          waiting = true;
+          break;
+        }
+        if (!cover.isConnected || cover.querySelector('img.vm41-cover-img')) {
+          toDraw.delete(cover);
+        } else if (nearView(cover)) {
+          toDraw.delete(cover);
+          drawCover(cover);
+        }
       }
-      drawLater();
+      // Covers further down wait for a scroll.
+      if (waiting) drawLater();
     });
   }
 
@@ -232,5 +242,7 @@
       later(true);
     });
     root.addEventListener('vexmora:library-updated', watch);
+    root.addEventListener('scroll', drawLater, { capture: true, passive: true });
+    root.addEventListener('resize', drawLater);
   }
 })();
