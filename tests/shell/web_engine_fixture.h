@@ -28,6 +28,7 @@
 #include "shell/ports/qt_opener.h"
 #include "shell/schemes/url_schemes.h"
 #include "shell/web/script_dialogs.h"
+#include "shell/web_bridge/answer_tickets.h"
 #include "shell/web_bridge/framework_operations.h"
 #include "shell/windows/window_manager.h"
 
@@ -120,7 +121,8 @@ struct TestHost {
                         HostFolders{root / "data", root / "local", root / "logs", root / "resources"});
     operations = std::make_unique<FrameworkOperations>(application_configuration(), windows, opener);
     profile->installUrlSchemeHandler("quarnel", new TestPagesHandler(std::move(pages), profile.get()));
-    windows.setEnvironment(WindowEnvironment{profile.get(), &scriptDialogs, &host->dispatcher(), operations.get()});
+    windows.setEnvironment(
+        WindowEnvironment{profile.get(), &scriptDialogs, &host->dispatcher(), operations.get(), &answers});
   }
   ~TestHost() { windows.closeAll(); }
 
@@ -133,6 +135,7 @@ struct TestHost {
   QtOpener opener;
   QtHttp http;
   MessageBoxDialogs scriptDialogs;
+  AnswerTickets answers;
   std::unique_ptr<Host> host;
   std::unique_ptr<FrameworkOperations> operations;
   std::unique_ptr<QWebEngineProfile> profile;
