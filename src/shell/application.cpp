@@ -20,6 +20,7 @@
 #include "platform/thread.h"
 #include "shell/drag/drag_performers.h"
 #include "shell/ports/qt_dialogs.h"
+#include "shell/ports/qt_http.h"
 #include "shell/ports/qt_main_thread.h"
 #include "shell/ports/qt_opener.h"
 #include "shell/schemes/url_schemes.h"
@@ -137,10 +138,12 @@ int runApplication(int argc, char** argv) {
   std::unique_ptr<RecordingOpener> recordingOpener = testOpener();
   Opener& opener = recordingOpener ? static_cast<Opener&>(*recordingOpener) : qtOpener;
 
+  QtHttp http;
+
   std::unique_ptr<Host> host;
   try {
-    host =
-        Host::create(Host::Ports{clock, windows, mainThread, windows, dialogs, opener}, hostFolders(config.identifier));
+    host = Host::create(Host::Ports{clock, windows, mainThread, windows, dialogs, opener, http},
+                        hostFolders(config.identifier));
   } catch (const std::exception& error) {
     fatal(error.what());
   }

@@ -46,8 +46,8 @@ CommandBody echo_body(const CommandSignature& signature) {
 class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest()
-      : services{fakes.clock, fakes.events, fakes.main_thread, fakes.windows, fakes.dialogs,          fakes.opener,
-                 states,      runtime,      file_gate,         asset_scope,   testing::test_folders()},
+      : services{fakes.clock, fakes.events, fakes.main_thread, fakes.windows, fakes.dialogs, fakes.opener,
+                 fakes.http,  states,       runtime,           file_gate,     asset_scope,   testing::test_folders()},
         dispatcher(services) {}
 
   void bind_all_echo() {

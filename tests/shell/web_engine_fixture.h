@@ -23,6 +23,7 @@
 #include "core/app/host.h"
 #include "core/config/app_config.h"
 #include "shell/ports/qt_dialogs.h"
+#include "shell/ports/qt_http.h"
 #include "shell/ports/qt_main_thread.h"
 #include "shell/ports/qt_opener.h"
 #include "shell/schemes/url_schemes.h"
@@ -116,7 +117,7 @@ struct TestHost {
   explicit TestHost(QMap<QString, QByteArray> pages = {{QStringLiteral("index.html"), "<!doctype html><p>t</p>"}})
       : dialogs(mainThread), opener(mainThread), profile(std::make_unique<QWebEngineProfile>()) {
     const std::filesystem::path root = folder.path().toStdString();
-    host = Host::create(Host::Ports{clock, windows, mainThread, windows, dialogs, opener},
+    host = Host::create(Host::Ports{clock, windows, mainThread, windows, dialogs, opener, http},
                         HostFolders{root / "data", root / "local", root / "logs", root / "resources"});
     operations = std::make_unique<FrameworkOperations>(application_configuration(), windows, opener);
     profile->installUrlSchemeHandler("quarnel", new TestPagesHandler(std::move(pages), profile.get()));
@@ -132,6 +133,7 @@ struct TestHost {
   WindowManager windows;
   QtDialogs dialogs;
   QtOpener opener;
+  QtHttp http;
   MessageBoxDialogs scriptDialogs;
   AnswerTickets answers;
   std::unique_ptr<Host> host;

@@ -12,6 +12,7 @@
 
 #include "core/app/host.h"
 #include "core/config/app_config.h"
+#include "core/ports/http.h"
 #include "support/time_scale.h"
 
 namespace quarnel::testing {
@@ -145,6 +146,54 @@ class UrlOpener final : public Opener {
   std::optional<std::string> failure;
 };
 
+// Answers requests from a script in order (an empty script answers a transport
+// failure) and keeps what was asked with the clock's time it arrived.
+class FakeHttp final : public Http {
+ public:
+  struct Received {
+    HttpClientOptions options;
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::chrono::steady_clock::time_point at;
+  };
+
+  explicit FakeHttp(const Clock* clock = nullptr) : clock_(clock) {}
+  void use_clock(const Clock& clock) { clock_ = &clock; }
+
+  Result<std::unique_ptr<HttpClient>> client(const HttpClientOptions& options) override {
+    return std::unique_ptr<HttpClient>(std::make_unique<Client>(*this, options));
+  }
+
+  std::vector<Result<WebResponse>> script;
+  std::vector<Received> received;
+
+ private:
+  class Client final : public HttpClient {
+   public:
+    Client(FakeHttp& owner, HttpClientOptions options) : owner_(owner), options_(std::move(options)) {}
+    Result<WebResponse> get(const WebRequest& request) override {
+      std::lock_guard lock(owner_.mutex_);
+      owner_.received.push_back(
+          {options_, request.url, request.headers,
+           owner_.clock_ ? owner_.clock_->steady_now() : std::chrono::steady_clock::time_point{}});
+      if (owner_.script.empty()) return failure("no answer scripted");
+      auto next = std::move(owner_.script.front());
+      owner_.script.erase(owner_.script.begin());
+      if (next && next->body.size() > request.body_cap) {
+        next->body.resize(request.body_cap);
+        next->body_over_cap = true;
+      }
+      return next;
+    }
+
+   private:
+    FakeHttp& owner_;
+    HttpClientOptions options_;
+  };
+  std::mutex mutex_;
+  const Clock* clock_;
+};
+
 struct FakePorts {
   FakeClock clock;
   FakeEvents events;
@@ -152,9 +201,10 @@ struct FakePorts {
   FakeWindows windows;
   NoDialogs dialogs;
   NoOpener opener;
+  FakeHttp http;
   Dialogs* dialogs_in_use = &dialogs;  // a test may put a scripted stand-in in place
 
-  Host::Ports ports() { return {clock, events, main_thread, windows, *dialogs_in_use, opener}; }
+  Host::Ports ports() { return {clock, events, main_thread, windows, *dialogs_in_use, opener, http}; }
 };
 
 // Invokes a command as the main window's page does and waits for its answer:

@@ -8,6 +8,8 @@
 //   ...
 //   await site.close();
 //
+// `openSite({ args })` adds chromium switches (e.g. trusting a stand-in's test key).
+//
 // "core-unwrapped.html" is the main page with its core sources as one plain
 // script (no closed scope, no content security policy), so a test reaches the
 // core's internals (S, go, onCore, PERSIST...) from page.evaluate.
@@ -184,7 +186,7 @@ export async function openSite(options = {}) {
   const root = stagedWeb();
   const extra = { '/core-unwrapped.html': { type: TYPES['.html'], body: unwrappedCorePage() }, ...options.extra };
   const server = await serve(root, extra);
-  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: launchArgs() });
+  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...launchArgs(), ...(options.args || [])] });
   const contexts = [];
 
   // `routes` maps a served name to a replacement text (typed by its extension), or to null to

@@ -12,15 +12,19 @@ export function rasterName(served) {
   return served.endsWith(RASTER_SUFFIX) ? served.slice(0, -'.svg'.length) : null;
 }
 
-export function svgToWebp(svg) {
+// The SVG text drawn as PNG bytes, or as WebP bytes when `webp` is set.
+export function svgToRaster(svg, webp) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-raster-'));
   try {
     const png = path.join(dir, 'picture.png');
-    const webp = path.join(dir, 'picture.webp');
     execFileSync('rsvg-convert', ['-f', 'png', '-o', png], { input: svg });
-    execFileSync('cwebp', ['-quiet', '-q', '72', png, '-o', webp]);
-    return fs.readFileSync(webp);
+    if (!webp) return fs.readFileSync(png);
+    const out = path.join(dir, 'picture.webp');
+    execFileSync('cwebp', ['-quiet', '-q', '72', png, '-o', out]);
+    return fs.readFileSync(out);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
+
+export const svgToWebp = (svg) => svgToRaster(svg, true);

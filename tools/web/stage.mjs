@@ -10,6 +10,7 @@ import { buildCatalogue } from './catalogue.mjs';
 import { assembleCore, CORE_MARKER } from './core.mjs';
 import { writePolicy } from './csp.mjs';
 import { rasterName, svgToWebp } from './raster.mjs';
+import { renderScenes } from './scenes.mjs';
 
 // Source folders that the build turns into served files; never served themselves.
 export const SOURCE_ONLY = ['core', 'locales/catalog.d'];
@@ -64,7 +65,7 @@ function writeIfChanged(file, content) {
 export const HOST_SETTINGS_SCRIPT = 'vexmora-host-settings.js';
 
 export function hostSettingsScript(appConfigFile) {
-  const { bridge, links } = JSON.parse(fs.readFileSync(appConfigFile, 'utf8'));
+  const { bridge, links, covers } = JSON.parse(fs.readFileSync(appConfigFile, 'utf8'));
   const settings = {
     bridge: {
       port: bridge.port,
@@ -74,6 +75,7 @@ export function hostSettingsScript(appConfigFile) {
       olderFamilies: bridge.olderFamilies,
     },
     links: { listeningSites: links.listeningSites, soundcloud: links.soundcloud, store: links.store },
+    covers: { musicbrainzSiteHost: covers.musicbrainzSiteHost, coverArtHost: covers.coverArtHost },
   };
   return `// Written at build time from config/app.json.\n'use strict';\nvar VexMoraHostSettings = Object.freeze(JSON.parse(${JSON.stringify(JSON.stringify(settings))}));\n`;
 }
@@ -87,6 +89,7 @@ export function stage(webDir, outDir) {
     if (rasterName(name)) files.set(rasterName(name), svgToWebp(data));
     else files.set(name, data);
   }
+  for (const [name, data] of renderScenes()) files.set(name, data);
   for (const [rel, text] of buildCatalogue(path.join(webDir, 'locales'))) files.set(rel, Buffer.from(text, 'utf8'));
   const index = files.get('index.html');
   if (index && index.includes(CORE_MARKER)) {

@@ -3,6 +3,7 @@
 #include "core/app/close_commands.h"
 #include "core/artwork/artwork_commands.h"
 #include "core/bridge/bridge_commands.h"
+#include "core/cover_search/musicbrainz_search.h"
 #include "core/drag/track_drag.h"
 #include "core/exports/export_commands.h"
 #include "core/handoff/rekordbox_handoff.h"
@@ -38,6 +39,7 @@ void bind_commands(Dispatcher& dispatcher) {
   bind_music_file_check_command(dispatcher);
   bind_roadmap_commands(dispatcher);
   bind_artwork_commands(dispatcher);
+  bind_cover_search_commands(dispatcher);
 }
 
 }  // namespace quarnel

@@ -32,8 +32,8 @@ struct Host::Parts {
   Parts(Ports ports, HostFolders folders)
       : file_gate(ports.clock),
         runtime(std::make_unique<TaskRuntime>()),
-        services{ports.clock, ports.events, ports.main_thread, ports.windows, ports.dialogs,     ports.opener,
-                 states,      *runtime,     file_gate,         asset_scope,   std::move(folders)},
+        services{ports.clock, ports.events, ports.main_thread, ports.windows, ports.dialogs, ports.opener,
+                 ports.http,  states,       *runtime,          file_gate,     asset_scope,   std::move(folders)},
         dispatcher(services) {}
 
   // Tasks still queued at exit reach the state objects and the gate, so the runtime goes first.

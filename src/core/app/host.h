@@ -26,6 +26,7 @@ class Host {
     WindowHost& windows;
     Dialogs& dialogs;
     Opener& opener;
+    Http& http;
   };
 
   // Throws std::runtime_error("Bridge resource path" / "Bridge log path") when a

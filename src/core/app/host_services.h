@@ -5,6 +5,7 @@
 #include "core/ports/clock.h"
 #include "core/ports/dialogs.h"
 #include "core/ports/events.h"
+#include "core/ports/http.h"
 #include "core/ports/main_thread.h"
 #include "core/ports/opener.h"
 #include "core/ports/windows.h"
@@ -33,6 +34,7 @@ struct HostServices {
   WindowHost& windows;
   Dialogs& dialogs;
   Opener& opener;
+  Http& http;
   StateRegistry& states;
   TaskRuntime& runtime;
   // The one way into the user's folders, and the folders the pages may load files from.

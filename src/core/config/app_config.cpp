@@ -62,6 +62,12 @@ ApplicationConfiguration read_configuration() {
   c.links.listening_sites = links.at("listeningSites").get<std::vector<std::string>>();
   c.links.soundcloud = links.at("soundcloud").get<std::string>();
   c.links.store = links.at("store").get<std::string>();
+
+  const json& covers = in.at("covers");
+  c.covers.musicbrainz_host = covers.at("musicbrainzHost").get<std::string>();
+  c.covers.musicbrainz_site_host = covers.at("musicbrainzSiteHost").get<std::string>();
+  c.covers.cover_art_host = covers.at("coverArtHost").get<std::string>();
+  c.covers.web_address = covers.at("webAddress").get<std::string>();
   return c;
 }
 

@@ -74,6 +74,14 @@ struct LinkSettings {
   std::string store;
 };
 
+// Where covers are searched online, and the address the searches introduce the program with.
+struct CoverServiceSettings {
+  std::string musicbrainz_host;
+  std::string musicbrainz_site_host;
+  std::string cover_art_host;
+  std::string web_address;
+};
+
 struct ApplicationConfiguration {
   std::string product_name;
   std::string version;
@@ -84,6 +92,7 @@ struct ApplicationConfiguration {
   UpdaterSettings updater;
   BridgeSettings bridge;
   LinkSettings links;
+  CoverServiceSettings covers;
 
   const WindowDefinition& window(const std::string& label) const;  // throws std::out_of_range
 };

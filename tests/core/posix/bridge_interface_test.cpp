@@ -11,8 +11,9 @@ TEST(BridgeInterface, OpensTheBridgePageOnTheConfiguredPort) {
   testing::FakePorts fakes;
   testing::UrlOpener opener;
   ::setenv("QUARNEL_TEST_BRIDGE_PORT", "51234", 1);
-  auto host = Host::create({fakes.clock, fakes.events, fakes.main_thread, fakes.windows, fakes.dialogs, opener},
-                           testing::test_folders());
+  auto host =
+      Host::create({fakes.clock, fakes.events, fakes.main_thread, fakes.windows, fakes.dialogs, opener, fakes.http},
+                   testing::test_folders());
   ::unsetenv("QUARNEL_TEST_BRIDGE_PORT");
   EXPECT_EQ(testing::call(*host, "native_open_bridge_interface", "{}"), "null");
   opener.failure = "no browser";

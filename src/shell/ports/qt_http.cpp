@@ -1,0 +1,99 @@
+#include "shell/ports/qt_http.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+#include <cstdlib>
+
+namespace quarnel {
+namespace {
+
+// OpenSSL-based tools add the authorities of the file SSL_CERT_FILE names; Qt
+// does not, so the program adds them to the system store itself.
+void trust_ssl_cert_file() {
+  const char* file = std::getenv("SSL_CERT_FILE");
+  if (!file || !*file) return;
+  const QList<QSslCertificate> extra = QSslCertificate::fromPath(QString::fromLocal8Bit(file));
+  if (extra.isEmpty()) return;
+  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+  config.addCaCertificates(extra);
+  QSslConfiguration::setDefaultConfiguration(config);
+}
+
+class QtHttpClient final : public HttpClient {
+ public:
+  explicit QtHttpClient(HttpClientOptions options) : options_(std::move(options)) {}
+
+  Result<WebResponse> get(const WebRequest& request) override {
+    // The manager belongs to the thread it is made on; each request makes its own.
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkRequest out(QUrl(QString::fromStdString(request.url)));
+    out.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(options_.user_agent));
+    for (const auto& [name, value] : request.headers)
+      out.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+
+    QNetworkReply* reply = manager.get(out);
+    QEventLoop loop;
+    WebResponse response;
+    std::string timed_out;
+    QTimer connect_timer;
+    connect_timer.setSingleShot(true);
+    QTimer whole_timer;
+    whole_timer.setSingleShot(true);
+    const auto abort_with = [&](const char* text) {
+      timed_out = text;
+      reply->abort();
+    };
+    QObject::connect(&connect_timer, &QTimer::timeout, [&] { abort_with("Délai de connexion dépassé"); });
+    QObject::connect(&whole_timer, &QTimer::timeout, [&] { abort_with("Délai de la requête dépassé"); });
+    QObject::connect(reply, &QNetworkReply::requestSent, &connect_timer, &QTimer::stop);
+    QObject::connect(reply, &QNetworkReply::readyRead, [&] {
+      const QByteArray piece = reply->readAll();
+      if (response.body.size() + static_cast<std::size_t>(piece.size()) > request.body_cap) {
+        response.body_over_cap = true;
+        reply->abort();
+        return;
+      }
+      response.body.append(piece.constData(), static_cast<std::size_t>(piece.size()));
+      if (request.on_chunk)
+        request.on_chunk(std::string_view(piece.constData(), static_cast<std::size_t>(piece.size())));
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect_timer.start(options_.connect_timeout);
+    whole_timer.start(options_.total_timeout);
+    if (!reply->isFinished()) loop.exec();
+
+    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString error_text = reply->errorString();
+    reply->deleteLater();
+    if (response.body_over_cap) return response;
+    if (!timed_out.empty()) return failure(std::move(timed_out));
+    // An HTTP error status is an answer, not a transport failure.
+    if (error != QNetworkReply::NoError && response.status == 0) return failure(error_text.toStdString());
+    return response;
+  }
+
+ private:
+  HttpClientOptions options_;
+};
+
+}  // namespace
+
+QtHttp::QtHttp() {
+  QNetworkProxyFactory::setUseSystemConfiguration(true);
+  trust_ssl_cert_file();
+}
+
+Result<std::unique_ptr<HttpClient>> QtHttp::client(const HttpClientOptions& options) {
+  return std::unique_ptr<HttpClient>(std::make_unique<QtHttpClient>(options));
+}
+
+}  // namespace quarnel
