@@ -506,10 +506,11 @@
     }
 
     function assemble(p, a) {
+      const numbered = rows(p.decks).filter((d) => known(Number(d.deck)));
       const { advice, plan, clockState, held, r, texts, out, inc, incLoaded, upcoming, phaseState, t } = a;
       const mixing = clockState.phase === 'mixing';
       const inForce = mixing ? clockState.plan || held.plan || null : plan;
-      const retired = rows(p.decks).filter((d) => mix && mix.retired(d));
+      const retired = numbered.filter((d) => mix && mix.retired(d));
       const moved = new Map(r.decks.map((d) => [Number(d.deck), d]));
       const cueCount = (track) => (track ? cueOf(track, xml()).length : 0);
       const sampledAt = sampleTime(p, t, state.lastPayloadAt);
@@ -538,7 +539,7 @@
         phraseBars: state.phraseBars,
         manualMaster: state.manualMaster,
         masterEvidence: state.lastMasterEvidence || 'MASTER non vérifié',
-        decks: rows(p.decks).filter((d) => known(Number(d.deck)) && !(mix && mix.retired(d))).map((d) => deckEntry(d, moved.get(Number(d.deck)))),
+        decks: numbered.filter((d) => !(mix && mix.retired(d))).map((d) => deckEntry(d, moved.get(Number(d.deck)))),
         retiredDecks: retired.map((d) => Number(d.deck)),
         referenceDeck: mixing && held.outgoing ? Number(held.outgoing.deck) : out ? Number(out.deck) : null,
         incomingSelectedDeck: mixing && held.incoming ? Number(held.incoming.deck) : incLoaded ? Number(inc.deck) : null,
@@ -549,9 +550,9 @@
         serviceSessionId: state.serviceSessionId,
         snapshotSequence: ++state.snapshotSequence,
         controlAck: state.coachLastAck,
-        mainStamp: p.stamp ?? null,
+        mainStamp: num(p.stamp),
         liveSessionId: p.liveSessionId ?? null,
-        liveSequence: p.liveSequence ?? null,
+        liveSequence: num(p.liveSequence),
         incomingConfirmed: mixing || incLoaded,
         clockIdentity: mixing && held.outgoing && held.incoming ? `${held.outgoing.id}#${held.incoming.id}#${JSON.stringify(inForce)}` : null,
       });
@@ -581,7 +582,7 @@
         timebaseOwner: owner,
         linearProof: linearProof(p, owner, clockState),
         playbackDoubt: obj(p.playbackDoubt) ? p.playbackDoubt : null,
-        currentDeckContent: rows(p.decks).map((d) => ({ deck: Number(d.deck), title: titleOf(d), artist: String(d.artist || ''), loaded: d.loaded === true })),
+        currentDeckContent: numbered.map((d) => ({ deck: Number(d.deck), title: titleOf(d), artist: String(d.artist || ''), loaded: d.loaded === true })),
         planOutgoingIdentity: held.plan && held.outgoing ? { deck: held.outgoing.deck, id: held.outgoing.id, title: held.outgoing.title || '', artist: held.outgoing.artist || '' } : null,
         captureTimestampKnown: captureKnown(p, t),
         recovery: recoveryView(state.lastRecoveryOptions, p),
