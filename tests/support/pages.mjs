@@ -120,9 +120,10 @@ function installFakeHost({ label, data, version }, handlers) {
   const listeners = new Map();
   const calls = [];
   const context = { data };
-  const deliver = (name, payload) => {
+  // `windowLabel` names the sending window, as the host's relay fixes it.
+  const deliver = (name, payload, windowLabel = label) => {
     for (const handler of listeners.get(name) || []) {
-      try { handler({ event: name, payload }); } catch (error) { console.error(error); }
+      try { handler({ event: name, payload, windowLabel }); } catch (error) { console.error(error); }
     }
   };
   window.__QUARNEL_CALLS__ = calls;
