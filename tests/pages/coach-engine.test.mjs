@@ -23,8 +23,8 @@ const COLLECT = `(() => {
   window.__QUARNEL__.event.emit = (name, payload) => { seen.push({ name, payload: JSON.parse(JSON.stringify(payload ?? null)) }); return emit(name, payload); };
 })();`;
 
-async function open() {
-  const page = await site.page('live-service.html', { host: { label: 'live-service', commands: COMMANDS } });
+async function open(locale) {
+  const page = await site.page('live-service.html', { host: { label: 'live-service', commands: COMMANDS }, locale });
   await page.clock.install({ time: T0 - 5000 });
   await page.addInitScript({ content: COLLECT });
   await page.reload();
@@ -234,4 +234,19 @@ test('a recovery route is matched against the ids the snapshot published for the
   assert.deepEqual(reasons((await h.acks()).slice(-3)), [['refused', 'route-unavailable'], ['refused', 'invalid-route'], ['accepted', 'coach-route-selected-not-loaded']]);
   const state = await h.page.evaluate(() => { const s = window.VexMoraLiveService.engine.state; return [s.selectedTargetOrigin, s.recoveryRoute && s.recoveryRoute.destination.title]; });
   assert.deepEqual(state, ['recovery-bridge', 'Track 2']);
+});
+
+test('published texts are translated while titles and artists stay as they are', async () => {
+  const h = await open('en');
+  const decks = [
+    { deck: 1, loaded: true, advanced: true, playing: true, title: 'Prochain morceau à choisir', artist: 'MIX EN COURS', bpm: 128, key: '8A', elapsedSeconds: 120, remainingSeconds: 180 },
+    { deck: 2, loaded: true, advanced: false, title: 'Track 2', artist: 'Artist 2', bpm: 128, key: '8A', elapsedSeconds: 0, remainingSeconds: 300 },
+  ];
+  await h.live(snapshot(T0, { decks, current: { deck: 1, title: decks[0].title, artist: decks[0].artist, confirmed: true } }));
+  const s = (await h.snapshots()).at(-1);
+  assert.equal(s.outSong, 'MIX EN COURS — Prochain morceau à choisir');
+  assert.equal(s.inSong, 'Artist 2 — Track 2');
+  assert.equal(s.quality, 'BPM PLAN · ESTIMATED');
+  assert.equal(s.countLabel, 'START DECK 2 IN');
+  assert.equal(s.outDeck, '· DECK 1');
 });

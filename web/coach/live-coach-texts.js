@@ -63,7 +63,7 @@
       return 'À VÉRIFIER';
     }
     const parts = [];
-    if (plan.transitionLabel && known(plan.transitionScore)) parts.push('TRANSITION ', data(plan.transitionLabel), ' · ', `${plan.transitionScore}/100 · `);
+    if (plan.transitionLabel && known(plan.transitionScore)) parts.push(`TRANSITION ${plan.transitionLabel} · ${plan.transitionScore}/100 · `);
     if (plan.status === 'metadata') parts.push('ESTIMATION BPM · SANS ANALYSE AUDIO');
     else if (plan.gridReady === true) {
       parts.push(plan.xmlCorroborated === true ? 'GRILLES XML + AUDIO CORROBORÉES · TEMPS ESTIMÉ'
@@ -76,7 +76,7 @@
   function countLabel(s) {
     if (s.status === 'mixing') return 'TRANSITION EN COURS';
     if (s.upcoming && !s.incomingLoaded) return 'CHARGE LE MORCEAU SUR UN DECK';
-    if (s.incomingLoaded) return ['LANCER LE DECK ', String(s.incomingDeck), ' DANS'];
+    if (s.incomingLoaded) return `LANCER LE DECK ${s.incomingDeck} DANS`;
     return s.upcoming ? 'LANCER LE PROCHAIN MORCEAU DANS' : 'LANCER LE SUIVANT DANS';
   }
 
@@ -134,14 +134,14 @@
     const out = s.outgoing;
     const texts = {
       quality: quality(s),
-      outDeck: out ? [`· DECK ${out.deck}`, s.provisional ? ' · à confirmer' : ''] : '· Deck à confirmer',
+      outDeck: out ? `· DECK ${out.deck}${s.provisional ? ' · à confirmer' : ''}` : '· Deck à confirmer',
       outSong: out ? song(out) : s.status === 'mixing' ? 'Ancien lancement effectué · sortie en cours'
         : s.status === 'waiting' ? 'Capture Rekordbox ancienne' : 'Aucune référence confirmée',
       outMeta: meta(out),
       inDeck: s.incomingLoaded ? `· DECK ${s.incomingDeck}` : s.upcoming ? ['· ', s.targetSource || 'NEXT'] : '· NEXT / suggestion',
       inSong: s.upcoming ? song(s.upcoming) : s.status === 'mixing' ? 'Charge un nouveau morceau pour le prochain mix' : 'Prochain morceau à choisir',
       inMeta: meta(s.upcoming),
-      route: s.route ? [data(s.route)] : 'Sélection DJ requise',
+      route: s.route || 'Sélection DJ requise',
       planQuality: planQuality(s),
       countLabel: countLabel(s),
       count: plan ? (s.countdown === null ? '—' : mmss(s.countdown)) : s.status === 'mixing' ? 'MIX EN COURS' : '—',
@@ -168,7 +168,7 @@
       });
       if (s.clockOutgoing && s.clockIncoming) {
         Object.assign(texts, {
-          route: [data(`D${s.clockOutgoing.deck} → D${s.clockIncoming.deck}`), ' · TRANSITION EN COURS'],
+          route: `D${s.clockOutgoing.deck} → D${s.clockIncoming.deck} · TRANSITION EN COURS`,
           outDeck: `· DECK ${s.clockOutgoing.deck} · ANCIEN SORTANT`,
           outSong: song(s.clockOutgoing),
           inDeck: `· DECK ${s.clockIncoming.deck} · ENTRANT CONFIRMÉ`,

@@ -49,7 +49,7 @@
     requestAudio: (pair) => { if (audio) audio.request(pair); },
     xml: () => root.VexMoraRekordboxXml || null,
     hasAudio: !!structure,
-    show: (list, alternatives) => ({ texts: list.map(shown), alternatives: alternatives.length ? shown(alternatives) : '' }),
+    show: (list, alternatives) => ({ texts: list.map(shown), alternatives: alternatives.map(shown).join('') }),
     published: (snapshot) => { root.VexMoraCompanionLastSnapshot = snapshot; },
     modules: {
       coach: root.VexMoraLiveCoach, timing: root.VexMoraTransitionTiming, cycle: root.VexMoraTransitionCycle, clock: root.VexMoraCoachClock,
