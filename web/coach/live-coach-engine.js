@@ -302,6 +302,15 @@
         jsonOf(out.beatgrid), !!analysisFor(out, out.deck), !!analysisFor(inc, inc.deck)].join('|');
     }
 
+    function metadataFor(out, inc, mode) {
+      try {
+        return m.timing.metadataPlan({ from: out, to: inc, phraseBars: state.phraseBars, mode,
+          outgoingCues: cueOf(out, xml()), incomingCues: cueOf(inc, xml()), outgoingGrid: out.beatgrid ?? [], incomingGrid: inc.beatgrid ?? [] });
+      } catch (error) {
+        return null;
+      }
+    }
+
     function metadataFallback(p, out, inc) {
       if (!m.timing || p.connected !== true || p.recovering) return null;
       const key = [audioIdentity(out), audioIdentity(inc), out.deck, inc.deck, state.phraseBars, state.transitionMode,
@@ -309,13 +318,7 @@
         (num(out.elapsedSeconds) ?? 0) + (num(out.remainingSeconds) ?? 0)].join('|');
       const cached = caches.metadata;
       if (cached && cached.key === key && num(out.elapsedSeconds) !== null && out.elapsedSeconds <= cached.plan.launchAtSeconds + 2) return cached.plan;
-      let plan = null;
-      try {
-        plan = m.timing.metadataPlan({ from: out, to: inc, phraseBars: state.phraseBars, mode: state.transitionMode,
-          outgoingCues: cueOf(out, xml()), incomingCues: cueOf(inc, xml()), outgoingGrid: out.beatgrid ?? [], incomingGrid: inc.beatgrid ?? [] });
-      } catch (error) {
-        plan = null;
-      }
+      const plan = metadataFor(out, inc, state.transitionMode);
       if (!obj(plan) || plan.status !== 'metadata') return null;
       caches.metadata = { key, plan };
       return plan;
@@ -348,13 +351,7 @@
       if (!caches.previews || caches.previews.key !== key) {
         const options = {};
         for (const mode of MODES) {
-          let r = null;
-          try {
-            r = m.timing.metadataPlan({ from: out, to: inc, phraseBars: state.phraseBars, mode,
-              outgoingCues: cueOf(out, xml()), incomingCues: cueOf(inc, xml()), outgoingGrid: out.beatgrid ?? [], incomingGrid: inc.beatgrid ?? [] });
-          } catch (error) {
-            r = null;
-          }
+          const r = metadataFor(out, inc, mode);
           if (obj(r) && num(r.launchAtSeconds) !== null) options[mode] = modePreview(mode, r, true);
         }
         caches.previews = { key, options };
@@ -653,10 +650,7 @@
 
     return {
       state, caches, render, renderCoach, coachFor, chooseTarget, prepareBridge, invalidateTargetPlan, sampleTime: (p) => sampleTime(p, now(), state.lastPayloadAt),
-      captureKnown: (p) => captureKnown(p, now()), audioIdentity, emit, now,
-      dropPlans() {
-        invalidateTargetPlan();
-      },
+      captureKnown: (p) => captureKnown(p, now()), audioIdentity, emit, now, dropPlans: invalidateTargetPlan,
     };
   }
 
