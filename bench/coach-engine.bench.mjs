@@ -38,7 +38,7 @@ try {
         const p = list[i % list.length];
         // Every render is one publication window later, so each one publishes.
         t = p.stamp + Math.floor(i / list.length) * 1e6;
-        const packet = { ...p, stamp: t, scannedAt: t - 200 };
+        const packet = { ...p, stamp: t, scannedAt: new Date(t - 200).toISOString() };
         engine.state.last = packet;
         engine.state.lastPayloadAt = t;
         engine.render(packet, false);

@@ -25,7 +25,7 @@ try {
     const at = await main.evaluate('Date.now()');
     // Each packet a publication window after the last one, so each one is published.
     const p = snapshot(at, { sequence: i + 1, liveSessionId: session });
-    await main.evaluate(`(() => { const p = ${JSON.stringify(p)}; p.stamp = Date.now(); p.scannedAt = p.stamp - 200; return __QUARNEL__.event.emit('vexmora-live-update', p).then(() => true); })()`);
+    await main.evaluate(`(() => { const p = ${JSON.stringify(p)}; p.stamp = Date.now(); p.scannedAt = new Date(p.stamp - 200).toISOString(); return __QUARNEL__.event.emit('vexmora-live-update', p).then(() => true); })()`);
     await main.evaluate(`__QUARNEL__.event.emit('bench-empty', Date.now()).then(() => true)`);
     await new Promise((resolve) => setTimeout(resolve, 500));
   }

@@ -10,7 +10,7 @@ export const deck = (n, extra = {}) => ({
 export function snapshot(at, { sequence = 1, ageMs = 200, decks, ...extra } = {}) {
   return {
     mode: 'bridge', connected: true, bridgeReachable: true, recovering: false, captureStale: false,
-    liveSessionId: `live-${T0 - 60000}-fixture`, liveSequence: sequence, stamp: at, scannedAt: at - ageMs,
+    liveSessionId: `live-${T0 - 60000}-fixture`, liveSequence: sequence, stamp: at, scannedAt: new Date(at - ageMs).toISOString(),
     performance: { stale: false, ageMs, captureState: 'confirmed' }, focusStatus: 'confirmed', focusDeck: 1, manualDeck: 0,
     current: { deck: 1, title: 'Track 1', artist: 'Artist 1', confirmed: true },
     decks: decks || [deck(1, { advanced: true, playing: true, elapsedSeconds: 120, remainingSeconds: 180 }), deck(2)],

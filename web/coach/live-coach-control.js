@@ -72,10 +72,10 @@
       rerender();
     }
 
-    function findTrack(id, inferOrigin) {
+    function findTrack(id, allowMissing) {
       const p = state.last || {};
       const rows = [...(Array.isArray(p.suggestions) ? p.suggestions : []), ...(Array.isArray(p.next) ? p.next : [])];
-      return rows.find((t) => obj(t) && String(t.id ?? '') === id && t.played !== true && (inferOrigin || t.missing !== true)) || null;
+      return rows.find((t) => obj(t) && String(t.id ?? '') === id && t.played !== true && (allowMissing || t.missing !== true)) || null;
     }
 
     function applyRoute(value, record) {

@@ -514,8 +514,9 @@
       const outgoingPlaying = !!out && advances(out) && r.referenceStatus !== 'retained' && clockValid(p, t);
       const owner = held && held.timebaseOwner ? held.timebaseOwner : null;
       const armedOrMixing = clockState.phase === 'armed' || mixing;
-      const truth = m.truth && owner && typeof m.truth.linearAdvancing === 'function'
-        ? m.truth.linearAdvancing(rows(p.decks).find((d) => Number(d.deck) === Number(owner.deck)) || null) : false;
+      const proof = linearProof(p, owner, clockState, t);
+      const ownerEntry = owner && Array.isArray(proof.decks) ? proof.decks.find((d) => d && d.timebaseOwner === true && Number(d.deck) === Number(owner.deck)) : null;
+      const truth = !!ownerEntry && ownerEntry.linear === true;
       const shown = m.texts.FIELDS.map((f) => texts[f]);
       const translated = env.show(shown, m.texts.alternatives(plan));
       const s = {
@@ -577,7 +578,7 @@
         transport: p.transport ?? null,
         desktopReceivedAt: p.desktopReceivedAt ?? null,
         timebaseOwner: owner,
-        linearProof: linearProof(p, owner, clockState),
+        linearProof: proof,
         playbackDoubt: obj(p.playbackDoubt) ? p.playbackDoubt : null,
         currentDeckContent: numbered.map((d) => ({ deck: Number(d.deck), title: titleOf(d), artist: String(d.artist || ''), loaded: d.loaded === true })),
         planOutgoingIdentity: held.plan && held.outgoing ? { deck: held.outgoing.deck, id: held.outgoing.id, title: held.outgoing.title || '', artist: held.outgoing.artist || '' } : null,
@@ -587,9 +588,9 @@
       return s;
     }
 
-    function linearProof(p, owner, clockState) {
+    function linearProof(p, owner, clockState, t) {
       if (m.truth && typeof m.truth.linearProof === 'function') {
-        try { return m.truth.linearProof(p, owner, clockState) || {}; } catch (error) { return {}; }
+        try { return m.truth.linearProof(p, owner, clockState, t) || {}; } catch (error) { return {}; }
       }
       return {};
     }
