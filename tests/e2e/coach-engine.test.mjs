@@ -33,18 +33,20 @@ describe('the coach engine window', () => {
   after(() => app?.close());
 
   test('a relayed LIVE snapshot is published to the Mix Coach window, again on request, and a phrase request is acknowledged', async () => {
+    // The desk's own packets go out too: this one continues the desk's session, later in its sequence.
+    const desk = await engine.evaluate('JSON.stringify(window.VexMoraLiveService.engine.state.last)').then((t) => JSON.parse(t || 'null'));
     const at = await main.evaluate('Date.now()');
-    await main.evaluate(emit('vexmora-live-update', snapshot(at, { liveSessionId: `live-${at - 1000}-e2e` })));
-    await coach.waitFor('window.__coach.snapshots.length >= 1', { timeout: 10000 });
-    const first = await coach.evaluate('window.__coach.snapshots[0]');
+    const session = desk ? { liveSessionId: desk.liveSessionId, sequence: desk.liveSequence + 1000 } : { liveSessionId: `live-${at - 1000}-e2e` };
+    await main.evaluate(emit('vexmora-live-update', snapshot(at, session)));
+    await coach.waitFor('window.__coach.snapshots.some((s) => s.route === "D1 → D2")', { timeout: 10000 });
+    const first = await coach.evaluate('window.__coach.snapshots.find((s) => s.route === "D1 → D2")');
     assert.equal(first.route, 'D1 → D2');
     assert.equal(first.referenceDeck, 1);
     assert.equal(first.incomingSelectedDeck, 2);
     assert.match(first.count, /^\d+:\d\d$/);
 
     await coach.evaluate(emit('vexmora-live-coach-state-request', null));
-    await coach.waitFor('window.__coach.snapshots.length >= 2');
-    assert.deepEqual(await coach.evaluate('window.__coach.snapshots[1]'), first);
+    await coach.waitFor(`window.__coach.snapshots.filter((s) => s.snapshotSequence === ${first.snapshotSequence}).length >= 2`);
 
     const now = await coach.evaluate('Date.now()');
     const request = { serviceSessionId: first.serviceSessionId, clientId: 'mix-coach-e2e', requestId: 1, type: 'phrase', value: 8, sentAt: now, expiresAt: now + 5000 };
