@@ -20,11 +20,14 @@ try {
       __QUARNEL__.event.listen('bench-empty', (e) => window.__arrived.empty.push([e.payload, Date.now()])),
     ]).then(() => true);
   })()`);
-  const session = `live-${Date.now() - 1000}-bench`;
+  // The desk broadcasts too: the scripted packets continue its session, later in its sequence.
+  const desk = JSON.parse((await engine.evaluate('JSON.stringify(window.VexMoraLiveService.engine.state.last)')) || 'null');
+  const session = desk ? desk.liveSessionId : `live-${Date.now() - 1000}-bench`;
+  const first = desk ? desk.liveSequence + 1000 : 1;
   for (let i = 0; i < SAMPLES; i += 1) {
     const at = await main.evaluate('Date.now()');
     // Each packet a publication window after the last one, so each one is published.
-    const p = snapshot(at, { sequence: i + 1, liveSessionId: session });
+    const p = snapshot(at, { sequence: first + i, liveSessionId: session });
     await main.evaluate(`(() => { const p = ${JSON.stringify(p)}; p.stamp = Date.now(); p.scannedAt = new Date(p.stamp - 200).toISOString(); return __QUARNEL__.event.emit('vexmora-live-update', p).then(() => true); })()`);
     await main.evaluate(`__QUARNEL__.event.emit('bench-empty', Date.now()).then(() => true)`);
     await new Promise((resolve) => setTimeout(resolve, 500));
