@@ -13,7 +13,8 @@ const PUBLISHED = {
   live: ['VexMoraLiveModel', 'VexMoraLiveTruth', 'VexMoraLiveDirection', 'VexMoraLiveNext', 'VexMoraLiveScreen', 'VexMoraLive'],
   settings: [],
   help: [],
-  coach: ['VexMoraCoachCommon', 'VexMoraLiveCoach', 'VexMoraTransitionCycle', 'VexMoraPerformancePhase', 'VexMoraCoachClock', 'VexMoraNextTargetSync', 'VexMoraCoachTransfer'],
+  coach: ['VexMoraCoachCommon', 'VexMoraLiveCoach', 'VexMoraTransitionCycle', 'VexMoraPerformancePhase', 'VexMoraCoachClock', 'VexMoraNextTargetSync', 'VexMoraCoachTransfer',
+    'VexMoraCoachTexts', 'VexMoraCoachEngine', 'VexMoraCoachControl'],
 };
 
 const published = Object.fromEntries(Object.values(PUBLISHED).flat().map((name) => [name, 'readonly']));

@@ -6,9 +6,16 @@
 
   const known = (v) => typeof v === 'number' && Number.isFinite(v);
 
+  // Every render folds the same few names many times: remembered, emptied whole when full.
+  const folded = new Map();
   function fold(value) {
-    return String(value ?? '').normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase()
-      .replace(/[^a-z0-9]+/g, ' ').trim();
+    const text = String(value ?? '');
+    let answer = folded.get(text);
+    if (answer !== undefined) return answer;
+    answer = text.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().replace(/[^a-z0-9]+/g, ' ').trim();
+    if (folded.size >= 4096) folded.clear();
+    folded.set(text, answer);
+    return answer;
   }
 
   const titleOf = (track) => String((track && (track.title || track.name)) || '').trim();
