@@ -14,6 +14,7 @@
 #include "core/music_folders/music_folder_commands.h"
 #include "core/music_folders/scan_job.h"
 #include "core/music_folders/xml_source.h"
+#include "core/organize/organize_commands.h"
 #include "core/serato/serato_detection.h"
 #include "core/windows/live_window_commands.h"
 #include "core/windows/roadmap_window.h"
@@ -38,6 +39,7 @@ void bind_commands(Dispatcher& dispatcher) {
   bind_music_file_check_command(dispatcher);
   bind_roadmap_commands(dispatcher);
   bind_artwork_commands(dispatcher);
+  bind_organize_commands(dispatcher);
 }
 
 }  // namespace quarnel
