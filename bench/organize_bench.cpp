@@ -77,8 +77,8 @@ int main() {
       for (int g = 0; g < kGenres; ++g) {
         const fs::path target = cp_root / ("0" + std::to_string(g) + " - g" + std::to_string(g));
         fs::create_directories(target);
-        const std::string command = "cp -- '" + (music / ("g" + std::to_string(g))).string() + "'/* '" +
-                                    target.string() + "'/";
+        const std::string command =
+            "cp -- '" + (music / ("g" + std::to_string(g))).string() + "'/* '" + target.string() + "'/";
         if (std::system(command.c_str()) != 0) std::abort();
       }
     }));

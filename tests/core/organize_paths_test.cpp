@@ -38,8 +38,7 @@ TEST(OrganizeLocations, ResolvesLocalFilesOnly) {
       {"https://api.example/v4/catalog/1", PathRules::Posix, std::nullopt},
       {"file://", PathRules::Posix, std::nullopt},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(resolve_track_location(c.location, c.rules), c.local) << c.location;
+  for (const auto& c : cases) EXPECT_EQ(resolve_track_location(c.location, c.rules), c.local) << c.location;
 }
 
 TEST(OrganizeLocations, WritesTargetsAsLocalhostUrls) {

@@ -92,10 +92,12 @@ std::optional<std::string> file_url_path(std::string_view url, PathRules rules) 
   const std::string host = ascii_lower(std::string_view(text).substr(0, slash));
   const std::string_view path = slash == std::string::npos ? std::string_view() : std::string_view(text).substr(slash);
   const bool local_host = host.empty() || host == "localhost";
-  if (!local_host && (rules == PathRules::Posix || host.find_first_of("\\:%") != std::string::npos)) return std::nullopt;
+  if (!local_host && (rules == PathRules::Posix || host.find_first_of("\\:%") != std::string::npos))
+    return std::nullopt;
 
   std::vector<std::string> segments;
-  const std::string_view forbidden = rules == PathRules::Windows ? std::string_view("/\\\0", 3) : std::string_view("/\0", 2);
+  const std::string_view forbidden =
+      rules == PathRules::Windows ? std::string_view("/\\\0", 3) : std::string_view("/\0", 2);
   auto parts = split(path.empty() ? path : path.substr(1), "/");
   for (std::size_t i = 0; i < parts.size(); ++i) {
     std::string segment = percent_decoded(parts[i]);
@@ -132,8 +134,7 @@ std::optional<std::string> file_url_path(std::string_view url, PathRules rules) 
 bool is_absolute_text(std::string_view text, PathRules rules) {
   if (rules == PathRules::Posix) return !text.empty() && text.front() == '/';
   const auto is_separator = [](char c) { return c == '\\' || c == '/'; };
-  if (text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
-      is_separator(text[2]))
+  if (text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' && is_separator(text[2]))
     return true;
   return text.size() >= 3 && is_separator(text[0]) && is_separator(text[1]);
 }
@@ -172,8 +173,8 @@ bool is_name_separator(char32_t c) {
 // Linux folders that hold the system, its running state or the user's settings.
 bool is_linux_system_folder(std::string_view text, std::string_view home) {
   if (text == "/") return true;
-  static constexpr std::array<std::string_view, 14> kFolders{"/proc",  "/sys",  "/dev",   "/etc",  "/usr",
-                                                             "/bin",   "/sbin", "/lib",   "/lib32", "/lib64",
+  static constexpr std::array<std::string_view, 14> kFolders{"/proc",   "/sys",  "/dev", "/etc",   "/usr",
+                                                             "/bin",    "/sbin", "/lib", "/lib32", "/lib64",
                                                              "/libx32", "/boot", "/run", "/var"};
   for (const auto folder : kFolders)
     if (lies_at_or_below(text, folder, PathRules::Posix)) return true;
@@ -258,7 +259,7 @@ bool is_organizable_audio(const std::filesystem::path& path) {
   if (extension.size() < 2) return false;
   const std::string text(extension.begin() + 1, extension.end());
   if (!is_valid_utf8(text)) return false;
-  static constexpr std::array<std::string_view, 11> kExtensions{"mp3", "wav", "aif",  "m4a",  "aac", "ogg",
+  static constexpr std::array<std::string_view, 11> kExtensions{"mp3", "wav",  "aif",  "m4a",  "aac", "ogg",
                                                                 "wma", "aiff", "flac", "alac", "opus"};
   const std::string lower = ascii_lower(text);
   return std::find(kExtensions.begin(), kExtensions.end(), lower) != kExtensions.end();

@@ -18,8 +18,7 @@ inline constexpr const char* kRootSystem = "ORGANIZE_ROOT_SYSTEM";
 
 // Whether a folder may receive sorted files: nothing, or one of the three root codes.
 // `home` is the user's home folder, whose settings and caches are refused on Linux.
-std::optional<std::string> validate_organize_root(const std::filesystem::path& root,
-                                                  const std::filesystem::path& home);
+std::optional<std::string> validate_organize_root(const std::filesystem::path& root, const std::filesystem::path& home);
 
 // Whether a root text names a system location by the rules of a platform, without
 // touching the disk (the folder's canonical form is tested by the caller as well).

@@ -39,7 +39,7 @@ Planned plan_item(const std::filesystem::path& root, const OrganizeItem& item, c
   platform::FileMetadata existing;
   if (!platform::file_metadata(target, false, existing)) return planned.reason = "EXISTS", planned;
   const std::string target_text = path_to_string(target);
-  planned.op = OrganizeOperation{item.track_id,      path_to_string(planned.source), target_text, metadata.size,
+  planned.op = OrganizeOperation{item.track_id, path_to_string(planned.source),     target_text, metadata.size,
                                  item.location, file_location_for_path(target_text)};
   return planned;
 }

@@ -21,9 +21,9 @@ std::atomic<bool>& organize_cancel_flag();
 
 // What a run needs of the host around it.
 struct OrganizeRunPlace {
-  std::filesystem::path home;                     // the user's home, for the root checks
+  std::filesystem::path home;                      // the user's home, for the root checks
   std::vector<std::filesystem::path> music_roots;  // canonical music folders a source must lie in
-  std::filesystem::path app_data;                 // holds the organiser's state file
+  std::filesystem::path app_data;                  // holds the organiser's state file
   std::uint64_t now_ms = 0;
   // Receives (done, total) at multiples of 25 and at the end.
   std::function<void(std::uint64_t, std::uint64_t)> progress;

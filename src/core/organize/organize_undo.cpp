@@ -12,9 +12,8 @@ namespace quarnel {
 namespace {
 
 bool has_dot_components(const std::filesystem::path& path) {
-  return std::any_of(path.begin(), path.end(), [](const std::filesystem::path& part) {
-    return part == "." || part == "..";
-  });
+  return std::any_of(path.begin(), path.end(),
+                     [](const std::filesystem::path& part) { return part == "." || part == ".."; });
 }
 
 // The canonical form of the part of `path` that exists, with the rest appended.

@@ -83,8 +83,7 @@ std::optional<OsErrorCode> copy_file_no_replace(const std::filesystem::path& fro
   if (!in.valid()) return last_error();
   std::optional<OsErrorCode> failed;
   {
-    const Handle out(
-        CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const Handle out(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out.valid()) return last_error();
     std::string buffer(1 << 20, '\0');
     for (;;) {

@@ -126,9 +126,7 @@ TEST_F(OrganizeTest, CopyRunSkipsEachReasonAndJournalsWhatItDid) {
 TEST_F(OrganizeTest, FailsBeforeTouchingAnything) {
   const std::vector<OrganizeItem> items{{"1", track("a.mp3"), "H"}};
   for (const char* mode : {"Copy", "", "MOVE"}) EXPECT_EQ(run(mode, items).error(), "ORGANIZE_MODE") << mode;
-  const auto with_root = [&](const std::string& text) {
-    return organize_run(text, "copy", items, place).error();
-  };
+  const auto with_root = [&](const std::string& text) { return organize_run(text, "copy", items, place).error(); };
   EXPECT_EQ(with_root("root"), "ORGANIZE_ROOT_NOT_ABSOLUTE");
   EXPECT_EQ(with_root(path_to_string(temp / "nothing")), "ORGANIZE_ROOT_MISSING");
   EXPECT_EQ(with_root(path_to_string(music / "a.mp3")), "ORGANIZE_ROOT_MISSING");
@@ -146,7 +144,8 @@ TEST_F(OrganizeTest, EmptyRequestWritesAnEmptyJournal) {
   auto result = run("move", {});
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->done.empty() && result->skipped.empty() && !result->cancelled);
-  EXPECT_EQ(read_text(result->journal), *organize_journal_text({1, "move", path_to_string(root), place.now_ms, {}, false}));
+  EXPECT_EQ(read_text(result->journal),
+            *organize_journal_text({1, "move", path_to_string(root), place.now_ms, {}, false}));
   EXPECT_EQ(progress, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 0}}));
 }
 

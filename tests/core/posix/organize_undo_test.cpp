@@ -32,7 +32,9 @@ class OrganizeUndoTest : public ::testing::Test {
     std::vector<OrganizeItem> items;
     for (int i = 0; i < 4; ++i) {
       const std::string name = "album/t" + std::to_string(i) + ".mp3";
-      items.push_back({std::to_string(i), path_to_string(temp.write("music/" + name, std::string(static_cast<std::size_t>(10 + i), static_cast<char>('a' + i)))),
+      items.push_back({std::to_string(i),
+                       path_to_string(temp.write(
+                           "music/" + name, std::string(static_cast<std::size_t>(10 + i), static_cast<char>('a' + i)))),
                        i < 2 ? "01 - House" : "02 - Techno"});
     }
     return *organize_run(path_to_string(root), mode, items, place);
@@ -57,7 +59,7 @@ class OrganizeUndoTest : public ::testing::Test {
 
 TEST_F(OrganizeUndoTest, CopyUndoDeletesUntouchedCopiesNewestFirst) {
   const auto result = run("copy");
-  fs::remove(music / "album" / "t1.mp3");                          // the copy is now the only one
+  fs::remove(music / "album" / "t1.mp3");  // the copy is now the only one
   std::ofstream(root / "02 - Techno" / "t3.mp3", std::ios::app) << "re-encoded";
   auto undone = undo(result.journal);
   ASSERT_TRUE(undone) << undone.error();
@@ -123,8 +125,8 @@ TEST_F(OrganizeUndoTest, ReadsOnlyJournalsWrittenForTheirRoot) {
       {"folder not named for journals", root / "rangement-1.json", good, "ORGANIZE_JOURNAL_PATH"},
       {"folder name in another case", root / ".Quarnel-Rangement" / journal_name, good, "ORGANIZE_JOURNAL_PATH"},
       {"journal of another root", other_root / ".quarnel-rangement" / journal_name, good, "ORGANIZE_JOURNAL_PATH"},
-      {"target outside the root", result.journal,
-       journal_with([](auto& j) { j["ops"][0]["to"] = "/etc/passwd"; }), "ORGANIZE_JOURNAL_PATH"},
+      {"target outside the root", result.journal, journal_with([](auto& j) { j["ops"][0]["to"] = "/etc/passwd"; }),
+       "ORGANIZE_JOURNAL_PATH"},
       {"target climbing out", result.journal,
        journal_with([&](auto& j) { j["ops"][0]["to"] = path_to_string(root / ".." / "music" / "x.mp3"); }),
        "ORGANIZE_JOURNAL_PATH"},
