@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/organize/organize_files.h"
+#include "support/temp_folder.h"
 
 namespace quarnel {
 namespace {
@@ -112,6 +113,22 @@ TEST(OrganizeJournal, IsWrittenIndentedInRecordOrder) {
             "      \"newLocation\": \"file://localhost/r/H/a.mp3\"\n    }\n  ],\n  \"undone\": true\n}");
   journal.root = "\xFF";
   EXPECT_FALSE(organize_journal_text(journal));
+}
+
+TEST(OrganizeFiles, CopiesAndMovesWithoutReplacing) {
+  testing_support::TempFolder temp;
+  const auto source = temp.write("a.mp3", "audio");
+  const auto taken = temp.write("taken.mp3", "theirs");
+  EXPECT_TRUE(copy_file_verified(source, taken, 5));
+  EXPECT_EQ(testing_support::read_text(taken), "theirs");
+  EXPECT_TRUE(move_file_verified(source, taken, 5));
+  EXPECT_EQ(testing_support::read_text(source), "audio");
+  EXPECT_EQ(copy_file_verified(source, temp / "short.mp3", 4), kCopySizeMismatch);
+  EXPECT_FALSE(std::filesystem::exists(temp / "short.mp3"));
+  EXPECT_FALSE(copy_file_verified(source, temp / "copy.mp3", 5));
+  EXPECT_FALSE(move_file_verified(source, temp / "moved.mp3", 5));
+  EXPECT_EQ(testing_support::read_text(temp / "moved.mp3"), "audio");
+  EXPECT_FALSE(std::filesystem::exists(source));
 }
 
 }  // namespace

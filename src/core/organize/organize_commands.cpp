@@ -1,5 +1,6 @@
 #include "core/organize/organize_commands.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/app/host_services.h"

@@ -88,13 +88,13 @@ std::optional<OsErrorCode> copy_file_no_replace(const std::filesystem::path& fro
     std::string buffer(1 << 20, '\0');
     for (;;) {
       DWORD got = 0;
-      if (!ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      if (!::ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
         failed = last_error();
         break;
       }
       if (got == 0) break;
       DWORD put = 0;
-      if (!WriteFile(out.get(), buffer.data(), got, &put, nullptr)) {
+      if (!::WriteFile(out.get(), buffer.data(), got, &put, nullptr)) {
         failed = last_error();
         break;
       }
