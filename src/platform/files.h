@@ -42,6 +42,10 @@ std::optional<OsErrorCode> replace_file_write_through(const std::filesystem::pat
 // Moves `from` to `to` only when `to` does not exist; never replaces a file.
 std::optional<OsErrorCode> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Copies `from` to a new file `to`, created only when no file of that name exists
+// (nothing is overwritten). A copy that fails part-way removes what it wrote of `to`.
+std::optional<OsErrorCode> copy_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Makes `copy` hold the current content of `existing` without touching `existing`
 // (a hard link where the file system has them, a synced copy otherwise); a former
 // `copy` is replaced.

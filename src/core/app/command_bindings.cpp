@@ -15,6 +15,7 @@
 #include "core/music_folders/music_folder_commands.h"
 #include "core/music_folders/scan_job.h"
 #include "core/music_folders/xml_source.h"
+#include "core/organize/organize_commands.h"
 #include "core/serato/serato_detection.h"
 #include "core/windows/live_window_commands.h"
 #include "core/windows/roadmap_window.h"
@@ -40,6 +41,7 @@ void bind_commands(Dispatcher& dispatcher) {
   bind_roadmap_commands(dispatcher);
   bind_artwork_commands(dispatcher);
   bind_cover_search_commands(dispatcher);
+  bind_organize_commands(dispatcher);
 }
 
 }  // namespace quarnel

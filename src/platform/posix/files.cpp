@@ -68,6 +68,36 @@ std::optional<OsErrorCode> copy_synced(const std::filesystem::path& from, const 
   return write_file_synced(to, bytes);
 }
 
+// Kernel-side copy where the file systems allow it, plain reads and writes otherwise.
+std::optional<OsErrorCode> copy_content(int in, int out) {
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+    if (n == 0) return std::nullopt;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) break;
+    return last_error();
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return std::nullopt;
+    std::size_t written = 0;
+    while (written < static_cast<std::size_t>(n)) {
+      const ssize_t w = ::write(out, buffer + written, static_cast<std::size_t>(n) - written);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return last_error();
+      }
+      written += static_cast<std::size_t>(w);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<OsErrorCode> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
@@ -91,6 +121,23 @@ std::optional<OsErrorCode> rename_no_replace(const std::filesystem::path& from, 
   if (::link(from.c_str(), to.c_str()) != 0) return last_error();
   if (::unlink(from.c_str()) != 0) return last_error();
   return sync_folder_of(to);
+}
+
+std::optional<OsErrorCode> copy_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return last_error();
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return error;
+  }
+  std::optional<OsErrorCode> failed = copy_content(in, out);
+  if (::close(out) != 0 && !failed) failed = last_error();
+  ::close(in);
+  // The file is ours (created exclusively above): a partial copy must not stay.
+  if (failed) ::unlink(to.c_str());
+  return failed;
 }
 
 std::optional<OsErrorCode> keep_copy(const std::filesystem::path& existing, const std::filesystem::path& copy) {

@@ -77,6 +77,38 @@ std::optional<OsErrorCode> rename_no_replace(const std::filesystem::path& from, 
   return std::nullopt;
 }
 
+std::optional<OsErrorCode> copy_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const Handle in(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!in.valid()) return last_error();
+  std::optional<OsErrorCode> failed;
+  {
+    const Handle out(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.valid()) return last_error();
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+        failed = last_error();
+        break;
+      }
+      if (got == 0) break;
+      DWORD put = 0;
+      if (!::WriteFile(out.get(), buffer.data(), got, &put, nullptr)) {
+        failed = last_error();
+        break;
+      }
+      if (put != got) {
+        failed = ERROR_DISK_FULL;
+        break;
+      }
+    }
+  }
+  // The file is ours (created new above): a partial copy must not stay.
+  if (failed) DeleteFileW(to.c_str());
+  return failed;
+}
+
 std::optional<OsErrorCode> keep_copy(const std::filesystem::path& existing, const std::filesystem::path& copy) {
   if (!DeleteFileW(copy.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return last_error();
   if (CreateHardLinkW(copy.c_str(), existing.c_str(), nullptr)) return std::nullopt;
