@@ -134,10 +134,15 @@
   const runRow = (set, action) => { rowAction(set, action)?.click(); };
 
   // Loading a saved set replaces the editor's set: an unsaved one is asked about first.
-  function mayReplaceEditor() {
+  async function mayReplaceEditor() {
     const state = S();
     const unsaved = !state.loadedSetId && Array.isArray(state.generated) && state.generated.length > 0;
-    return !unsaved || root.confirm(product.localeLabel(UNSAVED));
+    if (!unsaved) return true;
+    const safety = root.VexMoraSafety;
+    if (safety && typeof safety.ask === 'function') {
+      return (await safety.ask({ title: product.localeLabel(UNSAVED), confirmKey: 'wx.confirm.replace' })) === true;
+    }
+    return root.confirm(product.localeLabel(UNSAVED));
   }
 
   // ---- the sheet
@@ -229,8 +234,8 @@
     field.select();
   }
 
-  function duplicate(set) {
-    if (!mayReplaceEditor()) return;
+  async function duplicate(set) {
+    if (!(await mayReplaceEditor())) return;
     pendingDuplicate = { count: saved().length, id: String(set.id) };
     runRow(set, 'resume');
     const field = byId('playlistName');
@@ -242,8 +247,8 @@
     const createSet = root.VexMoraCreateSet && root.VexMoraCreateSet.browser;
     return createSet && typeof createSet.printRoadmap === 'function' ? createSet.printRoadmap : null;
   }
-  function print(set) {
-    if (!mayReplaceEditor()) return;
+  async function print(set) {
+    if (!(await mayReplaceEditor())) return;
     runRow(set, 'resume');
     printRoadmap()('sets');
   }
