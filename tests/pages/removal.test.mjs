@@ -70,6 +70,11 @@ test('the plan keeps one entry per group and every referenced entry', async () =
   assert.equal(await tab.isDisabled(anchorBox), true);
   assert.equal(await tab.getAttribute(anchorBox, 'title'), reference);
   assert.match(await tab.textContent('#cleanupStatus'), /Entrées sélectionnées : 3 · À supprimer : 3 · À conserver : 2/);
+  // Each language writes its own colon.
+  await tab.evaluate(() => { VexMoraI18n.setLocale('en'); drawCleanup(); });
+  assert.match(await tab.textContent('#cleanupStatus'), /^Selected entries: 3 · /);
+  await tab.evaluate(() => { VexMoraI18n.setLocale('zh-CN'); drawCleanup(); });
+  assert.match(await tab.textContent('#cleanupStatus'), /^已选择记录：3 · /);
 });
 
 test('a library changed between preview and apply is refused; a failed save restores positions and the previous undo list', async () => {

@@ -107,7 +107,7 @@ function cleanFold(which, label, list, pageField) {
   fold.className = 'cleanFold';
   fold.open = openCleanFolds[which];
   fold.ontoggle = () => { openCleanFolds[which] = fold.open; };
-  fold.appendChild(textEl('summary', `${label} : ${list.length}`));
+  fold.appendChild(textEl('summary', dupeLabel(label, list.length)));
   S[pageField] = clampPage(S[pageField], list.length);
   const items = document.createElement('ul');
   items.append(...pagedSlice(list, S[pageField]).map(cleanEntryLine));
@@ -151,7 +151,7 @@ function cleanRow(t, kept) {
   box.setAttribute('data-clean-entry', id);
   box.checked = S.cleanEntrySelection.has(id);
   const keeping = kept.get(id);
-  const label = `${dupeText('boxLabel')} : ${t.artist || ''} — ${t.name || ''} · ${id}`;
+  const label = dupeLabel(dupeText('boxLabel'), `${t.artist || ''} — ${t.name || ''} · ${id}`);
   box.setAttribute('aria-label', label);
   if (keeping && !box.checked) {
     box.disabled = true;
@@ -181,7 +181,7 @@ function cleanTable(context, kept) {
 }
 
 function cleanStatus(chosen, planned, kept, notice) {
-  const parts = [`${dupeText('chosen')} : ${chosen}`, `${dupeText('planned')} : ${planned}`, `${dupeText('keptEntries')} : ${kept}`];
+  const parts = [dupeLabel(dupeText('chosen'), chosen), dupeLabel(dupeText('planned'), planned), dupeLabel(dupeText('keptEntries'), kept)];
   if (notice) parts.push(notice);
   return parts.join(' · ');
 }

@@ -37,6 +37,8 @@ QWebEngineProfile* createSharedProfile(const QString& storageFolder, const QStri
   settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  // The LIVE desk copies rekordbox searches to the clipboard from a click.
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   return profile;
 }
 
