@@ -34,7 +34,7 @@ test('a saved set opens on its sheet, keeps its evening report and pin over a re
   try {
     const main = await app.page({ label: 'main' });
     await main.waitFor(ready, { timeout: 30000 });
-    await importCollection(main, writeClubCollection(home, 400, { totalTime: (i) => 180 + (i % 3) * 5 }));
+    await importCollection(main, writeClubCollection(home, 400, { totalTime: (i) => 180 + (i % 3) * 5, location: (i) => `https://www.beatport.com/track/song/${i + 1}` }));
     await main.evaluate('VexMoraBridge.generate(false, {}).then(() => true)', { timeout: 60000 });
     await main.evaluate(`window.addEventListener('vexmora:set-save-finished', (e) => { window.__setSaved = e.detail.ok; }), true`);
     await main.evaluate('document.getElementById("saveSetBtn").click(), true');

@@ -3,7 +3,7 @@
 // the evening report's cleaning and updates, and the name ideas.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createContext, loadServed } from '../support/web-vm.mjs';
+import { createContext, loadCore, loadServed } from '../support/web-vm.mjs';
 import { setsContext } from './sets-context.mjs';
 
 const ctx = createContext();
@@ -79,6 +79,8 @@ test('the progression breaks its line at unknown energies', () => {
 
 test('the evening report cleans like the set record and changes only on a real change', () => {
   const engine = setsContext();
+  engine.ctx.VexMoraBridge = {};
+  loadCore(engine.ctx, (n) => n === '67-sets-bridge.js');
   loadServed(engine.ctx, 'vm-set-bilan.js');
   const B = engine.ctx.VexMoraSetBilan;
   assert.deepEqual(plain(B.clean()), { date: '', venue: '', notes: '', feedback: '', played: false, rating: 0 });

@@ -8,7 +8,7 @@
 
   // The set record's own rule, so nothing is written that the record would refuse.
   function clean(value) {
-    const rule = typeof root.coreService === 'function' ? root.coreService('cleanEvent') : null;
+    const rule = root.VexMoraBridge && root.VexMoraBridge.cleanEvent;
     if (typeof rule !== 'function') throw new Error('The evening cleaning rule of the core is missing.');
     return rule(value === undefined || value === null ? {} : value);
   }
