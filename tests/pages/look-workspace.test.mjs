@@ -12,7 +12,7 @@ after(async () => { await site?.close(); });
 
 const CHAIN = [
   'vexmora-focus-workspace.css', 'vexmora-preparation-visual.js', 'vexmora-focus-workspace.js',
-  'vexmora-product-workspace.css', 'vexmora-product-live.js', 'vexmora-product-workspace.js',
+  'vexmora-product-workspace.css', 'vexmora-product-live.js', 'vexmora-product-workspace.js', 'vm-set-sheet.js',
   'vexmora-windows-ux-r1461_6.css', 'vexmora-micro-ux-r1461_7.css',
   'vexmora-safe-actions-r1461_6.js', 'vexmora-windows-ux-r1461_6.js', 'vexmora-lifecycle-r1461_6.js',
   'vexmora-manual-r1461_6.js', 'vexmora-micro-ux-r1461_7.js', 'vm-set-menu.js',

@@ -6,5 +6,6 @@ if (typeof VexMoraBridge !== 'undefined') {
     renderSaved: () => renderSaved(),
     addPlanB: (t) => addPlanB(t),
     markEventPlayed: () => markEventPlayed(),
+    cleanEvent: (v) => cleanEvent(v),
   });
 }

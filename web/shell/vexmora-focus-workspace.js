@@ -208,6 +208,7 @@
     addSheet('vexmora-product-workspace.css');
     await loadScript('vexmora-product-live.js');
     await loadScript('vexmora-product-workspace.js');
+    await loadScript('vm-set-sheet.js');
     addSheet('vexmora-windows-ux-r1461_6.css');
     addSheet('vexmora-micro-ux-r1461_7.css');
     for (const src of LATE_SCRIPTS) await loadScript(src);
