@@ -133,9 +133,11 @@ function showBlockedContent() {
 }
 
 // The summary line above the library table, with the way to the entries kept out.
+const libraryContentCounts = memoOnLibrary(() => contentCounts(S.tracks));
+
 function contentSummary() {
   const box = vmElement('div', null, { className: 'contentSummary' });
-  box.append(vmElement('span', auditText('summary', contentCounts(S.tracks))), ' ');
+  box.append(vmElement('span', auditText('summary', libraryContentCounts())), ' ');
   const button = vmElement('button', auditText('showBlocked'), { type: 'button', className: 'btn small' });
   button.onclick = showBlockedContent;
   box.appendChild(button);

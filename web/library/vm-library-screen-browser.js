@@ -710,12 +710,14 @@
     st.fitFrame = 0;
     const split = st.nodes.split;
     if (!split) return;
-    if (root.innerWidth > 900) {
+    const sized = root.innerWidth > 900;
+    if (sized) {
       const top = split.getBoundingClientRect().top;
       split.style.height = Math.max(420, root.innerHeight - Math.max(0, top) - dockedPlayerHeight() - 10) + 'px';
     } else {
       split.style.height = '';
     }
+    split.classList.toggle('vm-lib-sized', sized);
   }
   function scheduleFit() {
     if (!st.fitFrame) st.fitFrame = root.requestAnimationFrame(fitHeight);

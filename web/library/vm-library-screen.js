@@ -224,8 +224,7 @@
   // What each chip would show with every current filter but source and data.
   function chipCounts(model, tracks, filters, extras) {
     const f = { ...(filters || {}), sourceFilter: '', dataFilter: '' };
-    const sources = model.columnCounts(tracks, f, 'source');
-    const status = model.columnCounts(tracks, f, 'status');
+    const { source: sources, status } = model.columnCountsEach(tracks, f, ['source', 'status']);
     const local = sources.get('local') || 0;
     const streaming = sources.get('streaming') || 0;
     return {

@@ -1,0 +1,35 @@
+// Library-wide figures (counts, groups, the genre tree) depend only on the tracks:
+// a search or a filter redraws the page without changing them. They are read back
+// while the library is the same list, of the same length, in the same edit
+// generation (a save or a new library starts a new content cache) and no
+// "vexmora:library-updated" came since.
+
+const LIBRARY_MEMO = { generation: 0 };
+
+function libraryMark() {
+  return [S.tracks, S.tracks.length, VEXMORA_V32.contentCache, LIBRARY_MEMO.generation];
+}
+
+function sameLibrary(mark) {
+  return !!mark && libraryMark().every((member, i) => member === mark[i]);
+}
+
+// `compute()` once per library state; `extra()` adds what else the value depends on.
+function memoOnLibrary(compute, extra = () => null) {
+  let mark = null;
+  let key = null;
+  let value;
+  return () => {
+    const now = extra();
+    if (!sameLibrary(mark) || !Object.is(now, key)) {
+      value = compute();
+      mark = libraryMark();
+      key = now;
+    }
+    return value;
+  };
+}
+
+if (typeof window !== 'undefined' && typeof window.addEventListener === 'function') {
+  window.addEventListener('vexmora:library-updated', () => { LIBRARY_MEMO.generation += 1; });
+}
