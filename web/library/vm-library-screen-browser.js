@@ -530,7 +530,7 @@
     const active = screen.activeChip(filters, st.wishMode);
     const dupes = (Array.isArray(S().dupes) ? S().dupes : []).reduce((sum, g) => sum + (g?.tracks?.length || 0), 0);
     const wish = screen.panels ? screen.panels.wishCount() : 0;
-    const counts = screen.chipCounts(library, S().tracks, filters, { dupes, wish });
+    const counts = screen.chipCounts(library, S().tracks, filters, { dupes, wish, filtered: st.received });
     for (const chip of screen.CHIPS) {
       const el = st.nodes.chips[chip.id];
       el.setAttribute('aria-pressed', chip.id === active ? 'true' : 'false');
