@@ -90,6 +90,7 @@ async function browserPart() {
   try {
     const page = await browser.newPage();
     await page.setContent('<!doctype html><html lang="fr"><body></body></html>');
+    await page.addScriptTag({ content: fs.readFileSync(servedSource('vm-camelot.js'), 'utf8') });
     await page.addScriptTag({ content: fs.readFileSync(servedSource('vm-library.js'), 'utf8') });
     await page.addScriptTag({ content: exposed });
     await page.addScriptTag({ content: `window.__dupes.S.tracks = (${library.toString()})(${TRACKS});` });

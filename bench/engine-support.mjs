@@ -49,7 +49,7 @@ const coreSource = () => coreSourceFiles(path.join(WEB, 'core')).map((f) => fs.r
 // end with a return of what the benchmark needs.
 export function runCore(body, extra) {
   if (!modulesLoaded) {
-    for (const name of ['library/vm-library.js', 'sets/vm-generator-eligibility.js']) {
+    for (const name of ['shell/vm-camelot.js', 'library/vm-library.js', 'sets/vm-generator-eligibility.js']) {
       vm.runInThisContext(fs.readFileSync(path.join(WEB, name), 'utf8'), { filename: name });
     }
     modulesLoaded = true;

@@ -25,6 +25,7 @@ const browser = await chromium.launch({ executablePath: chromiumPath(), headless
 try {
   const page = await browser.newPage();
   await page.setContent('<!doctype html><html lang="fr"><body></body></html>');
+  await page.addScriptTag({ content: fs.readFileSync(servedSource('vm-camelot.js'), 'utf8') });
   await page.addScriptTag({ content: fs.readFileSync(servedSource('vm-library.js'), 'utf8') });
   await page.addScriptTag({ content: exposed });
   await page.addScriptTag({ content: `window.__text = (${generateCollection.toString()})(${TRACKS});` });

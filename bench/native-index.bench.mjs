@@ -40,6 +40,7 @@ try {
     new PerformanceObserver((list) => {
       for (const task of list.getEntries()) if (window.__stretch.on) window.__stretch.longest = Math.max(window.__stretch.longest, task.duration);
     }).observe({ entryTypes: ['longtask'] });` });
+  await page.addScriptTag({ content: fs.readFileSync(servedSource('vm-camelot.js'), 'utf8') });
   await page.addScriptTag({ content: fs.readFileSync(servedSource('vm-library.js'), 'utf8') });
   await page.addScriptTag({ content: exposed });
 

@@ -33,7 +33,7 @@ test.before(async () => {
     <select id="vmUxProviderFilter"><option value=""></option><option value="provider:spotify">Spotify</option></select>
     <div id="sourceSummary"></div><div id="platformFilters"></div><div id="trackNotebook"></div><div id="toast"></div>
   </body></html>`);
-  for (const name of ['vexmora-i18n.js', 'vexmora-i18n-catalog.js', 'vm-library.js']) {
+  for (const name of ['vexmora-i18n.js', 'vexmora-i18n-catalog.js', 'vm-camelot.js', 'vm-library.js']) {
     await page.addScriptTag({ content: fs.readFileSync(path.join(stagedWeb(), name), 'utf8') });
   }
   await page.addScriptTag({ content: exposed });

@@ -76,6 +76,7 @@ export function loadServed(context, ...names) {
 // to itself. `only` picks files by name (a predicate) when a test needs a part.
 export function loadCore(context, only = () => true) {
   const files = coreSourceFiles(path.join(WEB, 'core')).filter((f) => only(path.basename(f)));
+  if (!context.VexMoraCamelot) runFile(context, servedSource('vm-camelot.js'));
   const source = files.map((f) => fs.readFileSync(f, 'utf8')).join('\n');
   vm.runInContext(source, context, { filename: 'core' });
   return context;

@@ -1,6 +1,5 @@
 // Key texts from rekordbox and hand-typed tracklists, read as Camelot codes.
 
-const CAMELOT_CODE = /^(\d{1,2})([AB])$/i;
 const KEY_NAME = /^([A-G])([#b]?)\s*(maj|major|min|minor|m)?$/i;
 
 // Root as written → [minor code, major code]. Black keys under both names.
@@ -22,14 +21,9 @@ const Camelot = (() => {
   return Object.freeze(table);
 })();
 
-// A wheel position 1–12 with its letter, or null. "08A" is position 8; "13A" is none.
-function camelotParts(text) {
-  const match = CAMELOT_CODE.exec(String(text ?? ''));
-  if (!match) return null;
-  const num = Number(match[1]);
-  if (num < 1 || num > 12) return null;
-  return { num, letter: match[2].toUpperCase() };
-}
+// A wheel position 1–12 with its letter, or null, from the reader every window
+// shares: "08A" is position 8; "13A" is none.
+const camelotParts = (text) => VexMoraCamelot.parts(text);
 
 function normalizeKey(raw) {
   const text = String(raw || '').trim();

@@ -116,11 +116,13 @@ function preparationDiagnostic(evaluation = vmGeneratorEvaluation()) {
   const bounds = evaluation.bounds;
   const outside = (bpm) => bpm > 0 && (bpm < Number(bounds.min) || bpm > Number(bounds.max));
   if (outside(studio.bpmStart) || outside(studio.bpmEnd)) warn('Les BPM de départ ou d’arrivée sont hors des bornes.');
-  const auditText = `Valeurs moteur : source ${studio.source}, époque ${studio.decade}, durée maximale ${studio.maxTrackMinutes} min (0 = tous). `
-    + `Contrôles indépendants sur ${evaluation.candidates.length} titres : source ${audit.source}, époque ${audit.epoch}, durée ${audit.duration}, `
-    + `source inconnue ${audit.unknownSource}, année absente ${audit.unknownYear}, durée absente ${audit.unknownDuration}, `
-    + `index connu non vérifié ${audit.knownUnchecked}, absents prouvés ${audit.missing}, ambigus ${audit.ambiguous}, `
-    + `inaccessibles ${audit.inaccessible}, non associés ${audit.unassociated}, dossier hors ligne ${audit.offline}. Ces compteurs peuvent se recouper.`;
+  const auditText = coreText('generator.diagnostic.audit', 'Valeurs moteur : source {source}, époque {decade}, durée maximale {max} min (0 = tous). '
+    + 'Contrôles indépendants sur {count} titres : source {a}, époque {b}, durée {c}, source inconnue {d}, année absente {e}, durée absente {f}, '
+    + 'index connu non vérifié {g}, absents prouvés {h}, ambigus {i}, inaccessibles {j}, non associés {k}, dossier hors ligne {l}. Ces compteurs peuvent se recouper.', {
+    source: studio.source, decade: studio.decade, max: studio.maxTrackMinutes, count: evaluation.candidates.length,
+    a: audit.source, b: audit.epoch, c: audit.duration, d: audit.unknownSource, e: audit.unknownYear, f: audit.unknownDuration,
+    g: audit.knownUnchecked, h: audit.missing, i: audit.ambiguous, j: audit.inaccessible, k: audit.unassociated, l: audit.offline,
+  });
   return {
     steps: evaluation.steps, available: evaluation.unique.length, capacity, warnings, audit, auditText,
     total: evaluation.total, blocking: evaluation.blocking, bounds, eligible: evaluation.eligible.length,
@@ -216,7 +218,8 @@ function renderPreparationDiagnostic() {
     table.appendChild(row);
   }
   body.replaceChildren(
-    summaryNode('p', '', `${d.available} titres utilisables sur ${d.total} entrées. ${roundHalfUp(d.capacity / 60)} min disponibles au maximum avec la limite de pistes actuelle.`),
+    summaryNode('p', '', coreText('generator.diagnostic.usable', '{n} titres utilisables sur {n2} entrées. {n3} min disponibles au maximum avec la limite de pistes actuelle.',
+      { n: d.available, n2: d.total, n3: roundHalfUp(d.capacity / 60) })),
     table, summaryNode('p', 'small', d.auditText),
     ...d.warnings.map((w) => summaryNode('div', 'warnbox diagnosticWarning', w)),
     summaryNode('p', 'small', coreText('ui.38f8b3274a26', 'Ce bilan explique les exclusions successives ; il ne prouve pas qu’une chaîne harmonique complète existe. Les titres imposés sont vérifiés séparément. Pour agir : complète les données, ajuste la durée ou ouvre les réglages avancés.')),
