@@ -14,22 +14,24 @@ function sameLibrary(mark) {
   return !!mark && libraryMark().every((member, i) => member === mark[i]);
 }
 
-// `compute()` once per library state; `extra()` adds what else the value depends on.
-function memoOnLibrary(compute, extra = () => null) {
+// `compute()` once per library state.
+function memoOnLibrary(compute) {
   let mark = null;
-  let key = null;
   let value;
   return () => {
-    const now = extra();
-    if (!sameLibrary(mark) || !Object.is(now, key)) {
+    if (!sameLibrary(mark)) {
       value = compute();
       mark = libraryMark();
-      key = now;
     }
     return value;
   };
 }
 
+// For an edit in place that redraws before it is saved.
+function libraryEdited() {
+  LIBRARY_MEMO.generation += 1;
+}
+
 if (typeof window !== 'undefined' && typeof window.addEventListener === 'function') {
-  window.addEventListener('vexmora:library-updated', () => { LIBRARY_MEMO.generation += 1; });
+  window.addEventListener('vexmora:library-updated', libraryEdited);
 }

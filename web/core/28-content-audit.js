@@ -94,6 +94,7 @@ async function toggleContentApproval(id) {
   const track = S.tracks.find((t) => String(t?.id) === String(id));
   if (!track) return false;
   track.djContentApproved = track.djContentApproved !== true;
+  libraryEdited();
   refreshAll();
   showToast(auditText(track.djContentApproved ? 'approvedMessage' : 'withdrawnMessage'), 'good');
   return save();
