@@ -1,4 +1,4 @@
-// Library-wide figures (counts, groups, the genre tree) depend only on the tracks:
+// Library-wide figures (counts, dual-source groups) depend only on the tracks:
 // a search or a filter redraws the page without changing them. They are read back
 // while the library is the same list, of the same length, in the same edit
 // generation (a save or a new library starts a new content cache) and no
