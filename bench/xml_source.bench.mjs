@@ -50,12 +50,25 @@ try {
       return performance.now() - started;
     })()`, { timeout: 120000 }));
   }
+  // What the page alone spends on this very answer: its UTF-8 bytes made text, then parsed.
+  const floor = await main.evaluate(`(async () => {
+    const selection = await __QUARNEL__.core.invoke('native_read_current_rekordbox_xml');
+    const bytes = new TextEncoder().encode(JSON.stringify(selection));
+    const times = [];
+    for (let round = 0; round < ${ROUNDS}; round += 1) {
+      const started = performance.now();
+      if (JSON.parse(new TextDecoder().decode(bytes)).text.length !== ${chosen}) throw new Error('text differs');
+      times.push(performance.now() - started);
+    }
+    return times.sort((a, b) => a - b)[${ROUNDS} >> 1];
+  })()`, { timeout: 120000 });
   const read = median(reads);
   const baseline = median(plain) + median(parses);
   console.log(`remembered XML file: ${TRACKS} tracks, ${mib(size)}; median of ${ROUNDS} alternating rounds`);
   console.log(`  native_read_current_rekordbox_xml, call to text : ${ms(read)}`);
   console.log(`  plain read of the file                          : ${ms(median(plain))}`);
   console.log(`  JSON.parse in the page of a string that size    : ${ms(median(parses))}`);
+  console.log(`  decode + JSON.parse of this answer in the page : ${ms(floor)}  (its escapes and non-ASCII text)`);
   console.log(`  ratio read / (plain read + parse)               : ${(read / baseline).toFixed(2).padStart(7)}x  (goal <= 2x)`);
   console.log(`  host peak resident before the first read       : ${mib(before)}`);
   console.log(`  host peak resident                              : ${mib(peakResident(app.pid))}`);

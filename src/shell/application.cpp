@@ -26,6 +26,7 @@
 #include "shell/web/page_script.h"
 #include "shell/web/script_dialogs.h"
 #include "shell/web/web_profile.h"
+#include "shell/web_bridge/answer_tickets.h"
 #include "shell/web_bridge/framework_operations.h"
 #include "shell/windows/window_manager.h"
 
@@ -150,11 +151,12 @@ int runApplication(int argc, char** argv) {
   FrameworkOperations operations(config, windows, opener);
   MessageBoxDialogs scriptDialogs;
   const std::string& identifier = config.identifier;
+  AnswerTickets answers;
   std::unique_ptr<QWebEngineProfile> profile(
       createSharedProfile(folderUnder(QStandardPaths::GenericDataLocation, identifier) + QStringLiteral("/webview"),
                           folderUnder(QStandardPaths::GenericCacheLocation, identifier) + QStringLiteral("/webview"),
-                          host->services(), nullptr));
-  windows.setEnvironment(WindowEnvironment{profile.get(), &scriptDialogs, &host->dispatcher(), &operations});
+                          host->services(), answers, nullptr));
+  windows.setEnvironment(WindowEnvironment{profile.get(), &scriptDialogs, &host->dispatcher(), &operations, &answers});
 
   for (const WindowDefinition& definition : config.windows) {
     if (definition.create_at_start) windows.open(definition);

@@ -14,16 +14,15 @@ const invoke = (name, args = {}) =>
   settled(`__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
 
 // The page answers every folder-progress event once it has painted a frame, unless told to stay
-// silent; a silent page also drops the acknowledgements of its own folder dialog.
+// silent; a silent page also closes its own folder dialog before that dialog has painted, since
+// the dialog acknowledges only while it is still open.
 const acknowledgeProgress = `(async () => {
   window.progressSeen = [];
   window.silent = false;
-  const emit = __QUARNEL__.event.emit.bind(__QUARNEL__.event);
-  __QUARNEL__.event.emit = (name, payload) =>
-    (window.silent && String(name).startsWith('vexmora-folder-painted-') ? Promise.resolve() : emit(name, payload));
   await __QUARNEL__.event.listen('vexmora-folder-progress', (event) => {
     window.progressSeen.push(event.payload);
-    if (!window.silent) requestAnimationFrame(() => __QUARNEL__.event.emit(event.payload.ack, null));
+    if (window.silent) setTimeout(() => window.VexMoraFolderFeedback?.close(), 0);
+    else requestAnimationFrame(() => __QUARNEL__.event.emit(event.payload.ack, null));
   });
   return true;
 })()`;
@@ -163,7 +162,8 @@ describe('two-step adoption of a rekordbox XML file', () => {
   const appData = path.join(home, '.local/share/com.vexmora.pro');
   const folder = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-xml-')));
   const xml = path.join(folder, 'Collection.XML');
-  const text = '<?xml version="1.0"?><DJ_PLAYLISTS><COLLECTION Entries="1"><TRACK Name="Café &lt;b&gt;"/></COLLECTION></DJ_PLAYLISTS>';
+  // Large enough to come back through an answer ticket rather than a channel message.
+  const text = `<?xml version="1.0"?><DJ_PLAYLISTS><COLLECTION Entries="1"><TRACK Name="Café &lt;b&gt;" Comments="${'é"'.repeat(100000).replaceAll('"', '&quot;')}"/></COLLECTION></DJ_PLAYLISTS>`;
   let app;
   let main;
 
@@ -196,9 +196,26 @@ describe('two-step adoption of a rekordbox XML file', () => {
     await app.close();
     app = await launchQuarnel({ home });
     main = await app.page({ label: 'main' });
+    await main.evaluate(`(() => {
+      const open = XMLHttpRequest.prototype.open;
+      window.answerUrls = [];
+      XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+        if (String(url).includes('/__answers/')) window.answerUrls.push(String(url));
+        return open.call(this, method, url, ...rest);
+      };
+    })()`);
     const again = await main.evaluate(invoke('native_read_current_rekordbox_xml'));
     assert.equal(again.ok, true, String(again.value));
     assert.equal(again.value.text, text);
+    // The answer came by its ticket, which no second fetch can use.
+    assert.equal(await main.evaluate('window.answerUrls.length'), 1);
+    assert.notEqual(await main.evaluate(`new Promise((resolve) => {
+      const request = new XMLHttpRequest();
+      request.open('GET', window.answerUrls[0]);
+      request.onload = () => resolve(request.status);
+      request.onerror = () => resolve('failed');
+      request.send();
+    })`), 200);
     assert.deepEqual(await main.evaluate(invoke('native_forget_xml_source')), { ok: true, value: null });
     assert.equal(fs.existsSync(settings), false);
     assert.deepEqual(await main.evaluate(invoke('native_read_current_rekordbox_xml')),

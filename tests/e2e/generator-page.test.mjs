@@ -62,10 +62,15 @@ test('the generator page, set by hand, drives the generation that follows it', a
     await main.evaluate('VexMoraBridge.navigate("generator"), true');
     await main.waitFor('document.querySelector(".wrap > .section.active")?.id === "generator"');
 
-    const layout = await main.evaluate(`[...document.getElementById('generator').children].map((n) => n.id
+    // The create-a-set screen holds the page: the brief's fields and the run button in its settings card,
+    // the older blocks in order inside "Plus de réglages".
+    const layout = await main.evaluate(`[[...document.getElementById('generator').children].map((n) => n.id),
+      ['briefGenre', 'generateBtn', 'variantPanel'].map((id) => document.getElementById(id).closest('.vm-gen-card').id),
+      [...document.getElementById('vmGenRest').children].map((n) => n.id
       || (n.classList.contains('generatorActions') ? 'actions' : n.classList.contains('genrePanel') ? 'direction'
-      : n.classList.contains('proLegacyFold') ? 'advanced fold' : n.className))`);
-    assert.deepEqual(layout, ['simpleBrief', 'actions', 'generatorStudio', 'direction', 'variantPanel', 'proEligibility', 'studioAdvancedFields', 'advanced fold']);
+      : n.classList.contains('proLegacyFold') ? 'advanced fold' : n.className))]`);
+    assert.deepEqual(layout, [['vmGenNewPanel', 'vmGenSaved'], ['vmGenSettings', 'vmGenSettings', 'vmGenProposals'],
+      ['simpleBrief', 'actions', 'generatorStudio', 'direction', 'proEligibility vm-gen-hidden', 'studioAdvancedFields', 'advanced fold']]);
     assert.equal(await main.evaluate('document.getElementById("genGenreCount").textContent'), '600');
     assert.equal(await main.evaluate('document.getElementById("engine").textContent.includes("ERREUR")'), false);
 

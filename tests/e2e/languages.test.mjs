@@ -60,7 +60,7 @@ after(async () => { await app?.close(); });
 // old library pages are the library screen and its windows once it is mounted).
 const LIBRARY = (id) => [id, 'library'];
 const SHOWN_AS = { stage: ['stage', 'live'], import: LIBRARY('import'), quality: LIBRARY('quality'), advisor: LIBRARY('advisor'),
-  analysis41: LIBRARY('analysis41'), zove: LIBRARY('zove') };
+  analysis41: LIBRARY('analysis41'), zove: LIBRARY('zove'), set: ['set', 'generator'], saved: ['saved', 'generator'] };
 
 async function showPage(id) {
   await main.evaluate(`window.VexMoraProductUX.navigate(${JSON.stringify(id)})`);

@@ -58,8 +58,8 @@ test('one click gives the main set and three proposal cards; a card adopted beco
       ticks: window.__ticks, ms: performance.now() - window.__started,
       main: VexMoraBridge.state.generated.length,
       cards: [...document.querySelectorAll('#variantResults .variantCard')].map((card) => card.querySelector('h3').textContent),
-      figures: [...document.querySelectorAll('#variantResults .variantCard p.small')].map((p) => p.textContent),
-      gates: [...document.querySelectorAll('#variantResults .variantCard strong')].map((b) => b.textContent),
+      figures: [...document.querySelectorAll('#variantResults .variantCard > p.small')].map((p) => p.textContent),
+      gates: [...document.querySelectorAll('#variantResults .variantCard > p strong')].map((b) => b.textContent),
       rows: document.querySelectorAll('#variantResults .variantTracks li').length,
       status: document.getElementById('variantStatus').textContent,
       notices: window.__notices,
@@ -83,7 +83,8 @@ test('one click gives the main set and three proposal cards; a card adopted beco
     const firstCard = await main.evaluate(`JSON.stringify([...document.querySelectorAll('#variantResults .variantCard')][1]
       .querySelectorAll('.variantTracks li').length)`);
     await main.evaluate('document.querySelector(\'[data-use-variant="1"]\').click(), true');
-    await main.waitFor('document.querySelector(".wrap > .section.active")?.id === "set"');
+    // The adopted set opens on the same screen, below the cards.
+    await main.waitFor('document.querySelector(".wrap > .section.active")?.id === "generator" && VexMoraBridge.state.generated.length > 0');
     const adopted = await main.evaluate(`({ name: document.getElementById('playlistName').value, count: VexMoraBridge.state.generated.length,
       report: VexMoraBridge.state.generationReport })`);
     assert.deepEqual([adopted.name, adopted.count], ['Quarnel · Progressive', Number(firstCard)]);

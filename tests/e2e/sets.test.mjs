@@ -31,7 +31,8 @@ async function viewport(main, width, height) {
 async function screenshots(main, page, locale) {
   await main.evaluate(`VexMoraI18n.setLocale(${JSON.stringify(locale)}, false)`);
   await main.evaluate(`VexMoraBridge.navigate(${JSON.stringify(page)})`);
-  await main.waitFor(`document.querySelector(".wrap > .section.active")?.id === ${JSON.stringify(page)}`);
+  // The set and saved pages open on the create-a-set screen.
+  await main.waitFor(`document.querySelector(".wrap > .section.active")?.id === "generator"`);
   for (const [width, height] of [[1440, 900], [980, 650]]) {
     await viewport(main, width, height);
     await main.evaluate('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))');
@@ -100,11 +101,11 @@ test('a generated set is locked, reordered, saved, found again after a restart a
     await main.waitFor(ready, { timeout: 30000 });
     await main.waitFor('VexMoraBridge.state.saved.length === 1', { timeout: 15000 });
     await main.evaluate(`VexMoraBridge.navigate('saved')`);
-    await main.waitFor('document.querySelector("#savedList [data-loadset]") !== null && document.querySelector(".wrap > .section.active")?.id === "saved"');
+    await main.waitFor('document.querySelector("#savedList [data-loadset]") !== null && document.querySelector(".wrap > .section.active")?.id === "generator"');
     assert.match(await main.evaluate('document.getElementById("savedList").textContent'), /Samedi au club.*2026-12-31 · Le Rex · Préparée/);
     await main.evaluate(`VexMoraBridge.state.generated = []; VexMoraBridge.state.locks = {}; true`);
     await main.evaluate(click('#savedList [data-loadset]'));
-    await main.waitFor('document.querySelector(".wrap > .section.active")?.id === "set"');
+    await main.waitFor('document.querySelector(".wrap > .section.active")?.id === "generator" && VexMoraBridge.state.generated.length > 0');
     const reopened = JSON.parse(await main.evaluate(state));
     assert.deepEqual(reopened.ids, before.ids);
     assert.deepEqual(reopened.locks, ['0']);

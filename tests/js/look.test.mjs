@@ -104,6 +104,8 @@ test('artwork addresses pass only when safe to load', () => {
     [' https://coverartarchive.org/a.jpg ', 'https://coverartarchive.org/a.jpg'],
     ['HTTP://x/y.png', 'HTTP://x/y.png'],
     ['ASSET://localhost/c.jpg', 'ASSET://localhost/c.jpg'],
+    ['quarnel-file://localhost/music/c.jpg', 'quarnel-file://localhost/music/c.jpg'],
+    ['quarnel-filex://localhost/c.jpg', ''],
     ['blob:abc', 'blob:abc'],
     ['data:image/png;base64,AAAA', 'data:image/png;base64,AAAA'],
     ['data:image/svg+xml;base64,AAAA', ''],

@@ -311,8 +311,10 @@ test('every help tip stands by its setting; the tip does not tick its box; the s
   assert.equal(await tab.textContent('#engine'), 'ERREUR');
 });
 
+// The core's generator page as it stands without the create-a-set screen, which hides duplicate controls.
 test('using the served page raises no content security policy violation', async () => {
   const tab = await site.page('index.html', {
+    routes: { 'vm-create-set.js': '' },
     init: "window.__csp = []; document.addEventListener('securitypolicyviolation', (e) => window.__csp.push(e.violatedDirective));",
   });
   await waitForCoreReady(tab);

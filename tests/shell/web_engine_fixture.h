@@ -27,6 +27,7 @@
 #include "shell/ports/qt_opener.h"
 #include "shell/schemes/url_schemes.h"
 #include "shell/web/script_dialogs.h"
+#include "shell/web_bridge/answer_tickets.h"
 #include "shell/web_bridge/framework_operations.h"
 #include "shell/windows/window_manager.h"
 
@@ -119,7 +120,8 @@ struct TestHost {
                         HostFolders{root / "data", root / "local", root / "logs", root / "resources"});
     operations = std::make_unique<FrameworkOperations>(application_configuration(), windows, opener);
     profile->installUrlSchemeHandler("quarnel", new TestPagesHandler(std::move(pages), profile.get()));
-    windows.setEnvironment(WindowEnvironment{profile.get(), &scriptDialogs, &host->dispatcher(), operations.get()});
+    windows.setEnvironment(
+        WindowEnvironment{profile.get(), &scriptDialogs, &host->dispatcher(), operations.get(), &answers});
   }
   ~TestHost() { windows.closeAll(); }
 
@@ -131,6 +133,7 @@ struct TestHost {
   QtDialogs dialogs;
   QtOpener opener;
   MessageBoxDialogs scriptDialogs;
+  AnswerTickets answers;
   std::unique_ptr<Host> host;
   std::unique_ptr<FrameworkOperations> operations;
   std::unique_ptr<QWebEngineProfile> profile;

@@ -120,10 +120,16 @@ function installFakeHost({ label, data, version }, handlers) {
   const listeners = new Map();
   const calls = [];
   const context = { data };
-  const deliver = (name, payload) => {
+  // Like the host's relay, every listener learns the sender's window label (null for host events).
+  const deliver = (name, payload, windowLabel = null) => {
     for (const handler of listeners.get(name) || []) {
-      try { handler({ event: name, payload }); } catch (error) { console.error(error); }
+      try { handler({ event: name, payload, windowLabel }); } catch (error) { console.error(error); }
     }
+  };
+  const relay = (name, payload, target) => {
+    if (typeof window.__QUARNEL_RELAY__ === 'function') return window.__QUARNEL_RELAY__(name, payload ?? null, target ?? null);
+    if (!target || target === label) deliver(name, payload, label);
+    return Promise.resolve();
   };
   window.__QUARNEL_CALLS__ = calls;
   window.__QUARNEL_DELIVER__ = deliver;
@@ -147,8 +153,8 @@ function installFakeHost({ label, data, version }, handlers) {
         listeners.get(name).add(handler);
         return Promise.resolve(() => listeners.get(name)?.delete(handler));
       },
-      emit(name, payload) { deliver(name, payload); return Promise.resolve(); },
-      emitTo(target, name, payload) { if (target === label) deliver(name, payload); return Promise.resolve(); },
+      emit(name, payload) { return relay(name, payload, null); },
+      emitTo(target, name, payload) { return relay(name, payload, target); },
     },
     app: { getVersion: () => Promise.resolve(version), getName: () => Promise.resolve('Quarnel') },
     window: {
@@ -183,7 +189,7 @@ export async function openSite(options = {}) {
 
   // `routes` maps a served name to a replacement text (typed by its extension), or to null to
   // answer it as a missing file is answered (with index.html).
-  async function page(name = 'index.html', { host, query = '', storage, locale, viewport, routes, init, context: shared } = {}) {
+  async function page(name = 'index.html', { host, query = '', storage, locale, viewport, routes, init, context: shared, broker } = {}) {
     const context = shared || (await browser.newContext({ viewport: viewport || { width: 1440, height: 900 } }));
     if (!shared) contexts.push(context);
     const tab = await context.newPage();
@@ -200,6 +206,7 @@ export async function openSite(options = {}) {
     }
     if (init) await tab.addInitScript({ content: init });
     if (host) await tab.addInitScript({ content: fakeHostScript(host) });
+    if (broker) await broker.join(tab, (host && host.label) || 'main');
     if (storage || locale) {
       await tab.addInitScript(({ storage: items, locale: lang }) => {
         if (sessionStorage.getItem('__seeded')) return;
@@ -231,6 +238,31 @@ export async function openSite(options = {}) {
   };
 }
 
+// Relays events between several pages of one test as the host does: each event
+// reaches every joined page (or the one targeted) with the sender's label.
+//   const broker = createBroker();
+//   const a = await site.page('live-float.html', { host: { label: 'live-float' }, broker });
+export function createBroker() {
+  const tabs = new Map();
+  const sent = [];
+  async function relay(sender, name, payload, target) {
+    sent.push({ sender, name, payload, target });
+    const receivers = target ? [[target, tabs.get(target)]] : [...tabs];
+    await Promise.all(receivers.filter(([, tab]) => tab).map(([, tab]) => tab
+      .evaluate(([n, p, from]) => window.__QUARNEL_DELIVER__ && window.__QUARNEL_DELIVER__(n, p, from), [name, payload, sender])
+      .catch(() => {})));
+  }
+  return {
+    sent,
+    async join(tab, label) {
+      tabs.set(label, tab);
+      await tab.exposeFunction('__QUARNEL_RELAY__', (name, payload, target) => relay(label, name, payload, target));
+    },
+    // An event from the host itself (no sender label) or from a page that is not open.
+    send: (name, payload, { from = null, target = null } = {}) => relay(from, name, payload, target),
+  };
+}
+
 // Waits until the main page's splash has finished (ready or error form).
 export function waitForCoreReady(tab, timeout = 15000) {
   return tab.waitForFunction(() => {
@@ -240,3 +272,14 @@ export function waitForCoreReady(tab, timeout = 15000) {
 }
 
 export { ROOT };
+
+// In the unwrapped core page: the library save and the recovery checkpoint
+// replaced by fakes that answer `window.__stores.saveOk` / `.checkpointOk`
+// and count their calls (the checkpoint labels are kept).
+export function installFakeStores(tab) {
+  return tab.evaluate(() => {
+    window.__stores = { saveOk: true, checkpointOk: true, saves: 0, checkpoints: [] };
+    window.save = async () => { window.__stores.saves += 1; return window.__stores.saveOk; };
+    window.vmCreateCheckpointV3 = async (label) => { window.__stores.checkpoints.push(label); return window.__stores.checkpointOk; };
+  });
+}

@@ -9,6 +9,7 @@ import path from 'node:path';
 import { buildCatalogue } from './catalogue.mjs';
 import { assembleCore, CORE_MARKER } from './core.mjs';
 import { writePolicy } from './csp.mjs';
+import { rasterName, svgToWebp } from './raster.mjs';
 
 // Source folders that the build turns into served files; never served themselves.
 export const SOURCE_ONLY = ['core', 'locales/catalog.d'];
@@ -81,7 +82,11 @@ export function stage(webDir, outDir) {
   const files = new Map();
   const appConfig = path.join(webDir, '..', 'config', 'app.json');
   if (fs.existsSync(appConfig)) files.set(HOST_SETTINGS_SCRIPT, Buffer.from(hostSettingsScript(appConfig), 'utf8'));
-  for (const [name, rel] of servedFiles(webDir)) files.set(name, fs.readFileSync(path.join(webDir, rel)));
+  for (const [name, rel] of servedFiles(webDir)) {
+    const data = fs.readFileSync(path.join(webDir, rel));
+    if (rasterName(name)) files.set(rasterName(name), svgToWebp(data));
+    else files.set(name, data);
+  }
   for (const [rel, text] of buildCatalogue(path.join(webDir, 'locales'))) files.set(rel, Buffer.from(text, 'utf8'));
   const index = files.get('index.html');
   if (index && index.includes(CORE_MARKER)) {

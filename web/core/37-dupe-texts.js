@@ -71,6 +71,13 @@ function dupeText(role) {
   return texts[at] || texts[1];
 }
 
+// "label : value" in French, "label: value" in English, Spanish and Italian, "label：value" in Chinese.
+function dupeLabel(label, value) {
+  const language = dupeLanguage();
+  const colon = language === 'fr' ? ' : ' : language === 'zh-CN' ? '：' : ': ';
+  return `${label}${colon}${value}`;
+}
+
 const DUPE_FLOW_TEXTS = {
   indexing: ['ui.47a4f230591a', 'Indexation {i} / {n} pistes…'],
   harvest: ['ui.f18f5c0dbad0', 'Comparaison des groupes {kind}…'],

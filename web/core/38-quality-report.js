@@ -292,4 +292,8 @@ onCore('bind', () => {
   bindQualityButtons();
   window.addEventListener('vexmora:language-changed', redrawQualityOnLanguage);
 });
-Object.assign(VexMoraBridge, { scanDuplicates, scanDuplicatesProgressive, renderQuality });
+Object.assign(VexMoraBridge, {
+  scanDuplicates: () => scanDuplicates(),
+  scanDuplicatesProgressive: (onProgress) => scanDuplicatesProgressive(onProgress),
+  renderQuality: () => renderQuality(),
+});

@@ -1,7 +1,12 @@
 // The overlay, the validator and the import tools as the modules reach them.
 
 Object.assign(VexMoraBridge, {
-  showActivity, setActivity, setActivityProgress, finishActivity, failActivity, validateBackup,
+  showActivity: (title, detail, percent) => showActivity(title, detail, percent),
+  setActivity: (title, detail, percent) => setActivity(title, detail, percent),
+  setActivityProgress: (percent) => setActivityProgress(percent),
+  finishActivity: (msg, type, delay) => finishActivity(msg, type, delay),
+  failActivity: (msg) => failActivity(msg),
+  validateBackup: (raw) => validateBackup(raw),
 });
 
 Object.assign(VexMoraBridge.libraryTools, {

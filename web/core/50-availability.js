@@ -156,5 +156,5 @@ function sceneAlternativeCandidates(list, index) {
 
 if (typeof VexMoraBridge !== 'undefined') {
   VexMoraBridge.sceneAlternatives = (index) => sceneAlternativeCandidates(S.generated, index)
-    .map((row) => ({ track: row.track, score: row.transition }));
+    .map((row) => ({ track: row.track, transition: row.transition }));
 }

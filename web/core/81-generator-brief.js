@@ -466,7 +466,8 @@ function placeSimpleBrief() {
   page.prepend(panel);
   const actions = page.querySelector('.generatorActions');
   if (actions) panel.after(actions);
-  panel.addEventListener('change', (event) => {
+  // Heard on the page, not the panel: later screens may place the brief's fields elsewhere on it.
+  page.addEventListener('change', (event) => {
     const control = event.target;
     if (control?.id && control.id.startsWith('brief')) oneGeneratorAction(() => onBriefChange(control.id, control));
   });

@@ -58,7 +58,8 @@ function audioV2Tracks() {
 
 function audioAnalysisBadge(t) {
   const p = vmAudioProfile(t);
-  if (!p) return '';
+  const structure = structureBadgeBlock(t);
+  if (!p) return structure && `<details class="vmAudioBadge"><summary>Structure DJ estimée</summary>${structure}</details>`;
   const r = (v) => Math.round(Number(v) || 0);
   const raw = Array.isArray(t.audioSections) ? t.audioSections.slice(0, 12).map((v) => Math.max(0, audioStored(v) ?? 0)) : [];
   const top = Math.max(0.000001, ...raw);
@@ -74,7 +75,7 @@ function audioAnalysisBadge(t) {
     }) + '</p><div class="vmAudioBars" aria-hidden="true">' + bars + '</div><p>'
     + badgeText(AUDIO_BADGE.rhythm, {
       p: r(p.pulse), t: r(p.transients), peak: r(100 * p.peakPosition), confidence: r(100 * p.confidence),
-    }) + '</p><p>' + bpm + key + AUDIO_BADGE.xml + '</p></details>';
+    }) + '</p><p>' + bpm + key + AUDIO_BADGE.xml + '</p>' + structure + '</details>';
 }
 
 // The four most frequent roles of the version-2 profiles.

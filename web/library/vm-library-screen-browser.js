@@ -770,7 +770,7 @@
 
   function setFromTrack(track) {
     const builder = root.VexMoraSetFromTrack;
-    if (builder && typeof builder.open === 'function') builder.open(track);
+    if (builder && typeof builder.create === 'function') builder.create(track);
     else {
       B()?.setSeed?.(track.id);
       B()?.navigate?.('generator');

@@ -13,6 +13,7 @@
   const PING_TRIES = 20;
   const PING_WAIT_MS = 600;
   const CONNECT_TASK = 'vexmora-live-connect';
+  const COACH_WAKE_MS = 5000;
   const KEYS = Object.freeze({
     showDecks34: 'vexmora_live_show_decks34_v404',
     direction: 'vexmora_live_direction_v407',
@@ -37,6 +38,8 @@
   const Direction = root.VexMoraLiveDirection;
   const Screen = root.VexMoraLiveScreen;
   const Next = root.VexMoraLiveNext;
+  const NextDesk = root.VexMoraLiveNextDesk;
+  const Snapshot = root.VexMoraLiveSnapshot;
   const History = root.VexMoraLiveHistory;
   const Accept = root.VexMoraLiveAccept;
   const Suggest = root.VexMoraLiveSuggest;
@@ -45,7 +48,7 @@
   const ENDPOINT = '127.0.0.1:' + (settings ? settings.port : '');
   const desktop = root.__QUARNEL__;
   const host = desktop && desktop.core && typeof desktop.core.invoke === 'function' ? desktop.core : null;
-  if (!doc || !Model || !Truth || !Bridge || !Direction || !Screen || !Next || !History || !Accept || !Suggest || !I || !settings || !host) {
+  if (!doc || !Model || !Truth || !Bridge || !Direction || !Screen || !Next || !NextDesk || !Snapshot || !History || !Accept || !Suggest || !I || !settings || !host) {
     console.warn('[LIVE] Prerequisites unavailable');
     return;
   }
@@ -76,7 +79,6 @@
     captureBusy: false,
     playbackDoubt: null,
     direction: Direction.settings(null),
-    next: Next.empty(),
     performanceLine: '',
     showAllSuggestions: false,
   };
@@ -109,10 +111,12 @@
     if (node) node.setAttribute('data-tone', tone || 'info');
   }
 
-  // The hidden engine window is asked for without waiting; its failure is not ours.
+  // The hidden engine window is asked for without waiting, then asked for its state; its failure is not ours.
   function ensureLiveService() {
+    coach.wokenAt = Date.now();
     try {
-      Promise.resolve(invoke('native_ensure_live_service')).catch(() => {});
+      Promise.resolve(invoke('native_ensure_live_service'))
+        .then(() => emit('vexmora-live-coach-state-request', { window: 'main-live' }), () => {});
     } catch {
       // Same as a refusal.
     }
@@ -422,6 +426,14 @@
     publish: () => publish(),
   });
 
+  const next = NextDesk.create({
+    tracks: libraryTracks,
+    sourceOf: (track) => (typeof Bridge.trackSource === 'function' ? Bridge.trackSource(track) : null),
+    fileStatus,
+    played,
+    publish: () => publish(),
+  });
+
   // ---- capture acceptance -----------------------------------------------
 
   const desk = {
@@ -459,19 +471,118 @@
 
   function accept(capture, force) {
     const outcome = Accept.accept(S, capture, force, desk);
-    if (outcome !== 'invalid' && outcome !== 'capture-time-invalid' && outcome !== 'capture-reorder' && outcome !== 'cached-repeat') {
-      truthChanged();
-      publish();
-    }
+    if (outcome !== 'invalid' && outcome !== 'capture-time-invalid' && outcome !== 'capture-reorder' && outcome !== 'cached-repeat') publish();
     return outcome;
   }
 
+  // ---- the snapshot for the other windows and their commands ----------------
+
+  const session = { id: Snapshot.sessionId(Date.now(), Math.random()), sequence: 0, truth: null };
+  const coach = { snapshot: null, at: 0, wokenAt: 0 };
+
+  function played(track) {
+    return !!track && History.matcher(H).has(History.playedKey(track));
+  }
+
+  function dragPath(track) {
+    const file = fileStatus(track);
+    const source = typeof Bridge.trackSource === 'function' ? Bridge.trackSource(track) : null;
+    if (!file || !source || source.type !== 'local') return null;
+    const checked = Direction.localFile(file, track);
+    return checked.usable && checked.path ? checked.path : null;
+  }
+
+  function snapshot() {
+    const v = suggest.view();
+    session.sequence += 1;
+    return Snapshot.build({
+      S, sessionId: session.id, sequence: session.sequence, now: Date.now(),
+      suggestions: suggest.shown(), styleOptions: v.styleOptions, intentFeedback: v.feedback, scene: v.scenePlan,
+      provisional: v.provisional, updating: !!v.updating, reference: suggestionReference(),
+      nextRows: next.rows(), playedCount: H.playedKeys.size, history: H.history,
+      match: (d) => Model.match(libraryIndex(), d), findTrack,
+      sourceOf: (track) => (typeof Bridge.trackSource === 'function' ? Bridge.trackSource(track) : null),
+      deckSource: (d) => Next.sourceForDeck(libraryIndex(), d, Bridge.trackSource).label,
+      dragPath, played,
+    });
+  }
+
   function publish() {
+    const signature = Snapshot.truthSignature(S, Model.identity);
+    if (signature !== session.truth) {
+      session.truth = signature;
+      truthChanged();
+    }
     try {
       root.dispatchEvent(new CustomEvent('vexmora:live-desk-updated'));
     } catch (error) {
       console.warn('[LIVE] Desk listener failed', error);
     }
+    if (!desktop.event || typeof desktop.event.emit !== 'function') return;
+    try {
+      emit('vexmora-live-update', snapshot());
+    } catch (error) {
+      console.warn('[LIVE] Snapshot not sent', error);
+    }
+  }
+
+  // The hidden engine window is woken when it has gone quiet while the desk is connected.
+  function wakeCoach() {
+    const now = Date.now();
+    if (!S.connected || now - coach.at < COACH_WAKE_MS || now - coach.wokenAt < COACH_WAKE_MS) return;
+    ensureLiveService();
+  }
+
+  const obey = Snapshot.commands({
+    config: (key, value) => changeDirection(key, value),
+    deck: (n) => {
+      S.manualDeck = n;
+      const select = byId('vmLiveManualDeck');
+      if (select) select.value = String(n);
+      if (S.lastResult) accept(S.lastResult, true);
+      else publish();
+    },
+    showExtra: (on) => setShowExtra(on),
+    resetHistory: () => startNewSet(),
+    addNext: (id) => {
+      const track = findTrack(id);
+      return track ? next.add(track) : false;
+    },
+    removeNext: (id, fingerprint) => next.remove(id, fingerprint),
+    connect: () => connect(),
+    stop: () => stop(),
+    refresh: () => (S.connected ? poll() : connect()),
+  });
+
+  async function listenWindows() {
+    const events = desktop.event;
+    if (!events || typeof events.listen !== 'function') return;
+    const hear = (name, handler) => Promise.resolve(events.listen(name, handler)).catch(() => {});
+    await hear('vexmora-live-ready', () => publish());
+    await hear('vexmora-live-coach-snapshot', (event) => {
+      coach.snapshot = event ? event.payload : null;
+      coach.at = Date.now();
+      paintClocks();
+    });
+    await hear('vexmora-live-command', (event) => {
+      try {
+        obey(event ? event.payload : null, event ? event.windowLabel : null);
+      } catch (error) {
+        console.warn('[LIVE] Command failed', error);
+      }
+    });
+    emit('vexmora-live-coach-state-request', { window: 'main-live' });
+  }
+
+  async function openWindow(command, success, failurePrefix) {
+    try {
+      await invoke(command);
+      if (success) setStatus(success, 'good');
+    } catch (error) {
+      setStatus(failurePrefix + raw(messageOf(error)), 'warn');
+      return;
+    }
+    publish();
   }
 
   // ---- connection ---------------------------------------------------------
@@ -496,7 +607,6 @@
       S.ping = ping;
       S.connected = true;
       ensureLiveService();
-      emit('vexmora-live-coach-state-request', { window: 'main-live' });
       S.bridgeReachable = true;
       S.pause = false;
       S.lastError = '';
@@ -652,6 +762,7 @@
 
   function paintClocks() {
     const now = Date.now();
+    wakeCoach();
     for (const deck of S.decks) {
       const shown = interpolated(deck, now);
       const elapsed = byId('vmDeckElapsed' + deck.deck);
@@ -813,7 +924,13 @@
     facts.setAttribute('data-i18n-ignore', '');
     facts.textContent = parts.join(' · ');
     body.append(title, facts);
-    card.append(score, body);
+    const add = doc.createElement('button');
+    add.type = 'button';
+    add.className = 'btn small vm-live-add-next';
+    add.textContent = '＋ NEXT';
+    add.setAttribute('data-i18n-ignore', '');
+    add.addEventListener('click', () => { next.add(row.track); });
+    card.append(score, body, add);
     return card;
   }
 
@@ -967,15 +1084,15 @@
       if (S.lastResult) accept(S.lastResult, true);
       else drawDecks();
     });
-    on('vmLiveFourDecks', 'change', (event) => {
-      S.showExtra = !!event.target.checked;
-      try {
-        root.localStorage.setItem(KEYS.showDecks34, S.showExtra ? '1' : '0');
-      } catch {
-        // Storage refused: the choice holds for this session.
-      }
-      drawDecks();
+    on('vmLiveFourDecks', 'change', (event) => { setShowExtra(!!event.target.checked); });
+    on('vmLiveOpenFloat', 'click', () => {
+      openWindow('native_open_live_window', 'Cockpit LIVE ouvert · « Toujours devant » activé par défaut ; décoche si la fenêtre masque la zone de dépôt.',
+        'Fenêtre flottante indisponible : ');
     });
+    on('vmLiveOpenCoach', 'click', () => { openWindow('native_open_live_coach_window', '', ''); });
+    on('vmLiveSelectionClear', 'click', () => { next.clear(); });
+    on('vmLiveSelectionXml', 'click', () => { next.exportXml(); });
+    on('vmLiveSelectionTxt', 'click', () => { next.exportSearches(); });
     for (const button of doc.querySelectorAll('[data-live-intent]')) {
       button.addEventListener('click', () => { changeDirection('direction', button.getAttribute('data-live-intent')); });
     }
@@ -992,6 +1109,19 @@
     });
     on('vmLiveResetPlayedHistory', 'click', () => { clearPlayedHistory(); });
     on('vmLiveExportHistory', 'click', () => { exportHistory(); });
+  }
+
+  function setShowExtra(on) {
+    S.showExtra = on;
+    const four = byId('vmLiveFourDecks');
+    if (four) four.checked = on;
+    try {
+      root.localStorage.setItem(KEYS.showDecks34, on ? '1' : '0');
+    } catch {
+      // Storage refused: the choice holds for this session.
+    }
+    drawDecks();
+    publish();
   }
 
   const liveActive = () => !!section && section.classList.contains('active');
@@ -1021,10 +1151,11 @@
     const four = byId('vmLiveFourDecks');
     if (four) four.checked = S.showExtra;
     S.direction = storedDirection();
-    S.next = Next.load();
     loadHistory();
+    next.load();
     drawAll();
     drawHistory();
+    listenWindows();
     if (liveActive()) connect();
     return true;
   }
@@ -1039,17 +1170,23 @@
     root.addEventListener('vexmora:navigation', (event) => {
       const id = event && event.detail && event.detail.id;
       if (id === 'live' && section && !S.connected && !S.busy) connect();
+      if (id === 'live') publish();
       resynchronise();
     });
     doc.addEventListener('visibilitychange', () => {
+      if (doc.visibilityState === 'visible' && section) publish();
       if (doc.visibilityState !== 'visible' || !S.connected || S.pause) return;
       resynchronise();
       poll();
     });
-    root.addEventListener('vexmora:artwork-updated', () => drawAll());
+    root.addEventListener('vexmora:artwork-updated', () => {
+      drawAll();
+      publish();
+    });
     root.addEventListener('vexmora:language-changed', () => {
       drawAll();
       drawHistory();
+      next.draw();
       drawSuggestions(suggest.shown(), { provisional: suggest.view().provisional, empty: '' });
     });
     root.addEventListener('pagehide', stopTimer);
@@ -1111,7 +1248,7 @@
       recoveryCause: S.recoveryCause,
       bridgeLostAt: S.bridgeLostAt,
       playbackDoubt: S.playbackDoubt,
-      nextEntries: copyList(S.next.entries),
+      nextEntries: copyList(next.entries()),
       ...suggestionsView(),
       direction: Object.assign({}, S.direction),
       serato: S.serato ? Object.assign({}, S.serato) : null,
@@ -1133,6 +1270,7 @@
     clearPlayedHistory,
     unmarkPlayed,
     exportHistory,
+    addNext: (track) => next.add(track),
     get state() { return stateView(); },
   });
 

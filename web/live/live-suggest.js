@@ -375,6 +375,7 @@
         feedback: st.feedback ? Object.assign({}, st.feedback) : null,
         notice: st.notice,
         provisional: st.provisional,
+        updating: !!st.inFlight,
       };
     }
 

@@ -32,6 +32,8 @@
     </div>
     <div class="vm-live-actions">
       <button type="button" class="btn accent" id="vmLiveConnect">Connecter Rekordbox</button>
+      <button type="button" class="btn" id="vmLiveOpenFloat">Dazivaver UZEZ</button>
+      <button type="button" class="btn" id="vmLiveOpenCoach">Mix Coach</button>
       <button type="button" class="btn" id="vmLiveCapturePause" hidden>Suspendre la capture</button>
       <button type="button" class="btn" id="vmLiveCaptureResume" hidden>Reprendre la capture</button>
     </div>
@@ -71,7 +73,18 @@
     <p class="vm-live-notice" id="vmLiveSuggestNotice" role="status" aria-live="polite"></p>
     <div class="vm-live-suggestions" id="vmLiveSuggestions"></div>
     <button type="button" class="btn" id="vmLiveSuggestionsMore" hidden>Afficher plus</button>
-    <p class="vm-live-hint" id="vmLiveNextStatus"></p>
+  </section>
+  <section class="vm-live-panel" id="vmLiveSelectionPanel">
+    <h3>QUARNEL NEXT</h3>
+    <p id="vmLiveSelectionCount">0 sélectionné(s) · conservés pendant le mix</p>
+    <p class="vm-live-notice" id="vmLiveNextStatus" role="status" aria-live="polite"></p>
+    <ol class="vm-live-selection" id="vmLiveSelectionList"></ol>
+    <input type="text" class="vm-live-copy-field" id="vmLiveNextCopyField" readonly hidden aria-label="Recherche à copier">
+    <div class="vm-live-actions">
+      <button type="button" class="btn" id="vmLiveSelectionXml">Exporter QUARNEL NEXT en XML Rekordbox (local)</button>
+      <button type="button" class="btn" id="vmLiveSelectionTxt">Exporter les recherches TXT</button>
+      <button type="button" class="btn" id="vmLiveSelectionClear" data-vm-safe-managed>Vider la sélection</button>
+    </div>
   </section>
   <section class="vm-live-panel" id="vmLiveHistoryPanel">
     <h3>Historique LIVE</h3>

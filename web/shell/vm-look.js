@@ -118,7 +118,7 @@
   };
   const heroFile = (page) => HERO_FILES[heroFor(page)];
 
-  const SAFE_ARTWORK = /^(?:https?:\/\/|blob:|asset:|data:image\/(?:png|jpeg|webp|gif|avif);base64,)/i;
+  const SAFE_ARTWORK = /^(?:https?:\/\/|blob:|asset:|quarnel-file:\/\/|data:image\/(?:png|jpeg|webp|gif|avif);base64,)/i;
   const safeArtwork = (url) => {
     const text = typeof url === 'string' ? url.trim() : '';
     return SAFE_ARTWORK.test(text) ? text : '';

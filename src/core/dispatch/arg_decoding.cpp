@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/dispatch/quick_json.h"
 #include "core/records/value_texts.h"
 
 namespace quarnel {
@@ -101,10 +102,14 @@ std::optional<std::string> decode_args(const CommandSignature& signature, std::s
   // No argument text counts as the empty object.
   json object = json::object();
   if (!args_json.empty()) {
-    try {
-      object = json::parse(args_json);
-    } catch (const json::parse_error& error) {
-      return invalid_args_text(first_key, signature.name, json_parse_failure_text(error));
+    if (auto quick = quick_json_parse(args_json)) {
+      object = std::move(*quick);
+    } else {
+      try {
+        object = json::parse(args_json);
+      } catch (const json::parse_error& error) {
+        return invalid_args_text(first_key, signature.name, json_parse_failure_text(error));
+      }
     }
   }
   // A number, a text, a list or null is a malformed call: nothing runs on it.

@@ -171,6 +171,8 @@ std::string folder_probe_body(const FolderProbe& probe) {
 
 std::string xml_selection_body(const XmlSelection& selection) {
   JsonWriter out;
+  // Tens of megabytes: grown once, not doubled step by step (quotes are escaped, so some room on top).
+  out.reserve(selection.text.size() + selection.text.size() / 4 + selection.name.size() + 128);
   out.begin_object();
   out.key("token").string(selection.token);
   out.key("name").string(selection.name);

@@ -33,11 +33,13 @@ std::optional<OsErrorCode> file_metadata(const std::filesystem::path& path, bool
 }
 
 std::optional<OsErrorCode> listed_entry_type(const std::filesystem::directory_entry& entry, FileMetadata& out) {
+  // The entry's own type tests use the type the listing gave (symlink_status() would
+  // stat every entry); only a listing without types makes them ask the disk.
   std::error_code error;
-  const auto status = entry.symlink_status(error);  // the listing's entry type, no disk access where it has one
+  out.is_name_surrogate = entry.is_symlink(error);
   if (error) return error.value();
-  out.is_directory = std::filesystem::is_directory(status);
-  out.is_name_surrogate = std::filesystem::is_symlink(status);
+  out.is_directory = !out.is_name_surrogate && entry.is_directory(error);
+  if (error) return error.value();
   return std::nullopt;
 }
 

@@ -4,13 +4,19 @@
 
 namespace quarnel {
 
-// Serves the built-in pages from the page table compiled into the program.
+class AnswerTickets;
+
+// Serves the built-in pages from the page table compiled into the program, and
+// large command answers to the built-in pages that hold their tickets.
 class AppSchemeHandler final : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
 
  public:
-  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  AppSchemeHandler(AnswerTickets& answers, QObject* parent) : QWebEngineUrlSchemeHandler(parent), answers_(answers) {}
   void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  AnswerTickets& answers_;
 };
 
 }  // namespace quarnel

@@ -23,12 +23,12 @@ void prepareWebEngineSwitches() {
 }
 
 QWebEngineProfile* createSharedProfile(const QString& storageFolder, const QString& cacheFolder, HostServices& services,
-                                       QObject* parent) {
+                                       AnswerTickets& answers, QObject* parent) {
   auto* profile = new QWebEngineProfile(QStringLiteral("quarnel"), parent);
   profile->setPersistentStoragePath(storageFolder);
   profile->setCachePath(cacheFolder);
   profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-  profile->installUrlSchemeHandler(kAppScheme.toLatin1(), new AppSchemeHandler(profile));
+  profile->installUrlSchemeHandler(kAppScheme.toLatin1(), new AppSchemeHandler(answers, profile));
   profile->installUrlSchemeHandler(
       kLocalFileScheme.toLatin1(),
       new LocalFileSchemeHandler(services.file_gate, services.asset_scope, services.runtime, profile));
@@ -37,6 +37,8 @@ QWebEngineProfile* createSharedProfile(const QString& storageFolder, const QStri
   settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  // The LIVE desk copies rekordbox searches to the clipboard from a click.
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   return profile;
 }
 

@@ -7,6 +7,7 @@ class QWebEngineProfile;
 
 namespace quarnel {
 
+class AnswerTickets;
 struct HostServices;
 
 // Chromium switches the pages rely on; must be in place before the QApplication exists.
@@ -15,8 +16,9 @@ void prepareWebEngineSwitches();
 // The one persistent profile every window shares: storage (IndexedDB,
 // localStorage) under `storageFolder`, both schemes installed, media that
 // plays without a user gesture. The local-file scheme serves through the host's
-// file gate and asset scope, on its blocking pool.
+// file gate and asset scope, on its blocking pool; the page scheme also hands out
+// the large answers kept in `answers`.
 QWebEngineProfile* createSharedProfile(const QString& storageFolder, const QString& cacheFolder, HostServices& services,
-                                       QObject* parent);
+                                       AnswerTickets& answers, QObject* parent);
 
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 // `QWebChannel` (Qt's channel client). The host never trusts anything the page
 // says about itself: the channel it talks over is bound to one window.
 const LOCAL_FILE_BASE = 'quarnel-file://localhost/';
+const ANSWER_BASE = 'quarnel://app/__answers/';
 const OUTSIDE_LINK_PROTOCOLS = ['http:', 'https:', 'mailto:', 'tel:'];
 // Argument texts above this size cross the channel in pieces.
 const CHUNK = 4 * 1024 * 1024;
@@ -21,17 +22,33 @@ function errorText(error) {
   return String((error && error.message) || error);
 }
 
-// [ok, text]: text is the JSON answer, or the error text to reject with.
-function settle([ok, text], resolve, reject) {
-  if (!ok) {
-    reject(text);
-    return;
-  }
+function resolveParsed(text, resolve, reject) {
   try {
     resolve(JSON.parse(text));
   } catch (error) {
     reject(errorText(error));
   }
+}
+
+// A large answer waits in the host under its ticket and comes in one response
+// (XHR: fetch() cannot read our scheme).
+function fetchAnswer(ticket, resolve, reject) {
+  const request = new XMLHttpRequest();
+  request.open('GET', ANSWER_BASE + encodeURIComponent(ticket));
+  request.onload = () => {
+    if (request.status === 200) resolveParsed(request.responseText, resolve, reject);
+    else reject(`the answer could not be fetched (${request.status})`);
+  };
+  request.onerror = () => reject('the answer could not be fetched');
+  request.send();
+}
+
+// [ok, text]: text is the JSON answer, or the error text to reject with;
+// [true, '', ticket] for an answer too large for a channel message.
+function settle([ok, text, ticket], resolve, reject) {
+  if (!ok) reject(text);
+  else if (typeof ticket === 'string') fetchAnswer(ticket, resolve, reject);
+  else resolveParsed(text, resolve, reject);
 }
 
 function call(method, args) {

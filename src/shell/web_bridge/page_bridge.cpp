@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPromise>
 #include <QThread>
 #include <QWebEnginePage>
@@ -11,17 +12,38 @@
 #include "core/config/grants.h"
 #include "core/dispatch/dispatcher.h"
 #include "shell/schemes/url_schemes.h"
+#include "shell/web_bridge/answer_tickets.h"
 #include "shell/web_bridge/framework_operations.h"
 
 namespace quarnel {
 
 QJsonArray answerValue(const Answer& answer) { return QJsonArray{answer.ok, QString::fromStdString(answer.text)}; }
 
+namespace {
+
+// A command's answer on its way to the channel's thread: the channel value, or the
+// bytes of a large answer that still needs its ticket there.
+struct CarriedAnswer {
+  QJsonArray value;
+  std::optional<std::string> large;
+};
+
+CarriedAnswer carried(Answer answer) {
+  if (answer.ok && answer.text.size() > static_cast<std::size_t>(AnswerTickets::kChannelLimit))
+    return {{}, std::move(answer.text)};
+  return {answerValue(answer), std::nullopt};
+}
+
+}  // namespace
+
 PageBridge::PageBridge(const QString& label, QWebEnginePage& page, Dispatcher& dispatcher,
-                       FrameworkOperations& operations, QObject* parent)
-    : QObject(parent), label_(label), page_(page), dispatcher_(dispatcher), operations_(operations) {
-  // Pieces of an upload that a page left unfinished must not join the next page's.
-  connect(&page, &QWebEnginePage::loadStarted, this, [this] { uploads_.clear(); });
+                       FrameworkOperations& operations, AnswerTickets& answers, QObject* parent)
+    : QObject(parent), label_(label), page_(page), dispatcher_(dispatcher), operations_(operations), answers_(answers) {
+  // Pieces of an upload or answers that a page left behind must not reach the next page.
+  connect(&page, &QWebEnginePage::loadStarted, this, [this] {
+    uploads_.clear();
+    answers_.dropWindow(label_);
+  });
 }
 
 bool PageBridge::fromBuiltinPage() const { return isAppUrl(page_.url()); }
@@ -51,9 +73,14 @@ QFuture<QJsonArray> PageBridge::dispatch(const QString& command, const QString& 
   auto promise = std::make_shared<QPromise<QJsonArray>>();
   QFuture<QJsonArray> answer = promise->future();
   promise->start();
-  Resolver resolve = [promise](Answer result) {
-    auto fulfil = [promise, value = answerValue(result)] {
-      promise->addResult(value);
+  Resolver resolve = [promise, answers = QPointer<AnswerTickets>(&answers_), label = label_](Answer result) {
+    // Made here, on the command's thread; only the ticket is left to the channel's.
+    auto fulfil = [promise, answers, label, answer = std::make_shared<CarriedAnswer>(carried(std::move(result)))] {
+      if (answer->large) {
+        answer->value = answers ? QJsonArray{true, QString(), answers->keep(label, std::move(*answer->large))}
+                                : QJsonArray{false, QStringLiteral("the window has closed")};
+      }
+      promise->addResult(answer->value);
       promise->finish();
     };
     QCoreApplication* app = QCoreApplication::instance();

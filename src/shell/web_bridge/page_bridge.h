@@ -10,6 +10,7 @@ class QWebEnginePage;
 
 namespace quarnel {
 
+class AnswerTickets;
 class Dispatcher;
 class FrameworkOperations;
 struct Answer;
@@ -19,13 +20,15 @@ struct Answer;
 // and only while the page is one of the built-in pages.
 //
 // Every call answers [ok, text]: framework operations at once, commands
-// through a future that the channel sends on when the command has answered.
+// through a future that the channel sends on when the command has answered. A
+// command answer too large for a channel message answers [true, "", ticket]
+// instead, and the page fetches the text with the ticket (AnswerTickets).
 class PageBridge final : public QObject {
   Q_OBJECT
 
  public:
   PageBridge(const QString& label, QWebEnginePage& page, Dispatcher& dispatcher, FrameworkOperations& operations,
-             QObject* parent = nullptr);
+             AnswerTickets& answers, QObject* parent = nullptr);
 
   const QString& label() const { return label_; }
 
@@ -51,6 +54,7 @@ class PageBridge final : public QObject {
   QWebEnginePage& page_;
   Dispatcher& dispatcher_;
   FrameworkOperations& operations_;
+  AnswerTickets& answers_;
   QHash<int, QString> uploads_;
 };
 

@@ -24,7 +24,8 @@ HostWindow::HostWindow(const WindowDefinition& definition, const WindowEnvironme
       view_(new QWebEngineView(this)),
       page_(new HostPage(environment.profile, *environment.dialogs, view_)),
       channel_(new QWebChannel(page_)),
-      bridge_(new PageBridge(label_, *page_, *environment.dispatcher, *environment.operations, channel_)) {
+      bridge_(new PageBridge(label_, *page_, *environment.dispatcher, *environment.operations, *environment.answers,
+                             channel_)) {
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,7 @@ class QWebEngineView;
 
 namespace quarnel {
 
+class AnswerTickets;
 class FrameworkOperations;
 class HostPage;
 class PageBridge;
@@ -24,6 +25,7 @@ struct WindowEnvironment {
   ScriptDialogs* dialogs = nullptr;
   Dispatcher* dispatcher = nullptr;
   FrameworkOperations* operations = nullptr;
+  AnswerTickets* answers = nullptr;
 };
 
 // One top-level window with its web view, page and channel, known by its label.
