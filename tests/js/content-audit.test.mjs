@@ -67,3 +67,15 @@ test('duration boundaries and the approval toggle', () => {
   assert.equal(inspect({ ...good, name: 'pack '.repeat(2000) + '1' }).blocked, true, 'a 10,000-character title is read');
   assert.equal(inspect({ ...good, location: 'file://localhost/Music/%E0%A4%A.mp3' }).blocked, false, 'a broken escape leaves the leaf empty');
 });
+
+test('the library content counts follow an approval given before the save', async () => {
+  const { ctx, get: inCtx } = libraryContext({ refreshAll() {}, showToast() {}, save: async () => true });
+  const state = inCtx('S');
+  const counts = inCtx('libraryContentCounts');
+  state.tracks = [{ ...good, id: 'a' }, { ...good, id: 'b', name: 'Summer Remix Pack Vol 2' }];
+  assert.equal(counts().blocked, 1);
+  assert.equal(counts(), counts(), 'an unchanged library is not recounted');
+  ctx.refreshAll = () => { ctx.seen = counts().blocked; };
+  await inCtx('toggleContentApproval')('b');
+  assert.equal(ctx.seen, 0, 'the redraw after the approval sees it');
+});

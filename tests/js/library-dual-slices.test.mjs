@@ -40,3 +40,28 @@ test('a refresh started while another runs supersedes it', async () => {
   assert.deepEqual(await Promise.all([first, second]), [false, true]);
   assert.equal(S.dualSources.size, 100);
 });
+
+test('the groups of an unchanged library are kept; an edit, a new list or an update rebuilds them', async () => {
+  const { ctx, get: inCtx } = libraryContext();
+  const state = inCtx('S');
+  const refresh = inCtx('refreshDualSources');
+  const dualKey = inCtx('dualKey');
+  state.tracks = library(6000);
+  assert.equal(await refresh(), true);
+  const built = state.dualSources;
+  assert.equal(await refresh(), true);
+  assert.equal(state.dualSources, built, 'a redraw of the same library reuses the groups');
+  const changes = [
+    ['a save starts a new edit generation', () => { inCtx('VEXMORA_V32').contentCache = new WeakMap(); }],
+    ['the library announced an update', () => ctx.dispatchEvent(new ctx.CustomEvent('vexmora:library-updated'))],
+    ['a track was added', () => state.tracks.push({ id: 'x', artist: 'Other', name: 'Other', location: 'file://localhost/x.mp3' })],
+  ];
+  for (const [i, [what, change]] of changes.entries()) {
+    // A streaming title renamed in place after a local one: a new pair once the groups are rebuilt.
+    const local = state.tracks.find((t) => t.id === 'l' + (i + 1));
+    Object.assign(state.tracks.find((t) => t.id === 's' + (i + 1) * 10), { artist: local.artist, name: local.name });
+    change();
+    assert.equal(await refresh(), true);
+    assert.ok(state.dualSources.has(dualKey(local)), what);
+  }
+});

@@ -124,6 +124,15 @@ test('matching uses the core hooks for sources, duplicates, files and artwork', 
   assert.equal(L.columnValue(list[3], 'provider'), L.EMPTY);
   const counts = L.columnCounts(list, { sourceFilter: 'streaming', columns: { provider: { values: ['spotify'] } } }, 'provider');
   assert.deepEqual(plain([...counts]), [['spotify', 1], ['tidal', 1]]);
+  // Counted in one pass, each column still leaves out its own filter and keeps the others'.
+  const both = { columns: { provider: { values: ['spotify', L.EMPTY] }, status: { values: ['missing'] } } };
+  const each = L.columnCountsEach(list, both, ['provider', 'status']);
+  for (const column of ['provider', 'status']) {
+    const others = { columns: Object.fromEntries(Object.entries(both.columns).filter(([id]) => id !== column)) };
+    const want = new Map();
+    for (const t of L.filterTracks(list, others)) want.set(L.columnValue(t, column), (want.get(L.columnValue(t, column)) || 0) + 1);
+    assert.deepEqual(plain([...each[column]].sort()), plain([...want].sort()), column);
+  }
   assert.equal(L.matches(undefined, {}), false);
   list[1].personalNote = '';
   assert.deepEqual(ids(L.filterTracks(list, { search: 'peak' })), []);

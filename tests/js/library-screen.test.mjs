@@ -75,6 +75,11 @@ test('chip counts ignore source and data but keep the search', () => {
   const filters = Library.normalizeFilters({ rawSearch: 'night', sourceFilter: 'local' });
   const counts = M.chipCounts(Library, tracks, filters, { dupes: 3, wish: 2 });
   same({ ...counts }, { all: 3, local: 1, streaming: 1, missing: 0, dupes: 3, wish: 2 });
+  // The list the page already filtered stands in for a pass only while source and data are open.
+  const open = Library.normalizeFilters({ rawSearch: 'night' });
+  same({ ...M.chipCounts(Library, tracks, open, { filtered: Library.filterTracks(tracks, open) }) },
+    { ...M.chipCounts(Library, tracks, open, {}) });
+  same({ ...M.chipCounts(Library, tracks, filters, { dupes: 3, wish: 2, filtered: Library.filterTracks(tracks, filters) }) }, { ...counts });
   assert.equal(M.activeChip(filters, false), 'local');
   assert.equal(M.activeChip({ sourceFilter: 'provider:spotify' }, false), 'streaming');
   assert.equal(M.activeChip({ dataFilter: 'duplicates', sourceFilter: 'local' }, false), 'dupes');

@@ -240,28 +240,43 @@ function* dualSourceSteps(tracks) {
   return groups;
 }
 
+function keepDualSources(groups, mark) {
+  S.dualSources = groups;
+  DUAL_REBUILD.built = groups;
+  DUAL_REBUILD.mark = mark;
+  return groups;
+}
+
 function rebuildDualSources() {
-  S.dualSources = dualSourceGroups(S.tracks);
-  return S.dualSources;
+  return keepDualSources(dualSourceGroups(S.tracks), libraryMark());
 }
 
 // Below this size the groups are rebuilt at once; above it, after the rows and
 // counts are drawn, in slices.
 const DUAL_SLICED_FROM = 5000;
-const DUAL_REBUILD = { latest: 0 };
+const DUAL_REBUILD = { latest: 0, built: null, mark: null, pending: null };
 
-// Answers once the groups are in S.dualSources; a later refresh supersedes an
-// earlier one still running, whose groups are then dropped.
-async function refreshDualSources() {
+// Answers once the groups are in S.dualSources. The groups of an unchanged library
+// are kept, and a refresh asked while the same library is being sliced waits for
+// it; a refresh for another library supersedes an earlier one still running,
+// whose groups are then dropped.
+function refreshDualSources() {
+  if (S.dualSources === DUAL_REBUILD.built && sameLibrary(DUAL_REBUILD.mark)) return Promise.resolve(true);
   if ((S.tracks || []).length < DUAL_SLICED_FROM) {
     rebuildDualSources();
-    return true;
+    return Promise.resolve(true);
   }
+  if (DUAL_REBUILD.pending && sameLibrary(DUAL_REBUILD.pending.mark)) return DUAL_REBUILD.pending.promise;
   const ticket = ++DUAL_REBUILD.latest;
-  const groups = await runInSlices(dualSourceSteps(S.tracks));
-  if (ticket !== DUAL_REBUILD.latest) return false;
-  S.dualSources = groups;
-  return true;
+  const mark = libraryMark();
+  const promise = runInSlices(dualSourceSteps(S.tracks)).then((groups) => {
+    if (ticket !== DUAL_REBUILD.latest) return false;
+    DUAL_REBUILD.pending = null;
+    keepDualSources(groups, mark);
+    return true;
+  });
+  DUAL_REBUILD.pending = { mark, promise };
+  return promise;
 }
 
 function hasDualSource(track) {

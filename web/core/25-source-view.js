@@ -119,8 +119,10 @@ function renderPlatformChips(box, counts, current) {
   }));
 }
 
+const librarySourceCounts = memoOnLibrary(() => sourceCounts(S.tracks));
+
 function renderSourceSummary() {
-  const counts = sourceCounts(S.tracks);
+  const counts = librarySourceCounts();
   const summary = byId('sourceSummary');
   if (summary) renderSummaryLine(summary, counts);
   const select = byId('sourceFilter');

@@ -1,9 +1,17 @@
 // The library page's genre control and its "clear the filters" button.
 
+// The select is rebuilt only when the genres or the language changed: a search
+// redraws the page with the same options.
+const GENRE_CONTROL = { index: null, locale: null, select: null };
+
 // One group per family, its first option the whole family, then its genres; the choice survives the repaint.
 function renderGenreControl() {
   const select = byId('genreFilter');
   if (!select) return;
+  const index = VexMoraLibrary.genreIndex(S.tracks);
+  const locale = globalThis.VexMoraI18n?.getLocale?.() ?? '';
+  if (GENRE_CONTROL.index === index && GENRE_CONTROL.locale === locale && GENRE_CONTROL.select === select) return;
+  Object.assign(GENRE_CONTROL, { index, locale, select });
   const previous = select.value;
   const all = document.createElement('option');
   all.value = '';

@@ -94,6 +94,7 @@ async function toggleContentApproval(id) {
   const track = S.tracks.find((t) => String(t?.id) === String(id));
   if (!track) return false;
   track.djContentApproved = track.djContentApproved !== true;
+  libraryEdited();
   refreshAll();
   showToast(auditText(track.djContentApproved ? 'approvedMessage' : 'withdrawnMessage'), 'good');
   return save();
@@ -133,9 +134,11 @@ function showBlockedContent() {
 }
 
 // The summary line above the library table, with the way to the entries kept out.
+const libraryContentCounts = memoOnLibrary(() => contentCounts(S.tracks));
+
 function contentSummary() {
   const box = vmElement('div', null, { className: 'contentSummary' });
-  box.append(vmElement('span', auditText('summary', contentCounts(S.tracks))), ' ');
+  box.append(vmElement('span', auditText('summary', libraryContentCounts())), ' ');
   const button = vmElement('button', auditText('showBlocked'), { type: 'button', className: 'btn small' });
   button.onclick = showBlockedContent;
   box.appendChild(button);

@@ -216,4 +216,4 @@ function validatedRemovals() {
 provideCore('scanDuplicates', scanDuplicates);
 provideCore('scanDuplicatesProgressive', scanDuplicatesProgressive);
 // Every library render keeps the groups current for the duplicate filter and tags.
-onCore('render:library', () => duplicateStats());
+onCore('render:library', () => { if (!dupesCurrent()) scanDuplicates(); });

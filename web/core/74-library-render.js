@@ -123,7 +123,9 @@ function restoreLibraryAnchor(anchor) {
   if (shift && typeof window.scrollBy === 'function') window.scrollBy(0, shift);
 }
 
+// The anchor is read before anything changes, while the page's layout is still clean.
 function drawLibraryList() {
+  const anchor = libraryAnchor();
   ensureContentOption();
   refreshAuditSummary();
   runHooks('render:library-blocks');
@@ -131,7 +133,6 @@ function drawLibraryList() {
   const list = filterLibrary();
   pruneLibrarySelection();
   runHooks('render:library-selection', list);
-  const anchor = libraryAnchor();
   const screen = libraryScreen();
   if (screen) screen.renderRows(list);
   else drawFallbackTable(list);

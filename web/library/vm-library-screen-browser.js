@@ -530,7 +530,7 @@
     const active = screen.activeChip(filters, st.wishMode);
     const dupes = (Array.isArray(S().dupes) ? S().dupes : []).reduce((sum, g) => sum + (g?.tracks?.length || 0), 0);
     const wish = screen.panels ? screen.panels.wishCount() : 0;
-    const counts = screen.chipCounts(library, S().tracks, filters, { dupes, wish });
+    const counts = screen.chipCounts(library, S().tracks, filters, { dupes, wish, filtered: st.received });
     for (const chip of screen.CHIPS) {
       const el = st.nodes.chips[chip.id];
       el.setAttribute('aria-pressed', chip.id === active ? 'true' : 'false');
@@ -710,12 +710,14 @@
     st.fitFrame = 0;
     const split = st.nodes.split;
     if (!split) return;
-    if (root.innerWidth > 900) {
+    const sized = root.innerWidth > 900;
+    if (sized) {
       const top = split.getBoundingClientRect().top;
       split.style.height = Math.max(420, root.innerHeight - Math.max(0, top) - dockedPlayerHeight() - 10) + 'px';
     } else {
       split.style.height = '';
     }
+    split.classList.toggle('vm-lib-sized', sized);
   }
   function scheduleFit() {
     if (!st.fitFrame) st.fitFrame = root.requestAnimationFrame(fitHeight);

@@ -222,10 +222,15 @@
   }
 
   // What each chip would show with every current filter but source and data.
+  // `extras.filtered`, the tracks already filtered by `filters`, is that very list
+  // while neither source nor data is filtered, and spares a pass over the library.
   function chipCounts(model, tracks, filters, extras) {
     const f = { ...(filters || {}), sourceFilter: '', dataFilter: '' };
-    const sources = model.columnCounts(tracks, f, 'source');
-    const status = model.columnCounts(tracks, f, 'status');
+    const given = model.normalizeFilters(filters || {});
+    const same = Array.isArray(extras?.filtered) && !given.sourceFilter && !given.dataFilter
+      && !given.columns.has('source') && !given.columns.has('status');
+    const { source: sources, status } = same ? model.columnCountsEach(extras.filtered, {}, ['source', 'status'])
+      : model.columnCountsEach(tracks, f, ['source', 'status']);
     const local = sources.get('local') || 0;
     const streaming = sources.get('streaming') || 0;
     return {

@@ -640,17 +640,27 @@
     return list.filter((track) => matchNormalised(track, f, undefined, familySet));
   }
 
-  function columnCounts(tracks, given, column) {
+  // The counts of several columns in one pass, each column's own filter left out of its counts.
+  function columnCountsEach(tracks, given, columns) {
     const list = Array.isArray(tracks) ? tracks : [];
     const f = normalizeFilters(given);
     const familySet = resolvedFamily(list, f);
-    const counts = new Map();
+    const others = { ...f, columns: new Map() };
+    const out = {};
+    for (const column of columns) out[column] = new Map();
     for (const track of list) {
-      if (!matchNormalised(track, f, column, familySet)) continue;
-      const value = columnValue(track, column);
-      counts.set(value, (counts.get(value) || 0) + 1);
+      if (!matchNormalised(track, others, undefined, familySet)) continue;
+      for (const column of columns) {
+        if (f.columns.size && !passesColumns(track, f.columns, column)) continue;
+        const value = columnValue(track, column);
+        out[column].set(value, (out[column].get(value) || 0) + 1);
+      }
     }
-    return counts;
+    return out;
+  }
+
+  function columnCounts(tracks, given, column) {
+    return columnCountsEach(tracks, given, [column])[column];
   }
 
   // ---- view state and page controls -----------------------------------------
@@ -766,7 +776,7 @@
     genreFamily, isFamily, familyValue, familyFromValue, familyKeys, genreTree, familyLabel, familyAllLabel,
     BPM_BANDS, LEGACY_BPM_CODES, bpmInterval, bpmCode, bpmLabel, bpmBand, inBpmInterval,
     configure, hooks, EMPTY, initial, columnValue, measured, knownEnergy, audioStats, missing,
-    normalizeFilters, crateFilters, isEmpty, matches, filterTracks, columnCounts,
+    normalizeFilters, crateFilters, isEmpty, matches, filterTracks, columnCounts, columnCountsEach,
     view, filters, apply, reset, serialize, CONTROL_IDS: [...CONTROL_IDS],
   };
 
