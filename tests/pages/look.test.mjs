@@ -115,6 +115,8 @@ test('a menu command from another page shows its page first and clicks its butto
     b.id = 'clearTrackSelection';
     b.addEventListener('click', () => { window.__clicked = document.querySelector('.wrap > .section.active')?.id; });
     document.getElementById('library').appendChild(b);
+    // The selection bar disables its own button while nothing is selected; this one stands for an enabled control.
+    Object.defineProperty(b, 'disabled', { get: () => false, set: () => {} });
   });
   await tab.click('[data-vm-look-menu="edit"]');
   await tab.click('[data-vm-look-command="clearTrackSelection"]');

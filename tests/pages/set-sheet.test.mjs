@@ -102,7 +102,8 @@ test('duplicate puts the copy first and comes back to the sheet; deleting from t
   await tab.click('.vm-sheet-menu > summary');
   await tab.click('.vm-sheet-menu-list button:nth-child(2)');
   await tab.waitForFunction(() => S.saved.length === 3);
-  await tab.waitForFunction(() => document.querySelector('.wrap > .section.active')?.id === 'saved' && !document.getElementById('vmSetSheet').hidden);
+  // Back on the sheet, shown wherever the saved sets are (their own page or the create-a-set screen's tab).
+  await tab.waitForFunction(() => { const sheet = document.getElementById('vmSetSheet'); return !sheet.hidden && sheet.getClientRects().length > 0; });
   const copy = await tab.evaluate(() => ({ name: S.saved[0].name, ids: S.saved[0].tracks.map((t) => t.id), venue: S.saved[0].event.venue, sheet: document.getElementById('vmSetSheet').getAttribute('data-set-id') }));
   assert.deepEqual(copy, { name: 'Vendredi <b> · Copie', ids: ['a0', 'a1', 'a2', 'a3'], venue: 'Le Sucre', sheet: 's1' });
 

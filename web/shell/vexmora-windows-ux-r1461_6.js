@@ -207,6 +207,8 @@
     root.addEventListener('vexmora:navigation', (event) => {
       if (event.detail && event.detail.id === 'saved') decorateCollection();
     });
+    // The saved list is drawn again by other screens (the create-a-set tab, the set sheet).
+    root.addEventListener('vexmora:sets-rendered', decorateCollection);
     root.VexMoraWindowsUX = { decorateSet, decorateCollection, activeRows };
     if (root.VexMoraVersion && typeof root.VexMoraVersion.paint === 'function') root.VexMoraVersion.paint();
     decorateCollection();
