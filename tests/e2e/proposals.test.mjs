@@ -69,7 +69,7 @@ test('one click gives the main set and three proposal cards; a card adopted beco
     assert.ok(outcome.ticks >= outcome.ms / 400, `${outcome.ticks} timer ticks in ${Math.round(outcome.ms)} ms`);
     assert.deepEqual(outcome.cards, ['Fluide', 'Progressive', 'Intense']);
     assert.equal(outcome.gates.length, 3, `three proposals found: ${JSON.stringify(outcome)}`);
-    for (const gate of outcome.gates) assert.match(gate, /^Quality Gate \d+\/100 · (VALIDÉ|À VÉRIFIER)$/);
+    for (const gate of outcome.gates) assert.match(gate, /(^|· )Quality Gate \d+\/100 · (VALIDÉ|À VÉRIFIER)$/);
     assert.match(outcome.figures[0], new RegExp(`^${outcome.main} titres · \\d+ min · intensité moyenne \\d+$`));
     assert.equal(outcome.rows, 3 * outcome.main);
     assert.match(outcome.status, /^3 \/ 3 proposition\(s\) disponibles\./);

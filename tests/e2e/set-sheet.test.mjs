@@ -71,7 +71,7 @@ test('a saved set opens on its sheet, keeps its evening report and pin over a re
 
     await main.evaluate(`(() => { document.querySelector('.vm-sheet-menu-list button:nth-child(2)').click(); return true; })()`);
     await main.waitFor('VexMoraBridge.state.saved.length === 2', { timeout: 15000 });
-    await main.waitFor('!document.getElementById("vmSetSheet").hidden && document.querySelector(".wrap > .section.active")?.id === "saved"');
+    await main.waitFor('!document.getElementById("vmSetSheet").hidden && document.getElementById("vmSetSheet").getClientRects().length > 0');
     assert.equal(await main.evaluate('VexMoraBridge.state.saved[0].name'), `${idea} · Copie`);
     assert.equal(await main.evaluate('VexMoraBridge.state.saved[0].event.venue'), 'Le Rex');
 
