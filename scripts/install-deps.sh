@@ -10,7 +10,7 @@ APT_PACKAGES=(
   nodejs npm chromium fonts-liberation2 fonts-noto-cjk fonts-symbola xvfb xauth xdg-utils
   locales clang-format poppler-utils flac eyed3
   sox libsox-fmt-base
-  librsvg2-bin webp
+  librsvg2-bin webp libxml2-utils openssl
 )
 
 missing=()
