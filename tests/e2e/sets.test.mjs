@@ -122,7 +122,8 @@ test('a generated set is locked, reordered, saved, found again after a restart a
     await main.waitFor('document.getElementById("vm14616ConfirmExecute") !== null');
     await main.evaluate('document.getElementById("vm14616ConfirmExecute").click(), true');
     await main.waitFor('VexMoraBridge.state.saved.length === 0');
-    assert.equal(await main.evaluate('document.getElementById("savedList").textContent'), 'Aucun set trouvé.');
+    await main.waitFor('document.getElementById("vm14616CreateFirst") !== null');
+    assert.match(await main.evaluate('document.getElementById("savedList").textContent'), /^Aucun set enregistré pour l’instantCréer mon premier set$/);
     assert.equal(await main.evaluate('VexMoraBridge.state.loadedSetId'), '');
     assert.equal(await main.evaluate('VexMoraBridge.state.generated.length'), before.ids.length, 'the set stays as a new evening');
   } finally {
