@@ -131,8 +131,9 @@
     body.appendChild(grid);
   }
 
-  function sourceRow(labelKey, value, done, action) {
+  function sourceRow(kind, labelKey, value, done, action) {
     const row = el('div', 'vm-welcome-row');
+    row.setAttribute('data-vm-welcome-row', kind);
     const text = el('div', 'vm-welcome-rowText');
     text.append(el('strong', '', say(labelKey)), el('span', '', value));
     if (done) text.appendChild(el('span', 'vm-welcome-ok', done));
@@ -166,7 +167,7 @@
       const name = source ? (source.name || 'XML') : say('look.sources.rbNone');
       const importButton = button('btn primary', say(source ? 'look.welcome.change' : 'wx.xml.import'), () => runImport(!!source));
       importButton.id = 'vmWelcomeImport';
-      body.appendChild(sourceRow('look.sources.rb', name, source ? '✓ ' + say('look.welcome.tracks', { n: number(source.ids.length) }) : '', importButton));
+      body.appendChild(sourceRow('rb', 'look.sources.rb', name, source ? '✓ ' + say('look.welcome.tracks', { n: number(source.ids.length) }) : '', importButton));
       if (!list.length && byId('demoBtn')) {
         const demo = button('vm-welcome-link', say('look.welcome.demo'), clickDemo);
         demo.id = 'vmWelcomeDemo';
@@ -179,11 +180,11 @@
         const choose = byId('vmNativeChoose');
         if (choose) choose.click();
       });
-      body.appendChild(sourceRow('look.sources.folder', path || say('look.sources.folderNone'), path ? '✓' : '', add));
+      body.appendChild(sourceRow('dir', 'look.sources.folder', path || say('look.sources.folderNone'), path ? '✓' : '', add));
     }
     if (ui.sc) {
       const n = list.filter((t) => /soundcloud/i.test(String(t.location || '') + ' ' + String(t.sourceHint || ''))).length;
-      body.appendChild(sourceRow('look.welcome.scRow', say(n ? 'look.welcome.scFound' : 'look.welcome.scNone'), n ? '✓ ' + say('look.welcome.tracks', { n: number(n) }) : ''));
+      body.appendChild(sourceRow('sc', 'look.welcome.scRow', say(n ? 'look.welcome.scFound' : 'look.welcome.scNone'), n ? '✓ ' + say('look.welcome.tracks', { n: number(n) }) : ''));
     }
     if (!list.length) return;
     const life = root.VexMoraLifecycle;
