@@ -74,6 +74,10 @@ test('a first launch opens the welcome, its steps import a collection and lead t
   await main.waitFor('VexMoraBridge.state.tracks.length === 24', { timeout: 30000 });
   await main.waitFor(`/\\b(done|error)\\b/.test(document.getElementById('activityOverlay').className)`, { timeout: 30000 });
   await main.waitFor(`document.querySelector('#vmWelcomeBody .vm-welcome-total strong')?.textContent === '24'`);
+  // The library's import dialog stays over the screen until the user closes it.
+  await main.evaluate(`document.getElementById('importPanel').closest('dialog').close()`);
+  await main.waitFor(`document.getElementById('activityOverlay').classList.contains('hidden')`, { timeout: 15000 });
+  assert.match(await main.evaluate(`document.querySelector('[data-vm-welcome-row="rb"]').textContent`), /✓ 24 titres/);
   await shoot('welcome-check-fr');
 
   await next();

@@ -666,6 +666,7 @@
       pic.src = a.picture;
       const svg = doc.createElementNS(svgNs, 'svg');
       svg.setAttribute('viewBox', '0 0 300 70');
+      svg.setAttribute('preserveAspectRatio', 'none');
       svg.setAttribute('class', 'vm-home-curve');
       svg.setAttribute('aria-hidden', 'true');
       const base = doc.createElementNS(svgNs, 'line');

@@ -110,6 +110,7 @@
     stored = { ...stored, schema: 1, completed: true,
       source: { name: String(detail.name || 'Rekordbox XML').slice(0, 250), date: new Date().toISOString(),
         ids: (Array.isArray(detail.ids) ? detail.ids : []).filter((id) => typeof id === 'string').slice(0, 200000), native: false } };
+    root.dispatchEvent(new CustomEvent('vexmora:library-updated', { detail: { kind: 'source', count: tracks().length } }));
   }
 
   // Waits for the stored library before judging it empty.
