@@ -32,51 +32,75 @@
   const yearOf = (t) => wholeIn(t && t.year, 1900, 3000);
   const playsOf = (t) => wholeIn(t && t.playCount, 1, Number.MAX_SAFE_INTEGER) || 0;
   const idKey = (t) => (t && t.id !== undefined && t.id !== null && t.id !== '' ? 'id:' + t.id : null);
+  const foldedTitle = (t) => String((t && (t.title || t.name)) || '').trim().toLowerCase();
   function nameKey(t) {
-    const title = String((t && (t.title || t.name)) || '').trim().toLowerCase();
+    const title = foldedTitle(t);
     if (!title) return null;
     return 'n:' + title + '|' + String((t && t.artist) || '').trim().toLowerCase();
+  }
+  // The first track with that name key; the title alone rules most tracks out.
+  function findByName(list, key) {
+    const title = key ? key.slice(2, key.lastIndexOf('|')) : '';
+    if (!title) return null;
+    for (const t of list) if (foldedTitle(t) === title && nameKey(t) === key) return t;
+    return null;
   }
   const titleOf = (t) => String((t && (t.title || t.name)) || '');
   const tracksOf = (list) => (Array.isArray(list) ? list.filter((t) => t && typeof t === 'object') : []);
 
+  // Whole-number keys (years, play counts) sorted by buckets: one pass, no comparison sort.
+  function bucketed(list, keyOf, laterFirst) {
+    const buckets = new Map();
+    for (const t of Array.isArray(list) ? list : []) {
+      if (!t || typeof t !== 'object') continue;
+      const k = keyOf(t);
+      if (k === null) continue;
+      const bucket = buckets.get(k);
+      if (bucket) bucket.push(t);
+      else buckets.set(k, [t]);
+    }
+    const out = [];
+    for (const k of Array.from(buckets.keys()).sort((a, b) => b - a)) {
+      const bucket = buckets.get(k);
+      if (laterFirst) for (let i = bucket.length - 1; i >= 0; i--) out.push(bucket[i]);
+      else for (const t of bucket) out.push(t);
+    }
+    return out;
+  }
+
   function newestTracks(list, limit) {
-    const rows = [];
-    tracksOf(list).forEach((t, i) => {
-      const year = yearOf(t);
-      if (year !== null) rows.push({ t, i, year });
-    });
-    rows.sort((a, b) => b.year - a.year || b.i - a.i);
-    const picked = limit > 0 ? rows.slice(0, limit) : rows;
-    return picked.map((r) => r.t);
+    const rows = bucketed(list, yearOf, true);
+    return limit > 0 ? rows.slice(0, limit) : rows;
   }
 
   function savedKeys(saved) {
-    const keys = new Set();
+    const ids = new Set();
+    const names = new Set();
+    const titles = new Set();
     for (const set of tracksOf(saved)) {
       for (const t of tracksOf(set.tracks)) {
-        const a = idKey(t);
+        if (idKey(t)) ids.add(String(t.id));
         const b = nameKey(t);
-        if (a) keys.add(a);
-        if (b) keys.add(b);
+        if (b) {
+          names.add(b);
+          titles.add(foldedTitle(t));
+        }
       }
     }
-    return keys;
+    return { ids, names, titles };
   }
 
   function sleepingTracks(list, saved, limit) {
-    const keys = savedKeys(saved);
-    const rows = [];
-    tracksOf(list).forEach((t, i) => {
+    const { ids, names, titles } = savedKeys(saved);
+    const free = (t) => {
       const plays = playsOf(t);
-      if (plays < 3) return;
-      const a = idKey(t);
-      const b = nameKey(t);
-      if ((a && keys.has(a)) || (b && keys.has(b))) return;
-      rows.push({ t, i, plays });
-    });
-    rows.sort((x, y) => y.plays - x.plays || x.i - y.i);
-    return (limit > 0 ? rows.slice(0, limit) : rows).map((r) => r.t);
+      if (plays < 3) return null;
+      if (ids.size && idKey(t) && ids.has(String(t.id))) return null;
+      if (titles.size && titles.has(foldedTitle(t)) && names.has(nameKey(t))) return null;
+      return plays;
+    };
+    const rows = bucketed(list, free, false);
+    return limit > 0 ? rows.slice(0, limit) : rows;
   }
 
   function bpmRange(tracks) {
@@ -92,11 +116,17 @@
   }
 
   function forYouCards(list, saved) {
+    return cardsFrom(newestTracks(list, 0), sleepingTracks(list, saved, 0), saved);
+  }
+
+  // `newest` and `sleeping` as the two functions above give them, whole.
+  function cardsFrom(newest, sleeping, saved) {
     const cards = [];
-    const newest = newestTracks(list, 0);
     if (newest.length) {
       const year = yearOf(newest[0]);
-      const tracks = newest.filter((t) => yearOf(t) === year);
+      let end = 0;
+      while (end < newest.length && yearOf(newest[end]) === year) end += 1;
+      const tracks = newest.slice(0, end);
       const names = [];
       for (const t of tracks) {
         const title = titleOf(t).trim();
@@ -106,10 +136,10 @@
       cards.push({ kind: 'new', tracks, badge: 'look.home.badgeNew', big: 'look.home.newBig', title: 'look.home.newTitle',
         sub: more > 0 ? 'look.home.newSub' : 'look.home.newSubAll', params: { year, names: names.join(', '), more } });
     }
-    const sleeping = sleepingTracks(list, saved, 400);
     if (sleeping.length) {
-      cards.push({ kind: 'sleeping', tracks: sleeping, badge: 'look.home.badgeWake', big: 'look.home.wakeBig', title: 'look.home.wakeTitle',
-        sub: 'look.home.wakeSub', params: { count: sleeping.length } });
+      const woken = sleeping.slice(0, 400);
+      cards.push({ kind: 'sleeping', tracks: woken, badge: 'look.home.badgeWake', big: 'look.home.wakeBig', title: 'look.home.wakeTitle',
+        sub: 'look.home.wakeSub', params: { count: woken.length } });
     }
     for (const set of tracksOf(saved).slice(0, 2)) {
       const tracks = tracksOf(set.tracks);
@@ -202,13 +232,17 @@
   const barHeight = (count, max) => (max > 0 ? Math.max(4, Math.round((count / max) * 74)) : 4);
   const ambianceById = (id) => AMBIANCES.find((a) => a.id === id) || null;
 
-  // Tracks with a cover not seen before first, then tracks without cover, then repeats.
+  // Tracks with a cover not seen before first, then tracks without cover, then
+  // repeats. Covers are looked up for the first MOSAIC_POOL tracks only, and no
+  // further once enough fresh ones are found: a drawn cover costs milliseconds.
+  const MOSAIC_POOL = 60;
   function mosaicChoice(tracks, limit, coverOf) {
     const fresh = [];
     const bare = [];
     const repeats = [];
     const seen = new Set();
-    for (const t of tracks) {
+    for (const t of tracks.slice(0, MOSAIC_POOL)) {
+      if (fresh.length >= limit) break;
       const cover = coverOf(t);
       if (!cover) bare.push(t);
       else if (seen.has(cover)) repeats.push(t);
@@ -240,7 +274,7 @@
 
   const model = {
     version: 1, AMBIANCES, WELCOME_PHOTO, HIDDEN, LIVE_KEY, yearOf, playsOf, idKey, nameKey, newestTracks, sleepingTracks,
-    forYouCards, weekStats, readHistory, formatMinutes, barHeight, ambianceById, mosaicChoice, playQueue, menuPlace,
+    forYouCards, cardsFrom, weekStats, readHistory, formatMinutes, barHeight, ambianceById, mosaicChoice, playQueue, menuPlace,
   };
   root.VexMoraHome = model;
   if (!root.document) return;
@@ -279,10 +313,14 @@
     if (product && typeof product.navigate === 'function') product.navigate(page, view);
     else if (core() && typeof core().navigate === 'function') core().navigate(page);
   }
+  // Looked up once per track and repaint: a drawn cover is not free.
+  let covers = new Map();
   function coverOf(t) {
+    if (covers.has(t)) return covers.get(t);
     const look = root.VexMoraLook;
-    const url = look && typeof look.trackArtwork === 'function' ? look.trackArtwork(t) : '';
-    return url || '';
+    const url = (look && typeof look.trackArtwork === 'function' ? look.trackArtwork(t) : '') || '';
+    covers.set(t, url);
+    return url;
   }
   const coverIdentity = (t) => {
     const url = coverOf(t);
@@ -474,9 +512,17 @@
     return grid;
   }
 
-  function paintForYou(home) {
+  // What the sections share, worked out once per repaint.
+  const facts = () => {
+    covers = new Map();
+    const all = library();
+    const saved = savedSets();
+    return { all, saved, newest: newestTracks(all, 0), sleeping: sleepingTracks(all, saved, 0) };
+  };
+
+  function paintForYou(home, known) {
     const box = section('vmHomeForYou', 'look.home.forYouTitle', 'look.home.forYouNote');
-    const cards = forYouCards(library(), savedSets());
+    const cards = cardsFrom(known.newest, known.sleeping, known.saved);
     const grid = el('div', 'vm-home-cards');
     for (const card of cards) {
       const button = el('div', 'vm-home-card vm-home-card-' + card.kind);
@@ -523,14 +569,13 @@
     return badge;
   }
 
-  function paintNews(home) {
+  function paintNews(home, known) {
     const box = section('vmHomeNews', 'look.home.newsTitle', 'look.home.newsNote');
-    const all = library();
     const seeAll = el('button', 'btn small vm-home-seeAll', say('look.home.seeAll'));
     seeAll.type = 'button';
     seeAll.addEventListener('click', () => navigate('library'));
     box.firstChild.appendChild(seeAll);
-    const shown = mosaicChoice(newestTracks(all, 60), 8, coverIdentity);
+    const shown = mosaicChoice(known.newest.slice(0, 60), 8, coverIdentity);
     const row = el('div', 'vm-home-news');
     shown.forEach((t, i) => {
       const tile = el('div', 'vm-home-tile');
@@ -557,7 +602,7 @@
     return box;
   }
 
-  function weekPanel(week) {
+  function weekPanel(week, all) {
     const panel = el('div', 'vm-home-panel vm-home-weekPanel');
     panel.append(el('h3', 'vm-home-title', say('look.home.weekTitle')),
       el('p', 'vm-home-sub', say('look.home.weekRange', { from: shortDate(week.from), to: shortDate(week.to) })));
@@ -583,7 +628,7 @@
     const entry = week.top ? week.top.entry : week.last;
     const box = el('div', 'vm-home-last');
     const key = nameKey(entry);
-    const match = key ? library().find((t) => nameKey(t) === key) : null;
+    const match = findByName(all, key);
     box.appendChild(coverTile(match || entry, 'vm-home-lastArt'));
     const text = el('div', 'vm-home-lastText');
     if (week.top) {
@@ -610,8 +655,7 @@
     toast(say('look.home.addedToSet', { title: titleOf(t) }), 'good');
   }
 
-  function sleepPanel() {
-    const all = sleepingTracks(library(), savedSets(), 0);
+  function sleepPanel(all) {
     const panel = el('div', 'vm-home-panel vm-home-sleepPanel');
     panel.append(el('h3', 'vm-home-title', say('look.home.sleepTitle')), el('p', 'vm-home-sub', say('look.home.sleepNote', { count: number(all.length) })));
     if (!all.length) {
@@ -635,13 +679,13 @@
     return panel;
   }
 
-  function paintWeek(home) {
+  function paintWeek(home, known) {
     let box = byId('vmHomeWeek');
     if (!box) {
       box = el('section', 'vm-home-section vm-home-week');
       box.id = 'vmHomeWeek';
     }
-    box.replaceChildren(weekPanel(weekStats(historyEntries(), Date.now())), sleepPanel());
+    box.replaceChildren(weekPanel(weekStats(historyEntries(), Date.now()), known.all), sleepPanel(known.sleeping));
     place(home, box);
   }
 
@@ -696,12 +740,12 @@
     else home.appendChild(box);
   }
 
-  function paintStatus() {
+  function paintStatus(known) {
     const line = byId('vmHomeHeroStatus');
     if (!line) return;
-    const tracks = library();
-    const todo = tracks.filter((t) => !String(t.key || '').trim() || !(Number(t.bpm) > 0)).length;
-    const params = { count: number(tracks.length), sets: number(savedSets().length), todo: number(todo) };
+    let todo = 0;
+    for (const t of known.all) if (!(Number(t.bpm) > 0) || !String(t.key || '').trim()) todo += 1;
+    const params = { count: number(known.all.length), sets: number(known.saved.length), todo: number(todo) };
     line.textContent = say(todo ? 'look.home.statusTodo' : 'look.home.status', params);
   }
 
@@ -754,11 +798,12 @@
     if (!home) return;
     for (const node of home.querySelectorAll(HIDDEN.join(','))) node.hidden = true;
     relabelHero(home);
-    paintStatus();
+    const known = facts();
+    paintStatus(known);
     paintAmbiances(home);
-    paintForYou(home);
-    paintNews(home);
-    paintWeek(home);
+    paintForYou(home, known);
+    paintNews(home, known);
+    paintWeek(home, known);
     hideLegacy(home);
   }
 
@@ -768,9 +813,10 @@
       state.coverTimer = null;
       const home = byId('home');
       if (!home) return;
-      paintForYou(home);
-      paintNews(home);
-      paintWeek(home);
+      const known = facts();
+      paintForYou(home, known);
+      paintNews(home, known);
+      paintWeek(home, known);
       hideLegacy(home);
     }, COVER_DEBOUNCE_MS);
   }
