@@ -140,6 +140,32 @@
       return { head, input, status };
     }
 
+    // The window's header folds once the page scrolls, which moves the chapter
+    // while the smooth scroll runs: once the scroll rests, aim again (twice at most).
+    const AIM_CHECK_MS = 120;
+    function goTo(target) {
+      let aims = 0;
+      let last = null;
+      const aim = () => target.scrollIntoView({ behavior: 'smooth', block: 'start' });
+      const check = () => {
+        const y = root.scrollY;
+        if (y !== last) {
+          last = y;
+          root.setTimeout(check, AIM_CHECK_MS);
+          return;
+        }
+        const margin = parseFloat(root.getComputedStyle(target).scrollMarginTop) || 0;
+        if (Math.abs(target.getBoundingClientRect().top - margin) > 2 && aims < 2) {
+          aims += 1;
+          last = null;
+          aim();
+          root.setTimeout(check, AIM_CHECK_MS);
+        }
+      };
+      aim();
+      root.setTimeout(check, AIM_CHECK_MS);
+    }
+
     function chipBar(chapters, ui, host) {
       const nav = el('nav', 'vm-manual-nav');
       nav.setAttribute('aria-label', ui.chapters);
@@ -150,7 +176,7 @@
         chip.dataset.vmManualGo = chapter.id;
         chip.addEventListener('click', () => {
           const target = host.querySelector(`[data-vm-manual-chapter="${chapter.id}"]`);
-          if (target) target.scrollIntoView({ behavior: 'smooth', block: 'start' });
+          if (target) goTo(target);
         });
         chips.set(chapter.id, chip);
         nav.appendChild(chip);
