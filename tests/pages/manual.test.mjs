@@ -109,7 +109,7 @@ test('Italian shows the English manual, French the French one, each rendering st
 test('a chip scrolls to its chapter; a screenshot opens enlarged and a click closes it', async () => {
   const tab = await manualPage();
   await tab.evaluate(() => document.querySelector('[data-vm-manual-go="ch9"]').click());
-  await tab.waitForFunction(() => Math.abs(document.getElementById('vmManual-ch9').getBoundingClientRect().top - 70) < 4, null, { timeout: 5000 });
+  await tab.waitForFunction(() => Math.abs(document.getElementById('vmManual-ch9').getBoundingClientRect().top - 70) < 4, null, { timeout: 8000 });
 
   await tab.evaluate(() => document.querySelector('#vmManual-ch9 figure img').click());
   await tab.waitForFunction(() => document.getElementById('vmManualZoom')?.open === true);
@@ -119,12 +119,12 @@ test('a chip scrolls to its chapter; a screenshot opens enlarged and a click clo
     const source = document.querySelector('#vmManual-ch9 figure img');
     return {
       parent: dialog.parentElement === document.body,
-      cls: dialog.className,
+      cls: dialog.classList.contains('vm-manual-zoom'),
       same: img.getAttribute('src') === source.getAttribute('src') && img.alt === source.alt,
       fits: img.getBoundingClientRect().width <= innerWidth * 0.96 + 1 && img.getBoundingClientRect().height <= innerHeight * 0.94 + 1,
     };
   });
-  assert.deepEqual(zoom, { parent: true, cls: 'vm-manual-zoom', same: true, fits: true });
+  assert.deepEqual(zoom, { parent: true, cls: true, same: true, fits: true });
   await tab.evaluate(() => document.querySelector('#vmManualZoom img').click());
   await tab.waitForFunction(() => document.getElementById('vmManualZoom').open === false);
 

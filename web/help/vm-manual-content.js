@@ -111,12 +111,12 @@
           + '<h3>Le bouton Outils</h3>'
           + fig('05-bibliotheque-outils.webp', 'Le menu Outils de la bibliothèque', 'Le menu Outils.')
           + '<table><thead><tr><th>Outil</th><th>Ce qu’il fait</th></tr></thead><tbody>'
-          + '<tr><td>Analyser l’audio de la bibliothèque</td><td>mesure l’énergie et la structure des fichiers locaux</td></tr>'
+          + '<tr><td>Analyser l’audio de la bibliothèque (local)</td><td>mesure l’énergie et la structure des fichiers locaux</td></tr>'
           + '<tr><td>Trouver les pochettes manquantes</td><td>cherche en ligne les pochettes absentes</td></tr>'
           + '<tr><td>Vérifier mes dossiers de musique</td><td>repère les fichiers déplacés ou disparus</td></tr>'
           + '<tr><td>Nettoyer les doublons…</td><td>montre les copies d’un même morceau et ce qui serait retiré, avant confirmation</td></tr>'
           + '<tr><td>Atelier des noms</td><td>propose des titres et artistes mieux écrits</td></tr>'
-          + '<tr><td>Enregistrer les filtres actuels</td><td>crée un dossier intelligent avec les filtres du moment</td></tr>'
+          + '<tr><td>Enregistrer les filtres actuels (dossier intelligent)</td><td>crée un dossier intelligent avec les filtres du moment</td></tr>'
           + '</tbody></table>'
           + fig('15-pochettes-manquantes.webp', 'La fenêtre Trouver les pochettes manquantes', 'Trouver les pochettes manquantes.')
           + '<h3>Exporter vers Rekordbox</h3>'
@@ -292,7 +292,7 @@
           + '<h3>Finding your way in the window</h3>'
           + fig('01-accueil.webp', 'Quarnel’s home screen with the left bar', 'Home and the left bar.')
           + '<p>The <strong>left bar</strong> leads to every screen: <em>Home</em>, <em>My sources</em>, <em>Library</em>, '
-          + '<em>Sorting</em>, <em>Create a set</em>, <em>My sets</em> and <em>LIVE</em>; <em>Settings</em> sits at the bottom. '
+          + '<em>Organise</em>, <em>Create a set</em>, <em>My sets</em> and <em>LIVE</em>; <em>Settings</em> sits at the bottom. '
           + 'The button at the top of the bar folds it to make room. At the top of the window, the <em>Edit</em> '
           + 'and <em>View</em> menus gather the library and player commands.</p>'
           + '<h3>Closing the application</h3>'
@@ -356,25 +356,25 @@
           + '<h3>Search and filters</h3>'
           + '<p>The <em>Search the list</em> field finds a title, an artist or a genre ('
           + '<strong>/</strong> or <strong>Ctrl + K</strong> open it from anywhere). The chips <em>All</em>, <em>Streaming</em>, '
-          + '<em>Missing files</em>, <em>Duplicates</em> and <em>What I am missing</em> filter the list; clicking a column header sorts it.</p>'
+          + '<em>Missing files</em>, <em>Duplicates</em> and <em>What I’m missing</em> filter the list; clicking a column header sorts it.</p>'
           + '<h3>Listening</h3>'
           + '<p>A row’s <em>Preview</em> button plays the local file; <em>Preview the list</em> plays the shown tracks one after the other. '
           + 'A streaming track is heard on its service’s site.</p>'
           + '<h3>Actions on one track</h3>'
-          + '<p>The arrow at the end of a row offers two choices: <em>What goes well next</em> (tracks that mix well after it, in the right panel) '
+          + '<p>The arrow at the end of a row offers two choices: <em>What goes well after</em> (tracks that mix well after it, in the right panel) '
           + 'and <em>Create a set from this track</em>. A local file can also be dragged straight to Rekordbox.</p>'
           + fig('21-fleche-deux-choix.webp', 'A row’s arrow and its two choices', 'A track’s arrow and its two choices.')
           + '<h3>The Tools button</h3>'
           + fig('05-bibliotheque-outils.webp', 'The library’s Tools menu', 'The Tools menu.')
           + '<table><thead><tr><th>Tool</th><th>What it does</th></tr></thead><tbody>'
-          + '<tr><td>Analyse the library’s audio</td><td>measures the energy and structure of local files</td></tr>'
-          + '<tr><td>Find missing covers</td><td>searches online for missing covers</td></tr>'
+          + '<tr><td>Analyse the library’s audio (local)</td><td>measures the energy and structure of local files</td></tr>'
+          + '<tr><td>Find missing artwork</td><td>searches online for missing covers</td></tr>'
           + '<tr><td>Check my music folders</td><td>spots moved or vanished files</td></tr>'
           + '<tr><td>Clean up duplicates…</td><td>shows the copies of one track and what would be removed, before you confirm</td></tr>'
           + '<tr><td>Names workshop</td><td>suggests better written titles and artists</td></tr>'
-          + '<tr><td>Save the current filters</td><td>creates a smart folder from the filters in use</td></tr>'
+          + '<tr><td>Save the current filters (smart folder)</td><td>creates a smart folder from the filters in use</td></tr>'
           + '</tbody></table>'
-          + fig('15-pochettes-manquantes.webp', 'The Find missing covers window', 'Find missing covers.')
+          + fig('15-pochettes-manquantes.webp', 'The Find missing artwork window', 'Find missing artwork.')
           + '<h3>Export to Rekordbox</h3>'
           + '<p><em>Export to Rekordbox</em> writes a clean XML file of the library or of the shown group. '
           + 'Import it into Rekordbox whenever you like: Quarnel does not change Rekordbox itself.</p>',
@@ -383,8 +383,8 @@
         id: 'ch6',
         title: '6. Sorting by genre',
         html: '<p>Sorting by genre, which will copy or move your files into one folder per genre family, '
-          + 'does not have its screen yet in this version: the <em>Sorting</em> entry of the left bar opens the settings page for now.</p>'
-          + fig('06-rangement.webp', 'The page opened by Sorting', 'The page opened by Sorting.')
+          + 'does not have its screen yet in this version: the <em>Organise</em> entry of the left bar opens the settings page for now.</p>'
+          + fig('06-rangement.webp', 'The page opened by Organise', 'The page opened by Organise.')
           + '<p>Until that screen is there, Quarnel copies and moves no file.</p>',
       },
       {
@@ -399,7 +399,7 @@
           + 'the required tracks) and <em>Excluded artists</em>, whose tracks are never suggested.</p>'
           + fig('08-plus-de-reglages.webp', 'More settings: required tracks and excluded artists', 'More settings.')
           + '<h3>The three proposals</h3>'
-          + '<p><em>Create my 3 proposals</em> builds three sets from the same settings: <strong>Smooth</strong>, '
+          + '<p><em>Create my 3 proposals</em> builds three sets from the same settings: <strong>Fluid</strong>, '
           + '<strong>Progressive</strong> and <strong>Intense</strong>. Keys, BPM and energy are checked at every transition. '
           + 'Pick the one you like.</p>'
           + fig('09-trois-propositions.webp', 'The three proposals', 'My 3 proposals.')
@@ -454,7 +454,7 @@
           + 'In this version it opens and shows its title; the current track and the suggested next one will show there later.</p>'
           + fig('17-companion-next.webp', 'The Dazivaver UZEZ window', 'The Dazivaver UZEZ window.')
           + '<ul><li>It opens with the LIVE screen’s <em>Dazivaver UZEZ</em> button.</li>'
-          + '<li>“Always in front” is on by default; untick it if the window hides Rekordbox’s drop area.</li>'
+          + '<li>“Always on top” is on by default; untick it if the window hides Rekordbox’s drop area.</li>'
           + '<li>It comes back at its place and size when reopened.</li></ul>'
           + fig('17b-companion-sur-rekordbox.webp', 'The Dazivaver UZEZ window enlarged', 'The window enlarged; on your computer, Rekordbox is behind it.'),
       },
@@ -463,7 +463,7 @@
         title: '11. Settings',
         html: fig('12-reglages.webp', 'The Settings screen', 'Settings.')
           + '<p><em>Settings</em>, at the bottom of the left bar, gathers the language, the colour, the reliability checks '
-          + '(<em>Check now</em>, <em>Create a checkpoint</em>, <em>Restore the last checkpoint</em>) and the JSON backup.</p>'
+          + '(<em>Check now</em>, <em>Create a checkpoint</em>, <em>Restore the latest checkpoint</em>) and the JSON backup.</p>'
           + '<h3>Appearance</h3>'
           + '<p>Choose the interface language and the app’s colour (orange, cyan, violet, pink, green or gold); '
           + 'every window follows, and the choice is kept for the next launch.</p>'
