@@ -45,6 +45,7 @@ test('plain drops tags and entities and folds white space', () => {
     ['<p>Un&nbsp;<strong>set</strong></p>', 'Un set'],
     ['Drum &amp; Bass', 'Drum & Bass'],
     ['a&eacute;b &#8217; c', 'a b c'],
+    ['a &amp;lt; b', 'a &lt; b'],
     ['<figure><img alt="chat" src="manual-v2/x.webp"><figcaption>Légende</figcaption></figure>', 'Légende'],
     ['  \n ', ''],
   ];

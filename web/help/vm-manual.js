@@ -54,9 +54,8 @@
   function plain(html) {
     return String(html || '')
       .replace(/<[^>]*>/g, ' ')
-      .replace(/&nbsp;/g, ' ')
-      .replace(/&amp;/g, '&')
-      .replace(/&[#\w]+;/g, ' ')
+      // One pass over the entities, so a written "&amp;lt;" stays "&lt;".
+      .replace(/&[#\w]+;/g, (entity) => (entity === '&amp;' ? '&' : ' '))
       .replace(/\s+/g, ' ')
       .trim();
   }
@@ -248,9 +247,11 @@
       filter();
     }
 
+    let installed = false;
     function install() {
       const section = doc.getElementById('manual');
-      if (!section) return;
+      if (!section || installed) return;
+      installed = true;
       section.classList.add('vm-manual-on');
       section.setAttribute('aria-labelledby', 'vmManualTitle');
       render(section);
