@@ -47,17 +47,18 @@
       {
         id: 'ch2',
         title: '2. Installation et premier lancement',
-        html: '<p>Installe Quarnel avec son programme d’installation, puis ouvre-le depuis le menu Démarrer. '
+        html: '<p>Installe Quarnel sur ton PC Windows, puis ouvre-le. '
           + 'Au premier lancement la bibliothèque est vide : l’application t’invite à importer ta musique.</p>'
           + fig('00-premier-lancement.webp', 'Quarnel au premier lancement, bibliothèque vide', 'Le premier lancement, avant tout import.')
           + '<h3>Les six étapes</h3>'
-          + '<ol><li><strong>Langue</strong> : français, anglais, espagnol, italien ou chinois (modifiable ensuite dans les Réglages).</li>'
-          + '<li><strong>Musique</strong> : importe ton XML Rekordbox ou choisis tes dossiers de musique.</li>'
-          + '<li><strong>Vérification</strong> : Quarnel contrôle que les fichiers de la collection sont bien sur le disque.</li>'
-          + '<li><strong>Analyse</strong> : l’analyse audio locale mesure l’énergie et la structure des morceaux.</li>'
-          + '<li><strong>Pochettes</strong> : lecture des pochettes intégrées et, si tu le veux, recherche automatique en ligne.</li>'
-          + '<li><strong>Prêt</strong> : direction l’accueil, la bibliothèque ou la création d’un set.</li></ol>'
-          + '<p>Chaque étape se refait plus tard depuis <em>Mes sources</em> et le bouton <em>Outils</em> de la bibliothèque.</p>',
+          + '<p>L’assistant de premier lancement n’est pas encore dans cette version : tu fais ces six étapes toi-même, dans cet ordre.</p>'
+          + '<ol><li><strong>Langue</strong> : dans <em>Réglages</em>, choisis français, anglais, espagnol, italien ou chinois.</li>'
+          + '<li><strong>Musique</strong> : dans la bibliothèque, importe ton XML Rekordbox (<em>Importer le XML Rekordbox</em>).</li>'
+          + '<li><strong>Vérification</strong> : <em>Outils › Vérifier mes dossiers de musique</em> relie les morceaux à leurs fichiers.</li>'
+          + '<li><strong>Analyse</strong> : <em>Outils › Analyser l’audio de la bibliothèque</em> mesure l’énergie et la structure des morceaux.</li>'
+          + '<li><strong>Pochettes</strong> : <em>Outils › Trouver les pochettes manquantes</em> cherche celles qui manquent.</li>'
+          + '<li><strong>Prêt</strong> : direction <em>Créer un set</em> ou <em>LIVE</em>.</li></ol>'
+          + '<p>Chaque étape se refait quand tu veux, par exemple après un nouvel export de ta collection.</p>',
       },
       {
         id: 'ch3',
@@ -303,17 +304,18 @@
       {
         id: 'ch2',
         title: '2. Installing and first launch',
-        html: '<p>Install Quarnel with its installer, then open it from the Start menu. '
+        html: '<p>Install Quarnel on your Windows PC, then open it. '
           + 'On the first launch the library is empty: the application invites you to import your music.</p>'
           + fig('00-premier-lancement.webp', 'Quarnel on its first launch, empty library', 'The first launch, before any import.')
           + '<h3>The six steps</h3>'
-          + '<ol><li><strong>Language</strong>: French, English, Spanish, Italian or Chinese (can be changed later in Settings).</li>'
-          + '<li><strong>Music</strong>: import your Rekordbox XML or choose your music folders.</li>'
-          + '<li><strong>Check</strong>: Quarnel checks that the collection’s files are really on the drive.</li>'
-          + '<li><strong>Analysis</strong>: the local audio analysis measures the tracks’ energy and structure.</li>'
-          + '<li><strong>Covers</strong>: embedded covers are read and, if you wish, missing ones are searched online.</li>'
-          + '<li><strong>Ready</strong>: on to home, the library or creating a set.</li></ol>'
-          + '<p>Each step can be done again later from <em>My sources</em> and the library’s <em>Tools</em> button.</p>',
+          + '<p>The first-launch assistant is not in this version yet: you take these six steps yourself, in this order.</p>'
+          + '<ol><li><strong>Language</strong>: in <em>Settings</em>, choose French, English, Spanish, Italian or Chinese.</li>'
+          + '<li><strong>Music</strong>: in the library, import your Rekordbox XML (<em>Import the Rekordbox XML</em>).</li>'
+          + '<li><strong>Check</strong>: <em>Tools › Check my music folders</em> links the tracks to their files.</li>'
+          + '<li><strong>Analysis</strong>: <em>Tools › Analyse the library’s audio (local)</em> measures the tracks’ energy and structure.</li>'
+          + '<li><strong>Covers</strong>: <em>Tools › Find missing artwork</em> looks for the missing ones.</li>'
+          + '<li><strong>Ready</strong>: on to <em>Create a set</em> or <em>LIVE</em>.</li></ol>'
+          + '<p>Each step can be taken again whenever you like, for example after a new export of your collection.</p>',
       },
       {
         id: 'ch3',
