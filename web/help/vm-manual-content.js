@@ -37,11 +37,11 @@
           + fig('01-accueil.webp', 'L’accueil de Quarnel avec la barre de gauche', 'L’accueil et la barre de gauche.')
           + '<p>La <strong>barre de gauche</strong> mène à chaque écran : <em>Accueil</em>, <em>Mes sources</em>, <em>Bibliothèque</em>, '
           + '<em>Rangement</em>, <em>Créer un set</em>, <em>Mes sets</em> et <em>LIVE</em> ; <em>Réglages</em> se trouve en bas. '
-          + 'Le bouton du haut de la barre la réduit pour laisser plus de place. En haut de la fenêtre, les menus <em>Édition</em> '
+          + 'Le bouton tout en bas de la barre la réduit pour laisser plus de place. En haut de la fenêtre, les menus <em>Édition</em> '
           + 'et <em>Affichage</em> regroupent les commandes de la bibliothèque et du lecteur.</p>'
           + '<h3>Fermer l’application</h3>'
-          + '<p>Quand tu fermes la fenêtre, Quarnel enregistre ta bibliothèque puis te demande de confirmer. '
-          + 'Si l’enregistrement n’a pas pu être confirmé, il te conseille d’exporter d’abord une sauvegarde.</p>'
+          + '<p>Quand tu fermes la fenêtre, Quarnel te demande de confirmer ; <em>Fermer Quarnel</em> enregistre ta bibliothèque puis ferme '
+          + 'l’application et ses autres fenêtres. Si l’enregistrement n’a pas pu être confirmé, il te conseille d’exporter d’abord une sauvegarde JSON.</p>'
           + fig('24-fermer-quarnel.webp', 'La confirmation avant de fermer Quarnel', 'La confirmation de fermeture.'),
       },
       {
@@ -107,7 +107,7 @@
           + 'Un morceau de streaming s’écoute sur le site de son service.</p>'
           + '<h3>Agir sur un morceau</h3>'
           + '<p>La flèche au bout d’une ligne offre deux choix : <em>Ce qui va bien après</em> (les titres qui s’enchaînent bien, dans le panneau de droite) '
-          + 'et <em>Créer un set à partir de ce titre</em>. Un fichier local se glisse aussi directement vers Rekordbox.</p>'
+          + 'et <em>Créer un set à partir de ce titre</em>.</p>'
           + fig('21-fleche-deux-choix.webp', 'La flèche d’une ligne et ses deux choix', 'La flèche d’un morceau et ses deux choix.')
           + '<h3>Le bouton Outils</h3>'
           + fig('05-bibliotheque-outils.webp', 'Le menu Outils de la bibliothèque', 'Le menu Outils.')
@@ -116,8 +116,8 @@
           + '<tr><td>Trouver les pochettes manquantes</td><td>cherche en ligne les pochettes absentes</td></tr>'
           + '<tr><td>Vérifier mes dossiers de musique</td><td>repère les fichiers déplacés ou disparus</td></tr>'
           + '<tr><td>Nettoyer les doublons…</td><td>montre les copies d’un même morceau et ce qui serait retiré, avant confirmation</td></tr>'
-          + '<tr><td>Atelier des noms</td><td>propose des titres et artistes mieux écrits</td></tr>'
-          + '<tr><td>Enregistrer les filtres actuels (dossier intelligent)</td><td>crée un dossier intelligent avec les filtres du moment</td></tr>'
+          + '<tr><td>Atelier des noms</td><td>sa fenêtre s’ouvre ; ses propositions arrivent dans une prochaine version</td></tr>'
+          + '<tr><td>Enregistrer les filtres actuels (dossier intelligent)</td><td>sa fenêtre s’ouvre ; les dossiers intelligents arrivent dans une prochaine version</td></tr>'
           + '</tbody></table>'
           + fig('15-pochettes-manquantes.webp', 'La fenêtre Trouver les pochettes manquantes', 'Trouver les pochettes manquantes.')
           + '<h3>Exporter vers Rekordbox</h3>'
@@ -163,8 +163,8 @@
           + '<p><em>Mes sets</em> garde tes sets et tes dossiers tels que tu les as rangés. Ouvre un set pour le reprendre, '
           + 'l’exporter, l’écouter ou le supprimer (avec confirmation).</p>'
           + '<h3>La fiche d’un set</h3>'
-          + '<p>La fiche réunit les chiffres du set (durée, BPM, tonalités), ta note, son statut, et le <strong>bilan de la soirée</strong> '
-          + 'une fois le set joué.</p>'
+          + '<p>La fiche réunit les chiffres du set (durée, titres, BPM moyen, énergie, Quality Gate), sa progression d’énergie, '
+          + 'et le <strong>bilan de soirée</strong> : date, lieu, note, ce qui était prévu et ce qui a marché.</p>'
           + fig('10b-fiche-set.webp', 'La fiche d’un set', 'La fiche d’un set.')
           + '<h3>La feuille de route</h3>'
           + '<p>La feuille de route s’ouvre dans sa propre fenêtre : l’ordre des titres, les transitions, tes notes, prête à imprimer.</p>'
@@ -181,16 +181,17 @@
           + '<p>Les decks 1 et 2 (3 et 4 sur demande) montrent le morceau chargé et s’il joue vraiment. '
           + 'Le <strong>deck de référence</strong> est choisi automatiquement sur une lecture confirmée, ou à la main.</p>'
           + '<h3>Les suggestions</h3>'
-          + '<p>Le panneau <strong>NEXT</strong> propose ce qui peut venir ensuite, selon la direction choisie (garder, monter, descendre…). '
+          + '<p>Le panneau <strong>Suggestions NEXT</strong> propose ce qui peut venir ensuite, selon la direction choisie (Impulsion, Continuité, Respiration ou une autre). '
           + 'Ce ne sont que des conseils : Quarnel ne charge ni ne lance jamais un deck.</p>'
           + fig('11b-live-suggestions.webp', 'Les suggestions du titre suivant', 'Les suggestions NEXT.')
           + '<h3>Les boutons</h3>'
           + '<ul><li><em>Dazivaver UZEZ</em> ouvre la petite fenêtre qui reste devant Rekordbox (chapitre 10) ;</li>'
           + '<li><em>Mix Coach</em> ouvre le coach de transition ;</li>'
           + '<li><em>Suspendre la capture</em> et <em>Reprendre la capture</em> arrêtent ou relancent la lecture des decks ;</li>'
-          + '<li><em>Plein écran</em> (ou la touche <strong>F</strong>) agrandit l’écran LIVE.</li></ul>'
+          + '<li><em>Plein écran</em> (ou la touche <strong>F</strong>) passe LIVE en plein écran.</li></ul>'
           + '<h3>L’historique</h3>'
-          + '<p>Chaque morceau joué est noté dans l’historique de la soirée, qui nourrit le bilan du set.</p>',
+          + '<p>Chaque morceau dont la lecture est confirmée entre dans l’<em>Historique LIVE</em> et sort des suggestions ; '
+          + '<em>Exporter l’historique LIVE</em> l’enregistre.</p>',
       },
       {
         id: 'ch10',
@@ -294,11 +295,11 @@
           + fig('01-accueil.webp', 'Quarnel’s home screen with the left bar', 'Home and the left bar.')
           + '<p>The <strong>left bar</strong> leads to every screen: <em>Home</em>, <em>My sources</em>, <em>Library</em>, '
           + '<em>Organise</em>, <em>Create a set</em>, <em>My sets</em> and <em>LIVE</em>; <em>Settings</em> sits at the bottom. '
-          + 'The button at the top of the bar folds it to make room. At the top of the window, the <em>Edit</em> '
+          + 'The button at the very bottom of the bar folds it to make room. At the top of the window, the <em>Edit</em> '
           + 'and <em>View</em> menus gather the library and player commands.</p>'
           + '<h3>Closing the application</h3>'
-          + '<p>When you close the window, Quarnel saves your library and asks you to confirm. '
-          + 'If the save could not be confirmed, it advises you to export a backup first.</p>'
+          + '<p>When you close the window, Quarnel asks you to confirm; <em>Close Quarnel</em> saves your library, then closes '
+          + 'the application and its other windows. If the save could not be confirmed, it advises you to export a JSON backup first.</p>'
           + fig('24-fermer-quarnel.webp', 'The confirmation before closing Quarnel', 'The closing confirmation.'),
       },
       {
@@ -364,7 +365,7 @@
           + 'A streaming track is heard on its service’s site.</p>'
           + '<h3>Actions on one track</h3>'
           + '<p>The arrow at the end of a row offers two choices: <em>What goes well after</em> (tracks that mix well after it, in the right panel) '
-          + 'and <em>Create a set from this track</em>. A local file can also be dragged straight to Rekordbox.</p>'
+          + 'and <em>Create a set from this track</em>.</p>'
           + fig('21-fleche-deux-choix.webp', 'A row’s arrow and its two choices', 'A track’s arrow and its two choices.')
           + '<h3>The Tools button</h3>'
           + fig('05-bibliotheque-outils.webp', 'The library’s Tools menu', 'The Tools menu.')
@@ -373,8 +374,8 @@
           + '<tr><td>Find missing artwork</td><td>searches online for missing covers</td></tr>'
           + '<tr><td>Check my music folders</td><td>spots moved or vanished files</td></tr>'
           + '<tr><td>Clean up duplicates…</td><td>shows the copies of one track and what would be removed, before you confirm</td></tr>'
-          + '<tr><td>Names workshop</td><td>suggests better written titles and artists</td></tr>'
-          + '<tr><td>Save the current filters (smart folder)</td><td>creates a smart folder from the filters in use</td></tr>'
+          + '<tr><td>Names workshop</td><td>its window opens; its suggestions come in a later version</td></tr>'
+          + '<tr><td>Save the current filters (smart folder)</td><td>its window opens; smart folders come in a later version</td></tr>'
           + '</tbody></table>'
           + fig('15-pochettes-manquantes.webp', 'The Find missing artwork window', 'Find missing artwork.')
           + '<h3>Export to Rekordbox</h3>'
@@ -420,8 +421,8 @@
           + '<p><em>My sets</em> keeps your sets and folders as you arranged them. Open a set to pick it up again, '
           + 'export it, listen to it or delete it (with a confirmation).</p>'
           + '<h3>A set’s page</h3>'
-          + '<p>The page gathers the set’s figures (length, BPM, keys), your rating, its status, and the <strong>evening review</strong> '
-          + 'once the set has been played.</p>'
+          + '<p>The page gathers the set’s figures (length, tracks, mean BPM, energy, Quality Gate), its energy progression, '
+          + 'and the <strong>evening report</strong>: date, venue, rating, what was planned and what worked.</p>'
           + fig('10b-fiche-set.webp', 'A set’s page', 'A set’s page.')
           + '<h3>The road map</h3>'
           + '<p>The road map opens in its own window: the track order, the transitions, your notes, ready to print.</p>'
@@ -438,7 +439,7 @@
           + '<p>Decks 1 and 2 (3 and 4 on request) show the loaded track and whether it really plays. '
           + 'The <strong>reference deck</strong> is chosen automatically from a confirmed playback, or by hand.</p>'
           + '<h3>Suggestions</h3>'
-          + '<p>The <strong>NEXT</strong> panel suggests what can come next, following the chosen direction (keep, raise, lower…). '
+          + '<p>The <strong>NEXT suggestions</strong> panel suggests what can come next, following the chosen direction (Impulse, Continuity, Breather or another one). '
           + 'They are only advice: Quarnel never loads or starts a deck.</p>'
           + fig('11b-live-suggestions.webp', 'The next-track suggestions', 'The NEXT suggestions.')
           + '<h3>The buttons</h3>'
@@ -447,7 +448,8 @@
           + '<li><em>Pause capture</em> and <em>Resume capture</em> stop or restart reading the decks;</li>'
           + '<li><em>Full screen</em> (or the <strong>F</strong> key) enlarges the LIVE screen.</li></ul>'
           + '<h3>History</h3>'
-          + '<p>Every track played is noted in the evening’s history, which feeds the set’s review.</p>',
+          + '<p>Every track whose playback is confirmed enters the <em>LIVE history</em> and leaves the suggestions; '
+          + '<em>Export the LIVE history</em> saves it.</p>',
       },
       {
         id: 'ch10',
