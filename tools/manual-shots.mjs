@@ -6,6 +6,7 @@
 //   QUARNEL_BUILD_DIR=build node tools/manual-shots.mjs [only-this-file.webp ...]
 import fs from 'node:fs';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { generateCollection } from '../bench/gen-collection.mjs';
 import { importCollection } from '../tests/support/club-collection.mjs';
 import { launchQuarnel, makeHome, sleep } from '../tests/support/e2e.mjs';
@@ -230,7 +231,9 @@ async function run() {
   console.log(`manual-v2: ${fs.readdirSync(OUT).length} files, ${(total / 1024).toFixed(0)} KiB`);
 }
 
-run().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href) {
+  run().catch((error) => {
+    console.error(error);
+    process.exit(1);
+  });
+}

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createContext, loadServed, WEB } from '../support/web-vm.mjs';
+import { isWebp } from '../../tools/manual-shots.mjs';
 
 const ctx = loadServed(createContext(), 'vm-manual-content.js', 'vm-manual.js');
 const M = ctx.VexMoraManual;
@@ -99,7 +100,8 @@ test('both contents hold the fourteen chapters in order, allowed markup only, an
       assert.equal(images.length, opened, `${language} ${chapter.id}: every figure holds one image and a caption`);
       for (const [, , file] of images) {
         figures[language].push(`${chapter.id}:${file}`);
-        assert.ok(fs.existsSync(path.join(WEB, 'help/manual-v2', file)), `${file} exists`);
+        const bytes = fs.readFileSync(path.join(WEB, 'help/manual-v2', file));
+        assert.ok(isWebp(bytes), `${file} is a WebP picture`);
       }
     });
   }
