@@ -21,7 +21,7 @@ let app;
 let main;
 before(async () => {
   fs.mkdirSync(shots, { recursive: true });
-  app = await launchQuarnel({ home });
+  app = await launchQuarnel({ home, firstLaunch: true });
   main = await app.page({ label: 'main' });
 });
 after(async () => {

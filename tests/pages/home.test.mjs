@@ -10,7 +10,7 @@ after(async () => { await site?.close(); });
 const DAY = 86400000;
 
 async function mainPage(options) {
-  const tab = await site.page('index.html', options);
+  const tab = await site.page('index.html', { firstLaunch: true, ...options });
   await waitForCoreReady(tab);
   await tab.waitForFunction(() => window.VexMoraHome?.browser?.mounted === true, null, { timeout: 15000 });
   return tab;
