@@ -285,6 +285,7 @@
       nameBox.appendChild(say(make('span', 'vm-gen-field-label'), 'look.gen.setName', 'Nom du set'));
       nameBox.appendChild(name);
       head.appendChild(nameBox);
+      soft(() => root.VexMoraSetNames?.mountCreate?.(head));
       const actions = make('div', 'vm-gen-detail-actions');
       actions.id = 'vmGenDetailActions';
       const print = button('vmGenPrint', 'btn', 'look.gen.roadmap', 'Feuille de route');
