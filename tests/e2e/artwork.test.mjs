@@ -4,15 +4,13 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { launchQuarnel, makeHome, quarnelBinary } from '../support/e2e.mjs';
+import { launchQuarnel, makeHome, screenshotFolder } from '../support/e2e.mjs';
 import { PNG, flac, m4a, mp3 } from '../support/cover-files.mjs';
+import { invoke } from '../support/host-calls.mjs';
+import { launchWithMusicFolder, makeMusicFolder } from '../support/music-folder-app.mjs';
 
-const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
-
-const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error }))`;
-const invoke = (name, args = {}) => settled(`__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
+const shots = screenshotFolder();
 const decodedWidth = (url) => `new Promise((resolve) => {
   const img = new Image();
   img.onload = () => resolve(img.naturalWidth);
@@ -22,7 +20,7 @@ const decodedWidth = (url) => `new Promise((resolve) => {
 
 describe('embedded covers', () => {
   const home = makeHome();
-  const music = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-covers-')));
+  const music = makeMusicFolder('quarnel-covers-');
   const cache = path.join(home, '.local/share/com.vexmora.pro/artwork-cache-v2');
   const files = { 'a.mp3': mp3(), 'b.m4a': m4a(), 'c.flac': flac() };
   const keys = {};
@@ -31,11 +29,7 @@ describe('embedded covers', () => {
 
   before(async () => {
     for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(music, name), bytes);
-    const settings = path.join(home, '.local/share/com.vexmora.pro');
-    fs.mkdirSync(settings, { recursive: true });
-    fs.writeFileSync(path.join(settings, 'selected_music_folder.json'), JSON.stringify({ schema: 1, root: music }));
-    app = await launchQuarnel({ home });
-    main = await app.page({ label: 'main' });
+    ({ app, main } = await launchWithMusicFolder({ home, music }));
   });
   after(async () => {
     await app?.close();
