@@ -5,12 +5,12 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchQuarnel, makeHome, screenshotFolder } from '../support/e2e.mjs';
+import { launchQuarnel, makeHome } from '../support/e2e.mjs';
 import { PNG, flac, m4a, mp3 } from '../support/cover-files.mjs';
 import { invoke } from '../support/host-calls.mjs';
 import { launchWithMusicFolder, makeMusicFolder } from '../support/music-folder-app.mjs';
+import { screenshotLocales } from '../support/screenshots.mjs';
 
-const shots = screenshotFolder();
 const decodedWidth = (url) => `new Promise((resolve) => {
   const img = new Image();
   img.onload = () => resolve(img.naturalWidth);
@@ -90,17 +90,12 @@ describe('embedded covers', () => {
     await main.evaluate('document.getElementById("vmArtworkLibraryScan").click(), true');
     await main.waitFor('VexMoraArtworkLazy.stats.found >= 20', { timeout: 60000 });
     await main.evaluate('document.getElementById("vmArtworkLibraryDiagnostic").scrollIntoView({ block: "center" }), true');
-    for (const locale of ['fr', 'en']) {
-      await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
-      for (const [width, height] of [[1440, 900], [980, 650]]) {
-        await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
-        await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
+    await screenshotLocales(main, 'artwork-scan', {
+      prepare: async () => {
         await main.evaluate('document.getElementById("vmArtworkLibraryDiagnostic").scrollIntoView({ block: "center" }), true');
         await new Promise((resolve) => setTimeout(resolve, 1100));
-        await main.screenshot(path.join(shots, `artwork-scan-${locale}-${width}x${height}.png`));
-      }
-    }
-    await main.client.Emulation.clearDeviceMetricsOverride();
+      },
+    });
     assert.equal(await main.evaluate('VexMoraArtworkLazy.stats.state'), 'running');
     const before = await main.evaluate('VexMoraArtworkLazy.stats.found');
     // A reload in the middle of the scan: the scan state is kept at unload.

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchQuarnel, makeHome } from '../support/e2e.mjs';
-import { invoke } from '../support/host-calls.mjs';
+import { hostValue, invoke } from '../support/host-calls.mjs';
 import { chooseMusicFolder } from '../support/music-folder-app.mjs';
 
 const collectProgress = `(async () => {
@@ -31,11 +31,7 @@ describe('organising a music folder into genre folders', () => {
   let app;
   let main;
 
-  const call = async (name, args) => {
-    const answer = await main.evaluate(invoke(name, args));
-    assert.equal(answer.ok, true, `${name}: ${answer.value}`);
-    return answer.value;
-  };
+  const call = (name, args) => hostValue(main, name, args);
   const start = async () => {
     app = await launchQuarnel({ home, dialogAnswers: [] });
     main = await app.page({ label: 'main' });

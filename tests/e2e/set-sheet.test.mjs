@@ -1,6 +1,6 @@
 // The real program: a saved set opened on its sheet from the saved list, its
 // evening report typed and pinned, found again after a restart, renamed with
-// an idea and duplicated; the three proposals with their facts. Screenshots of
+// an idea, duplicated and its road map opened; the three proposals with their facts. Screenshots of
 // the sheet and of the proposal cards in French and Spanish.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -74,6 +74,14 @@ test('a saved set opens on its sheet, keeps its evening report and pin over a re
     await main.waitFor('!document.getElementById("vmSetSheet").hidden && document.getElementById("vmSetSheet").getClientRects().length > 0');
     assert.equal(await main.evaluate('VexMoraBridge.state.saved[0].name'), `${idea} · Copie`);
     assert.equal(await main.evaluate('VexMoraBridge.state.saved[0].event.venue'), 'Le Rex');
+
+    // The sheet's road map opens on the set the sheet shows.
+    const shown = await main.evaluate('document.querySelector(".vm-sheet-name").textContent');
+    await main.evaluate('document.querySelector("[data-vm-sheet-road]").click(), true');
+    const roadmap = await app.page({ label: 'roadmap' });
+    await roadmap.waitFor(`document.title === ${JSON.stringify(`Quarnel · ${shown}`)} && document.querySelectorAll(".vm-rw-sheet .prepTrack").length > 0`);
+    assert.equal(await roadmap.evaluate('document.querySelectorAll(".vm-rw-sheet .prepTrack").length'),
+      await main.evaluate(`VexMoraBridge.state.saved.find((s) => s.name === ${JSON.stringify(shown)}).tracks.length`));
 
     await main.evaluate(`(() => { VexMoraBridge.navigate('generator'); document.getElementById('generateBtn').click(); return true; })()`);
     await main.waitFor('document.getElementById("variantStatus")?.getAttribute("data-phase") === "ready"', { timeout: 240000, interval: 250 });
