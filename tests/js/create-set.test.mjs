@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createContext, loadServed } from '../support/web-vm.mjs';
 
-const ctx = loadServed(createContext(), 'vm-camelot.js', 'vm-create-set.js', 'vm-create-set-presentation.js', 'vm-select.js');
+const ctx = loadServed(createContext(), 'vm-camelot.js', 'vm-freeze.js', 'vm-create-set.js', 'vm-create-set-presentation.js', 'vm-select.js');
 const C = ctx.VexMoraCreateSet;
 const P = ctx.VexMoraCreateSetPresentation;
 const Sel = ctx.VexMoraSelect;
