@@ -199,20 +199,18 @@ test('the stars toggle, one save follows the last keystroke, a failure is retrie
 
 test('name ideas on the create head replace an automatic name but never a typed one', async () => {
   const tab = await sheetPage();
+  // The create-a-set screen mounted the ideas under its chosen-set head.
   const first = await tab.evaluate(async () => {
-    const head = document.createElement('div');
-    head.id = 'vmGenDetailHead';
+    const head = document.getElementById('vmGenDetailHead');
     const field = document.getElementById('playlistName');
-    field.before(head);
-    head.appendChild(field);
     field.value = 'Quarnel · Fluide';
     S.generated = Array.from({ length: 12 }, (_, i) => ({ id: `g${i}`, genre: 'Techno', duration: 475 }));
     S.studio = { context: 'club' };
-    VexMoraSetNames.mountCreate(head);
+    runHooks('set-rendered');
     await new Promise((r) => setTimeout(r, 250));
-    return { value: field.value, again: VexMoraSetNames.mountCreate(head) === undefined };
+    return { inHead: head.contains(field), value: field.value, again: VexMoraSetNames.mountCreate(head) === undefined };
   });
-  assert.deepEqual(first, { value: 'Techno · Club', again: true });
+  assert.deepEqual(first, { inHead: true, value: 'Techno · Club', again: true });
   const typed = await tab.evaluate(async () => {
     const field = document.getElementById('playlistName');
     field.value = 'Ma soirée';
