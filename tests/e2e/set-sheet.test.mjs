@@ -1,7 +1,7 @@
 // The real program: a saved set opened on its sheet from the saved list, its
 // evening report typed and pinned, found again after a restart, renamed with
 // an idea, duplicated and its road map opened; the three proposals with their facts. Screenshots of
-// the sheet and of the proposal cards in French and Spanish.
+// the sheet and of the proposal cards in French, Spanish and English.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -46,6 +46,7 @@ test('a saved set opens on its sheet, keeps its evening report and pin over a re
     await main.waitFor('/Enregistré ✓/.test(document.querySelector(".vm-bilan-status").textContent)', { timeout: 15000 });
     await shoot(main, 'set-sheet', 'fr', 'vmSetSheet');
     await shoot(main, 'set-sheet', 'es', 'vmSetSheet');
+    await shoot(main, 'set-sheet', 'en', 'vmSetSheet');
     await main.evaluate('VexMoraI18n.setLocale("fr", false)');
   } finally {
     await app.close();
@@ -90,6 +91,7 @@ test('a saved set opens on its sheet, keeps its evening report and pin over a re
     assert.ok(facts > 0);
     await shoot(main, 'set-proposals', 'fr', 'variantPanel');
     await shoot(main, 'set-proposals', 'es', 'variantPanel');
+    await shoot(main, 'set-proposals', 'en', 'variantPanel');
   } finally {
     await app.close();
   }
