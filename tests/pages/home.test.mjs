@@ -16,7 +16,7 @@ async function mainPage(options) {
   return tab;
 }
 
-test('the welcome opens exactly when the life cycle dialog appears, closes it through its later button, and reopens on a second one', async () => {
+test('the welcome opens exactly when the life cycle dialog appears, closes it through its later button, removes the import summary, and reopens on a second dialog', async () => {
   const tab = await mainPage();
   await tab.waitForFunction(() => VexMoraWelcome.browser.isOpen(), null, { timeout: 10000 });
   const first = await tab.evaluate(() => ({
@@ -35,6 +35,13 @@ test('the welcome opens exactly when the life cycle dialog appears, closes it th
     VexMoraLifecycle.showWelcome(true);
     await new Promise((r) => setTimeout(r, 50));
     const whileOpen = { screens: document.querySelectorAll('#vmWelcome').length, dialog: !!document.getElementById('vm14616Welcome') };
+    const summary = document.createElement('dialog');
+    summary.id = 'vm14616ImportSummary';
+    summary.innerHTML = '<p>summary</p><button type="button">start</button>';
+    document.body.appendChild(summary);
+    summary.showModal();
+    await new Promise((r) => setTimeout(r, 50));
+    whileOpen.summary = !!document.getElementById('vm14616ImportSummary');
     VexMoraWelcome.browser.go(9);
     const last = { step: document.getElementById('vmWelcomeBody').dataset.vmWelcomeStep, next: document.getElementById('vmWelcomeNext').textContent };
     document.getElementById('vmWelcomeNext').click();
@@ -44,7 +51,7 @@ test('the welcome opens exactly when the life cycle dialog appears, closes it th
     return { whileOpen, last, closed, reopened: VexMoraWelcome.browser.isOpen(), dialog: !!document.getElementById('vm14616Welcome') };
   });
   assert.deepEqual(again, {
-    whileOpen: { screens: 1, dialog: false }, last: { step: 'ready', next: 'Ouvrir Quarnel' },
+    whileOpen: { screens: 1, dialog: false, summary: false }, last: { step: 'ready', next: 'Ouvrir Quarnel' },
     closed: { open: false, bodyClass: false }, reopened: true, dialog: false,
   });
   assert.deepEqual(tab.errors.map(String), []);

@@ -42,7 +42,7 @@
   function findByName(list, key) {
     const title = key ? key.slice(2, key.lastIndexOf('|')) : '';
     if (!title) return null;
-    for (const t of list) if (foldedTitle(t) === title && nameKey(t) === key) return t;
+    for (const t of list) if (t && foldedTitle(t) === title && nameKey(t) === key) return t;
     return null;
   }
   const titleOf = (t) => String((t && (t.title || t.name)) || '');
@@ -302,7 +302,11 @@
     return node;
   }
   const core = () => root.VexMoraBridge || null;
-  const library = () => tracksOf(core() && core().state && core().state.tracks);
+  // The core's own array: every pass below skips what is not a track object.
+  const library = () => {
+    const list = core() && core().state && core().state.tracks;
+    return Array.isArray(list) ? list : [];
+  };
   const savedSets = () => tracksOf(core() && core().state && core().state.saved);
   function toast(text, kind) {
     const c = core();
@@ -744,8 +748,13 @@
     const line = byId('vmHomeHeroStatus');
     if (!line) return;
     let todo = 0;
-    for (const t of known.all) if (!(Number(t.bpm) > 0) || !String(t.key || '').trim()) todo += 1;
-    const params = { count: number(known.all.length), sets: number(known.saved.length), todo: number(todo) };
+    let count = 0;
+    for (const t of known.all) {
+      if (!t || typeof t !== 'object') continue;
+      count += 1;
+      if (!(Number(t.bpm) > 0) || !String(t.key || '').trim()) todo += 1;
+    }
+    const params = { count: number(count), sets: number(known.saved.length), todo: number(todo) };
     line.textContent = say(todo ? 'look.home.statusTodo' : 'look.home.status', params);
   }
 
