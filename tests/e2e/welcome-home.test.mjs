@@ -120,9 +120,13 @@ test('home shows the week from the LIVE history in storage and cards from the li
   })`);
   assert.deepEqual(home, { status: '24 titres · 0 sets sauvegardés · 5 à analyser', cards: ['new', 'sleeping'], news: 8, top: 'Night Drive 3', sets: '1', sleeping: 4, legacyShown: 0 });
   await shoot('home-fr');
+  await main.evaluate(`document.getElementById('vmHomeForYou').scrollIntoView({ block: 'start' })`);
+  await shoot('home-cards-week-fr');
   await main.evaluate('VexMoraI18n.setLocale("en")');
   await main.waitFor(`document.getElementById('vmHomeHeroStatus').textContent === '24 tracks · 0 saved sets · 5 to analyse'`);
   await shoot('home-en');
+  await main.evaluate(`document.getElementById('vmHomeForYou').scrollIntoView({ block: 'start' })`);
+  await shoot('home-cards-week-en');
   await main.evaluate('VexMoraLifecycle.showWelcome(true)');
   await main.waitFor('VexMoraWelcome.browser.isOpen() === true');
   await step('language');
