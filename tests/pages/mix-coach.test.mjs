@@ -263,3 +263,26 @@ test('"Passerelle" to a destination without id is sent as [bridge, ""] and accep
   const ack = broker.sent.filter((e) => e.name === 'vexmora-live-coach-control-ack').at(-1).payload;
   assert.deepEqual([ack.status, ack.reason], ['accepted', 'coach-route-selected-not-loaded']);
 });
+
+test('deck cards: a hostile cover address stays inside its url(), unsafe schemes fall back, waves clip at the progress', async () => {
+  const h = await open();
+  const hostile = 'https://c.example/x"); color: red; background-image: url("https://evil.example/y';
+  const decks = armed.decks.map((d) => (d.deck === 1
+    ? { ...d, artworkUrl: hostile, waveform: [1, 4, 2, 8], elapsedSeconds: 60, remainingSeconds: 180 }
+    : { ...d, artworkUrl: 'javascript:alert(1)', waveform: [] }));
+  await h.serve({ decks });
+  const cards = await h.page.evaluate(() => [...document.querySelectorAll('#deckCards .mc-card')].map((card) => {
+    const cover = card.querySelector('.mc-cover');
+    const svg = card.querySelector('.mc-wave svg');
+    return {
+      props: [...cover.style].sort(), image: cover.style.getPropertyValue('background-image'), artwork: cover.classList.contains('has-artwork'),
+      fallback: cover.querySelector('.vm40-cover-fallback').hidden, title: cover.title,
+      bars: svg ? svg.querySelector('path').getAttribute('d').split('M').length - 1 : 0,
+      clip: svg ? Number(svg.querySelector('clipPath rect').getAttribute('width')) : null,
+    };
+  }));
+  assert.deepEqual(cards[0].props.filter((p) => !p.startsWith('background')), [], 'nothing but the background is set');
+  assert.ok(cards[0].image.endsWith('evil.example/y")'), 'the whole address stays one quoted url: ' + cards[0].image);
+  assert.deepEqual([cards[0].artwork, cards[0].fallback, cards[0].title, cards[0].bars, cards[0].clip], [true, true, 'Pochette du morceau', 84, 60]);
+  assert.deepEqual([cards[1].artwork, cards[1].fallback, cards[1].title, cards[1].bars, cards[1].image], [false, false, 'Pochette non disponible — visuel Quarnel', 0, '']);
+});
