@@ -206,6 +206,14 @@ test('snapshots out of order are refused with their reason; a new engine session
   }
   // The snapshot with the invalid clock stamp suspended the timers.
   assert.deepEqual(await h.timers(), ['—', '—', '—']);
+  // Malformed packets are dropped without a fault.
+  const later = { ...shown, snapshotSequence: shown.snapshotSequence + 20, clockReceivedAt: at, controlId: 5 };
+  const bad = [null, 7, 'x', [], { ...later, decks: 'x', coachSuggestions: {}, recovery: 5, outDeck: 3, performancePhase: [] },
+    { ...later, snapshotSequence: shown.snapshotSequence + 21, decks: [1, null, { deck: 5, loaded: true, title: 'Fifth' }, { deck: 1, loaded: true, title: 'T'.repeat(500), bpm: 'NaN' }] }];
+  for (const p of bad) await h.broker.send('vexmora-live-coach-snapshot', p, { from: 'live-service' });
+  for (const a of [null, 'ack', { requestId: 2 ** 60 }]) await h.broker.send('vexmora-live-coach-control-ack', a, { from: 'live-service' });
+  await h.run(200);
+  assert.deepEqual(h.page.errors, []);
 
   await h.choose('phrase', 8);
   const r = await h.lastRequest();

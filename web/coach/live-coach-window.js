@@ -281,7 +281,22 @@
 
   // ---- texts -----------------------------------------------------------------------
 
-  const t = (name) => UI.t(name);
+  // The refresh asks for the same few texts ten times a second: keep them per language.
+  const texts = { locale: null, cache: new Map() };
+  function t(name) {
+    const I = root.VexMoraI18n;
+    const locale = I && typeof I.getLocale === 'function' ? I.getLocale() : 'fr';
+    if (texts.locale !== locale) {
+      texts.locale = locale;
+      texts.cache.clear();
+    }
+    let text = texts.cache.get(name);
+    if (text === undefined) {
+      text = UI.t(name);
+      texts.cache.set(name, text);
+    }
+    return text;
+  }
   const shownText = (value) => {
     const I = root.VexMoraI18n;
     const text = String(value ?? '');
@@ -398,7 +413,7 @@
           setHidden(button, !option);
           if (option) write(button, joined([t(label), pct(option.compatibility)]));
         };
-        choice('recoveryKeep', 'keep', recovery.keep || { compatibility: recovery.directScore });
+        choice('recoveryKeep', 'keep', recovery.keep);
         choice('recoveryReplace', 'coachReplace', recovery.alternative);
         choice('recoveryBridge', 'coachBridge', recovery.bridge);
         const b = recovery.bridge;
@@ -567,8 +582,11 @@
       if (!deck && side === 'in') label = p && p.prepared && p.prepared.title ? t('loaded') : t('waiting');
       write(state, label || t('waiting'));
       const confirmed = ok && deck && label === t('playing');
-      const own = texts[side === 'out' ? 'outDeck' : 'inDeck'];
-      write(caption, confirmed && own ? own : deck ? 'DECK ' + deck.deck : '—');
+      const given = texts[side === 'out' ? 'outDeck' : 'inDeck'];
+      const own = typeof given === 'string' ? given : '';
+      // The coach's own caption continues the side's name ("· DECK 1").
+      const named = own && own.startsWith('·') ? t(side === 'out' ? 'outgoing' : 'incoming') + ' ' + own : own;
+      write(caption, confirmed && own ? named : deck ? 'DECK ' + deck.deck : '—');
     }
 
     function tick() {
