@@ -326,7 +326,16 @@
   // ---- the page --------------------------------------------------------------------
 
   function page() {
-    const $ = UI.$;
+    // Every id of the page stays the same element for the page's lifetime.
+    const found = new Map();
+    const $ = (id) => {
+      let el = found.get(id);
+      if (!el) {
+        el = UI.$(id);
+        if (el) found.set(id, el);
+      }
+      return el;
+    };
     const write = UI.write;
     const doc = root.document;
     const host = root.__QUARNEL__;
@@ -607,11 +616,13 @@
       const master = $('master');
       if (master && master.disabled !== !ok) master.disabled = !ok;
       setHidden($('topNext'), !ok || !(p && Array.isArray(p.coachSuggestions) && p.coachSuggestions.some((x) => obj(x) && x.played !== true)));
-      for (const button of doc.querySelectorAll('#suggestions button')) {
-        const off = !ok || (button.classList.contains('mc-prepare') && !button.dataset.id);
-        if (button.disabled !== off) button.disabled = off;
+      if (changed('gates', [ok, sig.suggestions, sig.cards])) {
+        for (const button of doc.querySelectorAll('#suggestions button')) {
+          const off = !ok || (button.classList.contains('mc-prepare') && !button.dataset.id);
+          if (button.disabled !== off) button.disabled = off;
+        }
+        for (const badge of doc.querySelectorAll('.mc-badges')) setHidden(badge, !ok);
       }
-      for (const badge of doc.querySelectorAll('.mc-badges')) setHidden(badge, !ok);
       const evidence = !p ? t('waiting') : (p.masterEvidence || t('coachMasterUnknown')) + (ok ? '' : ' · ' + t(status));
       write($('masterEvidence'), evidence);
       const prepared = p ? UI.preparedDeck(p) : null;
