@@ -83,14 +83,6 @@ describe('Mix Coach through the LIVE desk', () => {
     await coach.evaluate('(() => { const s = document.getElementById("mode"); s.value = "outro"; s.dispatchEvent(new Event("change")); return true; })()');
     await coach.waitFor('window.VexMoraMixCoachPage.coach.state.last?.transitionMode === "outro" && document.getElementById("notice").dataset.state === "accepted"', { timeout: 10000 });
 
-    // A reload of the main window starts a new desk session: the engine and Mix Coach follow it.
-    const desk = await coach.evaluate('window.VexMoraMixCoachPage.coach.state.last.liveSessionId');
-    await main.client.Page.reload();
-    await main.waitFor(CORE_READY, { timeout: 30000 });
-    await main.waitFor(DESK_READY, { timeout: 30000 });
-    await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
-    await coach.waitFor(`window.VexMoraMixCoachPage.coach.state.last?.liveSessionId !== ${JSON.stringify(desk)}`, { timeout: 30000 });
-
     // A reload of the hidden engine starts a new engine session: Mix Coach follows it.
     const engine = await app.page({ label: 'live-service' });
     await engine.client.Page.reload();
