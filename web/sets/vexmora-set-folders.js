@@ -232,7 +232,8 @@
   for (const name of ['input', 'change']) {
     doc.addEventListener(name, (event) => {
       const panel = doc.getElementById(PANEL);
-      if (panel && event.target instanceof root.Node && panel.contains(event.target)) refresh();
+      const mine = event.target instanceof root.Element && event.target.closest('#vmMesSets');
+      if (panel && !mine && event.target instanceof root.Node && panel.contains(event.target)) refresh();
     }, true);
   }
   root.addEventListener('storage', (event) => {

@@ -394,7 +394,11 @@
     }
     const select = button('btn vm-mes-select', () => setSelecting(!view.selecting), { 'data-mes-select': '' });
     if (I()) I().keyText(select, view.selecting ? 'look.sets.selectDone' : 'look.sets.selectMode');
-    const many = pressed(button('btn vm-mes-export-many', () => { view.exportOpen = !view.exportOpen; schedule(); }, { 'data-mes-export': '' }), view.exportOpen);
+    const many = pressed(button('btn vm-mes-export-many', () => {
+      view.exportOpen = !view.exportOpen;
+      if (view.exportOpen) root.VexMoraBridge?.renderExportSets?.();
+      schedule();
+    }, { 'data-mes-export': '' }), view.exportOpen);
     if (I()) I().keyText(many, 'look.sets.exportMany');
     bar.append(search, sorts, select, many);
     return bar;
@@ -414,9 +418,16 @@
     return row;
   }
 
-  // The check list of the multi-set export; the core fills it.
+  // The check list of the multi-set export, filled by the core; kept across
+  // repaints so the ticks the user changed stay as they are.
+  let exportBox = null;
   function exportPanel() {
+    if (exportBox) {
+      exportBox.hidden = !view.exportOpen;
+      return exportBox;
+    }
     const box = make('section', 'vm-mes-export');
+    exportBox = box;
     box.hidden = !view.exportOpen;
     const list = make('div', 'vm-mes-export-list');
     list.id = 'exportSetPicker';
@@ -551,7 +562,7 @@
       panel.prepend(screen);
     } else if (panel.firstElementChild !== screen) panel.prepend(screen);
     panel.classList.add('vm-mes-on');
-    doc.getElementById('vmGenSaved')?.classList.add('vm-mes-card');
+    doc.getElementById('vmGenSaved')?.classList.add('vm-mes-host');
     return panel;
   }
 
@@ -601,7 +612,6 @@
     const body = make('div', 'vm-mes-body');
     body.append(folderColumn(sets, data, favs), main);
     screen.replaceChildren(head(sets, favCount), ...(sets.length ? [recentBlock(sets)] : []), body);
-    root.VexMoraBridge?.renderExportSets?.();
     if (focused) {
       const search = screen.querySelector('[data-mes-search]');
       search.focus();
