@@ -56,7 +56,8 @@ async function screenshots(main) {
     for (const [width, height] of [[1440, 900], [980, 650]]) {
       await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
       await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
-      await main.evaluate('document.querySelector(".vm-mes-body").scrollIntoView({ block: "start" }), true');
+      // The wide window shows the whole screen from its head; the small one its folders, chips and selection bar.
+      await main.evaluate(`document.querySelector(${JSON.stringify(width > 1000 ? '#vmMesSets' : '.vm-mes-body')}).scrollIntoView({ block: "start" }), true`);
       await frames(main);
       await main.screenshot(path.join(shots, `mes-sets-${locale}-${width}x${height}.png`));
     }

@@ -61,6 +61,18 @@ test('the screen replaces the saved panel: head, recent block, folders and the l
   assert.deepEqual([...tab.errors, ...none.errors], []);
 });
 
+test('a long list draws its rows a chunk at a time as its frame scrolls', async () => {
+  const many = Array.from({ length: 200 }, (_, i) => ({ id: `m${i}`, name: `Set ${i}`, date: new Date(Date.UTC(2026, 0, 1) + i * 3600000).toISOString(), tracks: tracks(1, `m${i}-`) }));
+  const tab = await mesPage({ sets: many });
+  assert.equal((await rowIds(tab)).length, 80);
+  assert.equal((await texts(tab, '.vm-mes-count'))[0], '200 set(s) affiché(s) sur 200');
+  for (const expected of [160, 200, 200]) {
+    await tab.evaluate(() => { const list = document.querySelector('.vm-mes-list'); list.scrollTop = list.scrollHeight; list.dispatchEvent(new Event('scroll')); });
+    assert.equal((await rowIds(tab)).length, expected);
+  }
+  assert.equal((await rowIds(tab)).at(-1), 'm0', 'the oldest set comes last');
+});
+
 test('the head line takes the singular and plural keys by sets and favourites', async () => {
   const long = [{ id: 'x', name: 'Long', date: '2026-03-01', tracks: tracks(12, 'x') }];
   const cases = [

@@ -187,6 +187,8 @@
   const PANEL = 'vmUxPanel-saved-saved';
   const BOOT_MS = 150;
   const BOOT_TRIES = 200;
+  const ROW_CHUNK = 80;
+  const ROW_CHUNK_MARGIN = 400;
   const CHIPS = ['recent', 'fav', 'all'];
   const LENGTH_CHIPS = [['short', 'look.sets.chipShort'], ['mid', 'look.sets.chipMid'], ['long', 'look.sets.chipLong']];
   const SORTS = [['date', 'look.sets.sortDate'], ['name', 'look.sets.sortName'], ['duration', 'look.sets.sortDuration']];
@@ -237,10 +239,17 @@
     return el;
   }
 
+  // One formatter per language: building one per row costs more than the row.
+  const dateFormats = new Map();
   function shortDate(ms) {
     if (!ms) return '';
-    const date = new Date(ms);
-    try { return date.toLocaleDateString(locale(), { day: 'numeric', month: 'short' }); } catch (e) { return date.toLocaleDateString(); }
+    const lang = locale();
+    if (!dateFormats.has(lang)) {
+      let format;
+      try { format = new Intl.DateTimeFormat(lang, { day: 'numeric', month: 'short' }); } catch (e) { format = new Intl.DateTimeFormat(); }
+      dateFormats.set(lang, format);
+    }
+    return dateFormats.get(lang).format(new Date(ms));
   }
 
   // ---- pictures
@@ -541,7 +550,19 @@
       header.appendChild(c);
     }
     table.appendChild(header);
-    for (const row of rows) table.appendChild(setRow(row, data));
+    // Rows are drawn a chunk at a time as the list's frame scrolls near its end.
+    let drawn = 0;
+    const more = () => {
+      const next = rows.slice(drawn, drawn + ROW_CHUNK);
+      drawn += next.length;
+      const part = doc.createDocumentFragment();
+      for (const row of next) part.appendChild(setRow(row, data));
+      table.appendChild(part);
+    };
+    more();
+    table.addEventListener('scroll', () => {
+      if (drawn < rows.length && table.scrollTop + table.clientHeight >= table.scrollHeight - ROW_CHUNK_MARGIN) more();
+    }, { passive: true });
     box.appendChild(table);
     if (!rows.length) box.appendChild(keyed('p', 'vm-mes-empty small', sets.length ? 'look.sets.empty' : 'look.sets.none'));
     box.appendChild(keyed('p', 'vm-mes-count small', 'look.sets.count', { shown: rows.length, total: sets.length }));
@@ -652,6 +673,6 @@
     boot();
   }
 
-  root.VexMoraMesSets = Object.freeze({ ...model, browser: Object.freeze({ install, render: schedule }) });
+  root.VexMoraMesSets = Object.freeze({ ...model, browser: Object.freeze({ install, render, schedule }) });
   install();
 })(typeof window !== 'undefined' ? window : globalThis);
