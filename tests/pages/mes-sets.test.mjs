@@ -150,8 +150,7 @@ test('the set menu floats 16 pixels above the bottom, one at a time, and goes ba
   assert.ok(placed.left >= 16);
   // A second menu opened while the first one floats leaves only the second open.
   await tab.evaluate(() => {
-    const copy = document.querySelector('.vm-p-set-more').cloneNode(false);
-    copy.id = 'secondMenu';
+    const copy = Object.assign(document.createElement('details'), { id: 'secondMenu', className: 'vm-p-set-more' });
     copy.append(Object.assign(document.createElement('summary'), { textContent: '⋯' }), Object.assign(document.createElement('div'), { className: 'second-list', textContent: 'x' }));
     document.querySelector('.vm-p-set-more').after(copy);
   });
