@@ -66,8 +66,9 @@ test('shared tracks are written once and referenced by key from every playlist',
 test('hostile fields stay well formed: quotes, angle brackets, control characters and long comments', () => {
   const ctx = core();
   const comment = `${'x'.repeat(995)}\u0001<&>"`;
-  const xml = ctx.buildMultiXML([{ name: 'N\u0007ame', tracks: [track(1, { name: "It's \"<b>\" & \u0000co", artist: 'A\u001Fb', comments: comment, xmlSourceFields: { Label: 'L\u0002&' } })] }]);
+  const xml = ctx.buildMultiXML([{ name: 'N\u0007ame', tracks: [track(1, { name: "It's \"<b>\" & \u0000co", artist: 'A\u001Fb', comments: comment, xmlSourceFields: { Label: 'L\u0002&' }, album: 'x\uD83D', genre: 'Deep \uD83D\uDE00' })] }]);
   xmllint(xml);
+  assert.match(xml, /Album="x" Genre="Deep \uD83D\uDE00"/, 'a lone surrogate goes, a pair stays');
   assert.equal(xmllint(xml, 'string(//COLLECTION/TRACK/@Name)'), 'It\'s "<b>" & co');
   assert.equal(xmllint(xml, 'string(//COLLECTION/TRACK/@Comments)'), `${'x'.repeat(995)}<&>"`);
   assert.equal(xmllint(xml, 'string(//COLLECTION/TRACK/@Label)'), 'L&');
