@@ -245,6 +245,7 @@
     adopt(body, byId('vmUxSettings-interface'));
   }
   function fillBackup(body) {
+    adopt(body, byId('v3ReliabilityGuard'));
     addOnce(body, 'vmSettingsStorage', () => button('btn', 'settings.block.storage', () => navigate('settings'), 'vmSettingsStorage'));
   }
 
