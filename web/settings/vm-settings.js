@@ -318,7 +318,8 @@
       const box = make('article', `vm-settings-card${card.id === 'protected' ? ' is-protected' : ''}`, { 'data-vm-settings-card': card.id });
       box.appendChild(button('vm-settings-card-title', card.key, () => selectBlock(card.id)));
       for (const entry of OVERVIEW.filter((item) => item.card === card.id)) {
-        const line = make('button', 'vm-settings-row', { type: 'button', 'data-vm-settings-value': entry.value });
+        // The buttons a row clicks keep their own confirmation: the row itself is not guarded again.
+        const line = make('button', 'vm-settings-row', { type: 'button', 'data-vm-settings-value': entry.value, 'data-vm-safe-managed': '' });
         line.append(keyed('span', 'vm-settings-row-label', entry.key), make('span', 'vm-settings-row-value', { 'data-i18n-ignore': '' }));
         line.addEventListener('click', () => runRow(entry));
         box.appendChild(line);
@@ -452,7 +453,8 @@
   }
 
   function proxyOf(target) {
-    const proxy = make('button', target.className.includes('primary') ? 'btn primary' : 'btn', { type: 'button', 'data-i18n-ignore': '' });
+    const proxy = make('button', target.className.includes('primary') ? 'btn primary' : 'btn',
+      { type: 'button', 'data-i18n-ignore': '', 'data-vm-safe-managed': '' });
     proxy.textContent = target.textContent.trim();
     proxy.disabled = !!target.disabled;
     proxy.setAttribute('data-vm-proxy-for', target.id);
