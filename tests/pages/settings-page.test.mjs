@@ -232,3 +232,19 @@ test('a move whose new locations cannot be saved says so and keeps the undo link
   assert.match(await text(tab, 'vmRangementResult'), /n’ont pas pu être enregistrés/);
   assert.equal(await tab.evaluate(() => document.getElementById('vmRangementUndo').hidden), false);
 });
+
+test('building again adds nothing; a family tile opens the library on that family', async () => {
+  const tab = await settingsPage();
+  const count = () => tab.evaluate(() => document.querySelectorAll('#settings41 *').length);
+  const before = await count();
+  assert.equal(await tab.evaluate(() => window.VexMoraSettings.browser.build()), true);
+  assert.equal(await count(), before);
+  await tab.evaluate((tracks) => { window.VexMoraBridge.state.tracks = tracks; }, LIBRARY);
+  await go(tab, 'rangement');
+  await tab.waitForFunction(() => document.querySelectorAll('#vmRangementTree .vm-sort-tile').length === 2);
+  assert.equal(await tab.evaluate(() => document.getElementById('vmRangementDesktopOnly').hidden), false);
+  assert.equal(await tab.evaluate(() => document.getElementById('vmRangementRun').disabled), true);
+  await tab.click('[data-vm-sort-family="House"]');
+  await tab.waitForFunction(() => document.getElementById('genreFilter')?.value === 'family:House');
+  assert.equal(await tab.evaluate(() => document.querySelector('.wrap > .section.active').id), 'library');
+});
