@@ -35,6 +35,8 @@
   // The text system adds its language card to the grid when it starts; until
   // then (and unless `force`) the grid is left alone.
   function build(force) {
+    // Only the new look takes the shell apart; without it the cards stay as the shell made them.
+    if (root.VexMoraLook?.mounted !== true) return false;
     const section = byId('settings41');
     const grid = section?.querySelector('.vm41-settings-grid');
     if (!section || (!grid && PANELS.every((panel) => byId(panel.id)))) return true;
