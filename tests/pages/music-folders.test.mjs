@@ -41,8 +41,7 @@ async function hostPage(setup = '', options = {}) {
   await tab.waitForFunction(() => !!window.VexMoraNativeFiles, null, { timeout: 15000 });
   // The panel's buttons are reached through the settings page's sources view.
   await tab.evaluate(() => VexMoraProductUX.navigate('settings41', 'sources'));
-  await tab.waitForFunction(() => !!document.querySelector('[data-vm-proxy-for="vmNativeChoose"]')
-    && !!document.getElementById('vmNativePanel')?.closest('[data-vm-settings-block]'), null, { timeout: 15000 });
+  await tab.waitForFunction(() => !!document.querySelector('[data-vm-proxy-for="vmNativeChoose"]'), null, { timeout: 15000 });
   return tab;
 }
 const proxy = (id) => `[data-vm-proxy-for="${id}"]`;
@@ -58,11 +57,11 @@ test('a saved folder on a disconnected disk reads "Disque déconnecté" and decl
   const seen = await tab.evaluate(() => ({
     root: document.getElementById('vmNativeRoot').textContent,
     missing: VexMoraBridge.nativeStatus({ id: 'x', location: 'file://localhost/E:/Music/a.mp3' }).status,
-    panelHome: document.getElementById('vmNativePanel').parentElement.closest('[data-vm-settings-block]')?.getAttribute('data-vm-settings-block'),
+    panelFirst: document.getElementById('settings').firstElementChild.id,
     verify: !document.getElementById('verifyAuthorizedFiles').hidden,
     input: document.getElementById('audioFolderLabel').hidden,
   }));
-  assert.deepEqual(seen, { root: 'E:\\Music', missing: 'unconnected', panelHome: 'library', verify: true, input: true });
+  assert.deepEqual(seen, { root: 'E:\\Music', missing: 'unconnected', panelFirst: 'vmNativePanel', verify: true, input: true });
   assert.equal((await callsOf(tab, 'native_restore_music_index')).length, 0);
   await tab.click(proxy('vmNativeDiagnostic'));
   await until(tab, () => window.__QUARNEL_CALLS__.some((c) => c.cmd === 'native_export_text'));

@@ -544,11 +544,11 @@
     body.setAttribute('data-vm-settings-live-moved', '1');
   }
 
-  // The music-folder panel lives at the top of the library block unless a caller names another home.
+  // The music-folder panel stays on the data page, where its extra folders, read errors and the covers'
+  // coverage box are shown: the sources view reaches its buttons. A caller may still give it another home.
   function relocateNativeFolder(home) {
-    const body = home || bodyOf('library');
     const panel = byId('vmNativePanel');
-    if (body && panel && body.firstChild !== panel) body.prepend(panel);
+    if (home && panel && home.firstChild !== panel) home.prepend(panel);
   }
 
   function registerView() {
@@ -588,6 +588,10 @@
     if (!st.built) {
       st.built = true;
       sec.addEventListener('change', renderOverviewLater);
+      // A route to the page without a view opens the overview; a view asked with the route is selected right after.
+      root.addEventListener('vexmora:navigation-start', (event) => {
+        if (event.detail?.id === 'settings41') sec.setAttribute('data-vm-ux-view', 'overview');
+      });
       root.addEventListener('vexmora:navigation', (event) => { if (event.detail?.id === 'settings41') renderOverview(); });
       root.addEventListener('vexmora:language-changed', () => {
         st.heroKind = '';
@@ -607,7 +611,6 @@
     moveLive();
     registerView();
     renderOverview();
-    relocateNativeFolder();
   }
 
   function install() {

@@ -5,12 +5,12 @@
   const doc = root.document;
   if (!doc || root.VexMoraLookSettings) return;
 
-  // Panel id, its heading key and the card it takes from the shell's grid.
+  // Panel id, its heading key and what it takes from the shell's grid.
   const PANELS = Object.freeze([
     { id: 'vmUxSettings-interface', key: 'look.settings.interface', card: null },
     { id: 'vmUxSettings-language', key: null, card: '.vm60-language-card' },
     { id: 'vmUxSettings-bridge', key: null, card: '[data-vm41-card="bridge"]' },
-    { id: 'vmUxSettings-backup', key: null, card: '[data-vm41-card="backup"]' },
+    { id: 'vmUxSettings-backup', key: null, card: '[data-vm41-card="backup"], .vm-legacy-vm' },
     { id: 'vmUxSettings-diagnostic', key: null, card: '[data-vm41-card="help"]' },
   ].map(Object.freeze));
 
@@ -52,8 +52,7 @@
         root.VexMoraI18n?.keyText?.(heading, key);
         panel.appendChild(heading);
       }
-      const taken = card ? grid.querySelector(card) : null;
-      if (taken) panel.appendChild(taken);
+      if (card) panel.append(...grid.querySelectorAll(card));
       if (id === 'vmUxSettings-backup') panel.appendChild(backupActions());
       section.appendChild(panel);
     }
