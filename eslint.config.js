@@ -5,7 +5,7 @@ import globals from 'globals';
 // Globals a page script may use besides the browser's: what each area's modules
 // publish on the window. A new module adds its global under its area.
 const PUBLISHED = {
-  shell: ['VexMoraCamelot'],
+  shell: ['VexMoraCamelot', 'VexMoraHash', 'VexMoraFreeze'],
   core: [],
   library: ['VexMoraLibrary'],
   sets: ['VexMoraEligibility'],

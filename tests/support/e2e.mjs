@@ -21,6 +21,11 @@ export function quarnelBinary() {
   return path.join(buildDir, 'src/shell/quarnel');
 }
 
+// Where the end-to-end tests leave their screenshots: beside the build's program folder.
+export function screenshotFolder() {
+  return path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
+}
+
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Polls `probe` until it returns something truthy; throws after `timeout` ms.

@@ -21,15 +21,7 @@
     return String(french).replace(/\{(\w+)\}/g, (w, n) => (params && params[n] !== undefined ? String(params[n]) : ''));
   }
 
-  // 32-bit FNV-1a over UTF-16 code units.
-  function fnv1a32(text) {
-    let hash = 2166136261;
-    for (let i = 0; i < text.length; i++) {
-      hash ^= text.charCodeAt(i);
-      hash = Math.imul(hash, 16777619) >>> 0;
-    }
-    return hash >>> 0;
-  }
+  const fnv1a32 = root.VexMoraHash.fnv1a32;
 
   function waveBars(sections) {
     return sections.map((v) => Math.round(15 * Math.min(1, Math.max(0.12, Number(v) || 0))));
