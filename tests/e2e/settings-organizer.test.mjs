@@ -125,6 +125,7 @@ describe('settings page and organiser screen', () => {
     assert.equal(moved[2], fileUrl(path.join(sorted, '02 - Techno', 'tech.flac')));
     assert.equal(moved[4], 'SoundCloud:tracks:5');
     assert.ok(!fs.existsSync(path.join(music, 'odd.mp3')));
+    await main.screenshot(path.join(shots, 'settings-rangement-moved-fr-1440x900.png'));
     await main.evaluate('VexMoraBridge.save()');
 
     // The page forgets its record: the host's record of the last run brings the undo back.
