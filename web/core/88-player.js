@@ -133,7 +133,7 @@ async function playQueuePosition(position, automatic) {
   } catch (error) {
     if (epoch !== P.epoch) return false;
     if (error?.name === 'NotAllowedError') playerStatus('Appuie sur ▶ dans le lecteur pour autoriser la lecture.');
-    else fileFailure(track);
+    else if (error?.name !== 'AbortError') fileFailure(track);
     return false;
   }
   return epoch === P.epoch;
@@ -327,7 +327,7 @@ function onPlayerPlaying() {
 
 function onPlayerError() {
   const audio = playerAudio();
-  if (!audio.getAttribute('src') || !P.track) return;
+  if (!audio.getAttribute('src') || !P.track || audio.error?.code === MediaError.MEDIA_ERR_ABORTED) return;
   fileFailure(P.track);
 }
 

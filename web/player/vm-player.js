@@ -9,7 +9,6 @@
   const MODE_LABELS = { classic: 'Classique', floating: 'Flottant', mini: 'Mini' };
   const EDGE = 12;
   const TOP = 52;
-  const CORNER = 22;
   const WAVE = { width: 480, height: 44, columns: 72 };
   const MOUNT_MS = 50;
   const MOUNT_TRIES = 400;
@@ -241,15 +240,14 @@
     return freeArea({ width: root.innerWidth, height: root.innerHeight }, { width: r.width, height: r.height });
   }
 
+  // Without a stored position the style sheet keeps the form 22 px from the right and bottom edges.
   function place(form) {
     if (!form || form.mode === 'classic') return;
-    const a = area(form);
-    const p = st.pref.position ? toPixels(a, st.pref.position) : null;
-    const r = form.node.getBoundingClientRect();
-    const x = p ? p.x : Math.max(EDGE, root.innerWidth - r.width - CORNER);
-    const y = p ? p.y : Math.max(TOP, root.innerHeight - r.height - CORNER);
-    form.node.style.left = `${Math.round(x)}px`;
-    form.node.style.top = `${Math.round(y)}px`;
+    const p = st.pref.position ? toPixels(area(form), st.pref.position) : null;
+    form.node.style.left = p ? `${Math.round(p.x)}px` : '';
+    form.node.style.top = p ? `${Math.round(p.y)}px` : '';
+    form.node.style.right = p ? 'auto' : '';
+    form.node.style.bottom = p ? 'auto' : '';
   }
 
   function draggable(form, handle) {
