@@ -298,7 +298,11 @@
       st.panel = el('div', 'vm-player-panel', { role: 'dialog', 'aria-label': t('Options d’écoute') });
       const head = el('div', 'vm-player-panel-head');
       head.append(el('strong', '', {}, 'Options d’écoute'), button('vm-player-text', 'Fermer', '', () => togglePanel(false)));
-      st.panel.append(head);
+      const lab = button('vm-player-text', 'Préécoute et Mashup Lab', '', () => {
+        togglePanel(false);
+        bridge()?.navigate('lab');
+      });
+      st.panel.append(head, lab);
       // Moved, never copied, so the core's listeners keep working.
       const chain = byId('playerAuto')?.closest('label');
       const folder = byId('playerFolder');
