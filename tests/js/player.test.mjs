@@ -202,3 +202,20 @@ test('a local track reaches the audio element only through the local-file scheme
   ];
   for (const [location, want] of cases) assert.equal(url(location), want, location);
 });
+
+test('lab candidates for B need a tempo and a Camelot key, rank by score and keep library order on ties', () => {
+  const workflow = evaluate(loadServed(createContext(), 'vexmora-lab-workflow.js'), 'VexMoraLabWorkflow');
+  const a = { id: 'a', bpm: 124, key: '8A' };
+  const track = (id, bpm, key, kind = 'local') => ({ id, bpm, key, kind });
+  const tracks = [a, track('13a', 124, '13A'), track('8c', 124, '8C'), track('none', 0, '8A'), track('stream', 124, '8A', 'streaming'),
+    track('low', 124, '3B'), track('tie1', 124, '9A'), track('tie2', 124, '7A'), track('best', 124, '8A'), track('copy', 124, '8a')];
+  const score = (x, y) => ({ best: 95, copy: 95, tie1: 80, tie2: 80, low: 10 }[y.id] ?? 50);
+  const found = workflow.candidates(a, tracks, (t) => t.kind === 'local', score);
+  assert.equal(found.state, 'ok');
+  assert.deepEqual(found.list.map((c) => c.track.id), ['best', 'copy', 'tie1', 'tie2', 'low']);
+  assert.equal(workflow.candidates(null, tracks, () => true, score).state, 'noA');
+  assert.equal(workflow.candidates({ id: 'x', bpm: 0, key: '8A' }, tracks, () => true, score).state, 'incomplete');
+  assert.equal(workflow.candidates(a, [a], () => true, score).state, 'none');
+  assert.equal(workflow.text(20, 'en-GB'), 'Manual simultaneous audition');
+  assert.equal(workflow.text(20, 'de'), 'Lecture simultanée manuelle', 'French outside the table');
+});
