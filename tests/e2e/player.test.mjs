@@ -131,3 +131,67 @@ test('the three player forms in French and English', async () => {
   await main.evaluate('VexMoraPlayer.setMode("classic")');
   assert.equal(await main.evaluate('JSON.parse(localStorage.getItem(VexMoraPlayer.KEY)).mode'), 'classic');
 });
+
+test('the lab plays two tracks of the folder with an offset, and the player stops it', async () => {
+  await main.evaluate('VexMoraBridge.navigate("lab")');
+  await main.evaluate('VexMoraBridge.lab.choose("A", "l0") && VexMoraBridge.lab.choose("B", "l1")');
+  await main.evaluate('document.getElementById("labOffset").value = "1.5"; document.getElementById("labStart").click()');
+  await main.waitFor('(() => { const [a, b] = document.querySelectorAll("#labPanel audio"); return a && b && !a.paused && b.paused; })()', { timeout: 10000 });
+  await main.waitFor('(() => { const [a, b] = document.querySelectorAll("#labPanel audio"); return !b.paused && b.currentTime > 0.1 && a.currentTime > 1.4; })()', { timeout: 10000 });
+  assert.equal(await main.evaluate('document.getElementById("mainAudio").paused'), true, 'one audio at a time between player and lab');
+  for (const locale of ['fr', 'en']) {
+    await main.evaluate(`VexMoraI18n.setLocale("${locale}", false)`);
+    for (const [w, h] of [[1440, 900], [980, 650]]) {
+      await viewport(w, h);
+      await main.waitFor('document.getElementById("toast").classList.contains("hidden")', { timeout: 10000 });
+      await main.screenshot(path.join(shots, `lab-${locale}-${w}x${h}.png`));
+    }
+  }
+  await main.evaluate('VexMoraI18n.setLocale("fr", false)');
+  await listen('l2');
+  await main.waitFor('!document.querySelector("#labPanel audio")');
+});
+
+test('the wishlist goes out as JSON and comes back; a store search reaches the opener cut to 240 characters', async () => {
+  const file = path.join(home, 'VexMora_Envies.json');
+  await main.evaluate(`VexMoraBridge.addWish({ artist: 'Nora <i>Vale</i>', name: 'Glass Sky', sourceUrl: 'javascript:alert(1)' })
+    && VexMoraBridge.addWish({ artist: 'Iko', name: 'Tidal Lines', bpm: 122, key: '4A' })`);
+  app.dialogs.answer(file);
+  await main.evaluate('VexMoraBridge.navigate("discover"); document.getElementById("wishExport").click()');
+  await waitFor(() => fs.existsSync(file), { what: 'the exported wishlist' });
+  const exported = JSON.parse(fs.readFileSync(file, 'utf8'));
+  assert.deepEqual(exported.map((w) => [w.artist, w.name, w.sourceUrl]), [['Nora <i>Vale</i>', 'Glass Sky', ''], ['Iko', 'Tidal Lines', '']]);
+  await main.evaluate('VexMoraBridge.state.suite.wishlist = []; document.querySelector("[data-store-tab=wishlist]").click()');
+  const { root } = await main.client.DOM.getDocument();
+  const { nodeId } = await main.client.DOM.querySelector({ nodeId: root.nodeId, selector: '#wishImportFile' });
+  await main.client.DOM.setFileInputFiles({ files: [file], nodeId });
+  await main.waitFor('VexMoraBridge.state.suite.wishlist.length === 2');
+  assert.equal(await main.evaluate('document.querySelector("#wishList .wishRow strong").textContent'), 'Nora <i>Vale</i> — Glass Sky', 'names with markup shown as text');
+
+  const before = app.dialogs.opened().length;
+  await main.evaluate(`document.querySelector("[data-store-tab=search]").click();
+    document.getElementById("zoveQuery").value = ${JSON.stringify('acid'.repeat(75))}; document.getElementById("zoveOpen").click()`);
+  await waitFor(() => app.dialogs.opened().length === before + 1, { what: 'the store search' });
+  const address = new URL(app.dialogs.opened().at(-1).target);
+  assert.equal(address.pathname, '/music');
+  assert.equal(address.searchParams.get('query').length, 240);
+  await main.evaluate(`document.getElementById("packText").value = "1. Ana - Dawn\\n2. Ana - Dawn (Extended Mix)\\nNew One - Fresh"; document.getElementById("packScan").click()`);
+  assert.equal(await main.evaluate('document.getElementById("packStatus").textContent'),
+    '3 titre(s) lus · 1 déjà présent(s) exactement · 2 manquant(s) / version(s) différente(s).');
+});
+
+test('discovery and the store workspace in French and English', async () => {
+  await main.evaluate('VexMoraBridge.navigate("discover"); document.getElementById("simpleDiscoveryQuery").value = ""; document.getElementById("simpleDiscoveryQuery").dispatchEvent(new Event("input"))');
+  await main.waitFor('document.querySelectorAll("#rediscoverList .rediscoverCard").length === 6');
+  for (const locale of ['fr', 'en']) {
+    await main.evaluate(`VexMoraI18n.setLocale("${locale}", false)`);
+    for (const [w, h] of [[1440, 900], [980, 650]]) {
+      await viewport(w, h);
+      await main.evaluate('document.getElementById("discover").scrollIntoView(); window.scrollTo(0, 0)');
+      await main.waitFor('document.getElementById("toast").classList.contains("hidden")', { timeout: 10000 });
+      await main.screenshot(path.join(shots, `discovery-${locale}-${w}x${h}.png`));
+      await main.evaluate('document.getElementById("storeWorkspace").scrollIntoView()');
+      await main.screenshot(path.join(shots, `store-${locale}-${w}x${h}.png`));
+    }
+  }
+});
