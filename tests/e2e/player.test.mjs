@@ -143,6 +143,7 @@ test('the lab plays two tracks of the folder with an offset, and the player stop
     await main.evaluate(`VexMoraI18n.setLocale("${locale}", false)`);
     for (const [w, h] of [[1440, 900], [980, 650]]) {
       await viewport(w, h);
+      await main.evaluate('document.getElementById("labCompat").scrollIntoView({ block: "center" })');
       await main.waitFor('document.getElementById("toast").classList.contains("hidden")', { timeout: 10000 });
       await main.screenshot(path.join(shots, `lab-${locale}-${w}x${h}.png`));
     }
@@ -187,10 +188,10 @@ test('discovery and the store workspace in French and English', async () => {
     await main.evaluate(`VexMoraI18n.setLocale("${locale}", false)`);
     for (const [w, h] of [[1440, 900], [980, 650]]) {
       await viewport(w, h);
-      await main.evaluate('document.getElementById("discover").scrollIntoView(); window.scrollTo(0, 0)');
+      await main.evaluate('document.getElementById("discoverRediscover").scrollIntoView()');
       await main.waitFor('document.getElementById("toast").classList.contains("hidden")', { timeout: 10000 });
       await main.screenshot(path.join(shots, `discovery-${locale}-${w}x${h}.png`));
-      await main.evaluate('document.getElementById("storeWorkspace").scrollIntoView()');
+      await main.evaluate('document.getElementById("storeTabs").scrollIntoView({ block: "center" })');
       await main.screenshot(path.join(shots, `store-${locale}-${w}x${h}.png`));
     }
   }

@@ -121,8 +121,8 @@ function setAllWanted(wanted) {
 async function removeUnwanted() {
   const gone = wishlist().filter((w) => w.wanted === false).length;
   if (!gone) { showToast('Aucun titre décoché.', 'warn'); return 0; }
-  const s = gone > 1 ? 's' : '';
-  if (!window.confirm(plainText(`Supprimer ${gone} titre${s} décoché${s} de la liste d’envies ?`))) return 0;
+  const question = gone > 1 ? `Supprimer ${gone} titres décochés de la liste d’envies ?` : 'Supprimer 1 titre décoché de la liste d’envies ?';
+  if (!window.confirm(plainText(question))) return 0;
   showActivity('Nettoyage des envies', 'Suppression des titres décochés…', 30);
   S.suite.wishlist = wishlist().filter((w) => w.wanted !== false);
   setActivity('Nettoyage des envies', 'Enregistrement de la liste…', 80);
