@@ -185,20 +185,40 @@ function savedUses() {
   return uses;
 }
 
-function rediscoveryCandidates(query) {
+const TITLE_ORDER = new Intl.Collator();
+
+// Every candidate of the library in rediscovery order, kept while the library,
+// the current set and the saved sets stay the same.
+const REDISCOVERY = { mark: null, sorted: [] };
+
+function rediscoveryMark() {
+  return [...libraryMark(), S.generated, (S.generated || []).length, S.saved, (S.saved || []).length];
+}
+
+function sortedRediscovery() {
+  const mark = rediscoveryMark();
+  if (REDISCOVERY.mark && mark.every((m, i) => m === REDISCOVERY.mark[i])) return REDISCOVERY.sorted;
   const inSet = new Set((S.generated || []).map(sig));
   const uses = savedUses();
-  const q = String(query ?? '').trim().toLowerCase();
   const seen = new Set();
   const found = [];
   for (const t of S.tracks) {
     const key = t ? sig(t) : '';
     if (!t || inSet.has(key) || seen.has(key) || t.djExcluded) continue;
-    if (q && !`${t.artist ?? ''} ${t.name ?? ''} ${t.genre ?? ''}`.toLowerCase().includes(q)) continue;
     seen.add(key);
-    found.push({ track: t, uses: uses.get(key) || 0 });
+    found.push({ track: t, uses: uses.get(key) || 0, name: String(t.name ?? '') });
   }
-  return found.sort((a, b) => a.uses - b.uses || String(a.track.name ?? '').localeCompare(String(b.track.name ?? '')));
+  found.sort((a, b) => a.uses - b.uses || TITLE_ORDER.compare(a.name, b.name));
+  REDISCOVERY.mark = mark;
+  REDISCOVERY.sorted = found;
+  return found;
+}
+
+function rediscoveryCandidates(query) {
+  const q = String(query ?? '').trim().toLowerCase();
+  const sorted = sortedRediscovery();
+  if (!q) return sorted;
+  return sorted.filter(({ track: t }) => `${t.artist ?? ''} ${t.name ?? ''} ${t.genre ?? ''}`.toLowerCase().includes(q));
 }
 
 // The six candidates of a page; a page past the last wraps to the first.

@@ -12,15 +12,17 @@ const STORE_VERSION_WORDS = /\b(?:extended|original|radio|club|mix|remix|edit|re
 
 // A title without the store's own marks, such as "[Zove Clan]".
 function cleanZove(value) {
-  return String(value ?? '').replace(/\s*[[(][^\])]*zove[^\])]*[\])]/gi, '').trim();
+  const text = String(value ?? '');
+  return /zove/i.test(text) ? text.replace(/\s*[[(][^\])]*zove[^\])]*[\])]/gi, '').trim() : text.trim();
 }
 
 function storeText(value) {
-  return normText(cleanZove(value)).replace(/\bfeaturing\b/g, 'feat').replace(/\s+/g, ' ').trim();
+  const text = normText(cleanZove(value));
+  return text.includes('featuring') ? text.replace(/\bfeaturing\b/g, 'feat').replace(/\s+/g, ' ').trim() : text;
 }
 
-function storeKeys(artist, title) {
-  const a = storeText(artist);
+function storeKeys(artist, title, artists) {
+  const a = artists ? artists.get(artist) ?? artists.set(artist, storeText(artist)).get(artist) : storeText(artist);
   const t = storeText(title);
   return { exact: `${a}|${t}`, base: `${a}|${t.replace(STORE_VERSION_WORDS, ' ').replace(/\s+/g, ' ').trim()}` };
 }
@@ -87,19 +89,24 @@ function parsePack(text) {
   return tracks;
 }
 
-function libraryStoreKeys(tracks) {
+function storeKeysOf(tracks) {
   const exact = new Set();
   const base = new Set();
+  // Artists repeat across a library: each spelling is folded once.
+  const artists = new Map();
   for (const t of tracks) {
-    const keys = storeKeys(t?.artist, t?.name);
+    const keys = storeKeys(t?.artist, t?.name, artists);
     exact.add(keys.exact);
     base.add(keys.base);
   }
   return { exact, base };
 }
 
+// The library's keys, built once per library state.
+const libraryStoreKeys = memoOnLibrary(() => storeKeysOf(S.tracks));
+
 function packStates(pack, tracks) {
-  const library = libraryStoreKeys(tracks);
+  const library = tracks === S.tracks ? libraryStoreKeys() : storeKeysOf(tracks);
   return pack.map((track) => {
     const keys = storeKeys(track.artist, track.name);
     const state = library.exact.has(keys.exact) ? 'exact' : library.base.has(keys.base) ? 'related' : 'absent';
