@@ -216,10 +216,11 @@ function renderPlayer() {
   if (!title) return;
   const t = P.track;
   writeText(title, t ? rawText(`${t.artist ?? ''} — ${t.name ?? ''}`) : NO_TRACK);
-  byId('playerPos').textContent = t ? `${P.pos + 1} / ${P.queue.length}` : '';
-  byId('playerPrev').disabled = !t || P.pos <= 0;
-  byId('playerNext').disabled = !t || P.pos >= P.queue.length - 1;
-  const site = byId('playerSite');
+  const [pos, prev, next, site] = ['playerPos', 'playerPrev', 'playerNext', 'playerSite'].map(byId);
+  if (!pos || !prev || !next || !site) return;
+  pos.textContent = t ? `${P.pos + 1} / ${P.queue.length}` : '';
+  prev.disabled = !t || P.pos <= 0;
+  next.disabled = !t || P.pos >= P.queue.length - 1;
   site.textContent = '';
   const link = t ? listenLink(t) : null;
   if (link) {
@@ -337,21 +338,25 @@ function onOtherMedia(event) {
   if (event.target !== audio && event.target instanceof HTMLMediaElement && audio && !audio.paused) audio.pause();
 }
 
+// A page that brings its own bar keeps it; the controls it lacks are skipped.
 function bindPlayer() {
   if (typeof document === 'undefined') return;
   buildPersistentPlayer();
   const audio = playerAudio();
+  if (!audio) return;
+  S.audio = S.audio || audio;
   audio.addEventListener('ended', onPlayerEnded);
   audio.addEventListener('playing', onPlayerPlaying);
   audio.addEventListener('error', onPlayerError);
   document.addEventListener('play', onOtherMedia, true);
-  byId('playerPrev').addEventListener('click', () => stepPlayer(-1, false));
-  byId('playerNext').addEventListener('click', () => stepPlayer(1, false));
-  byId('playerConnect').addEventListener('click', connectFromPlayer);
-  byId('playerPickFile').addEventListener('click', choosePlayerFile);
-  byId('playerDisconnect').addEventListener('click', disconnectPlayerFolder);
-  byId('playerFolderInput').addEventListener('change', (event) => connectPlayerFolder(event.target.files));
-  byId('playerFileInput').addEventListener('change', (event) => linkPlayerFile(event.target.files?.[0]));
+  const on = (id, name, fn) => byId(id)?.addEventListener(name, fn);
+  on('playerPrev', 'click', () => stepPlayer(-1, false));
+  on('playerNext', 'click', () => stepPlayer(1, false));
+  on('playerConnect', 'click', connectFromPlayer);
+  on('playerPickFile', 'click', choosePlayerFile);
+  on('playerDisconnect', 'click', disconnectPlayerFolder);
+  on('playerFolderInput', 'change', (event) => connectPlayerFolder(event.target.files));
+  on('playerFileInput', 'change', (event) => linkPlayerFile(event.target.files?.[0]));
   window.addEventListener('pagehide', clearPlayer);
   renderPlayer();
 }

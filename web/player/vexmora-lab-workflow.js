@@ -61,7 +61,7 @@
   }
 
   const doc = root.document;
-  const st = { installed: false, framed: false, cacheFor: null, cache: null, nodes: {} };
+  const st = { installed: false, framed: false, cacheFor: undefined, cache: null, nodes: {} };
   const byId = (id) => doc.getElementById(id);
   const bridge = () => root.VexMoraBridge;
   const locale = () => (root.VexMoraI18n && typeof root.VexMoraI18n.getLocale === 'function' ? root.VexMoraI18n.getLocale() : 'fr');
@@ -190,7 +190,7 @@
     st.installed = true;
     layout(panel);
     root.addEventListener('vexmora:lab-updated', schedule);
-    root.addEventListener('vexmora:library-updated', () => { st.cacheFor = null; schedule(); });
+    root.addEventListener('vexmora:library-updated', () => { st.cacheFor = undefined; schedule(); });
     for (const name of ['vexmora:language-changed', 'vexmora:navigation']) root.addEventListener(name, schedule);
     panel.addEventListener('change', schedule);
     paint();

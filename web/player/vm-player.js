@@ -458,7 +458,7 @@
 
   function ready() {
     const look = root.VexMoraLook;
-    return !!audio() && !!bridge() && !!look && look.mounted === true && !look.disabled;
+    return !!audio() && !!bridge() && !!look && look.mounted === true;
   }
 
   function mount() {
