@@ -153,6 +153,7 @@ function discoveryLinks(t) {
 
 function discoveryLinksNode(t) {
   const box = vmElement('span', null, { className: 'discoveryLinks' });
+  box.setAttribute('data-i18n-ignore', '');
   for (const link of discoveryLinks(t)) {
     box.append(vmElement('a', link.label, { href: link.url, target: '_blank', rel: 'noopener noreferrer', className: 'btn small' }));
   }
@@ -270,6 +271,7 @@ function paintChips() {
   box.replaceChildren(...chipGenres().map((genre) => {
     const chip = dataNode('button', genre, 'btn small discoverChip');
     chip.type = 'button';
+    chip.setAttribute('data-i18n-ignore', '');
     chip.onclick = () => {
       byId('simpleDiscoveryQuery').value = genre;
       onDiscoveryQuery();
@@ -283,7 +285,9 @@ function paintPlatforms() {
   if (!box) return;
   box.replaceChildren(...platformCards(discoveryQuery().trim()).map((card) => {
     const a = vmElement('a', null, { href: card.url, target: '_blank', rel: 'noopener noreferrer', className: 'discoverPlatform' });
-    a.append(dataNode('strong', card.name), vmElement('small', card.note));
+    const name = dataNode('strong', card.name);
+    name.setAttribute('data-i18n-ignore', '');
+    a.append(name, vmElement('small', card.note));
     return a;
   }));
 }

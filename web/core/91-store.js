@@ -256,7 +256,7 @@ function buildScout() {
     storeField('scoutRole', 'Rôle', storeSelect([['free', 'Libre'], ['warmup', 'Warm-up'], ['groove', 'Groove'], ['build', 'Montée / Build'], ['peak', 'Peak time'], ['closing', 'Final / Closing']], 'free')),
     storeField('scoutPeriod', 'Période', storeSelect([['recent', 'Récent'], ['any', 'Toutes périodes'], ['classic', 'Classiques / catalogue']], 'recent')),
     storeField('scoutCount', 'Nombre', storeSelect([['5', '5'], ['10', '10'], ['15', '15'], ['20', '20']], '10')),
-    storeField('scoutBpmMin', 'BPM min', number()), storeField('scoutBpmMax', 'BPM max', number()),
+    storeField('scoutBpmMin', 'BPM minimum', number()), storeField('scoutBpmMax', 'BPM maximum', number()),
     storeField('scoutKey', 'Tonalité', vmElement('input', null, { type: 'text', className: 'input', maxLength: 3 })));
   const add = vmCoreButton('scoutAdd', 'Ajouter les propositions aux envies', () => {});
   add.disabled = true;
@@ -283,7 +283,9 @@ function buildCompanion() {
     if (discovery) { discovery.value = field.value; onDiscoveryQuery(); }
   });
   field.value = discoveryQuery();
-  box.append(vmElement('h3', 'Zove Companion'), field, open, vmElement('p', null, { id: 'zoveStatus', className: 'small', role: 'status' }));
+  const title = vmElement('h3', null, { textContent: 'Zove Companion' });
+  title.setAttribute('data-i18n-ignore', '');
+  box.append(title, field, open, vmElement('p', null, { id: 'zoveStatus', className: 'small', role: 'status' }));
   return box;
 }
 
