@@ -21,15 +21,7 @@
     return String(french).replace(/\{(\w+)\}/g, (w, n) => (params && params[n] !== undefined ? String(params[n]) : ''));
   }
 
-  // 32-bit FNV-1a over UTF-16 code units.
-  function fnv1a32(text) {
-    let hash = 2166136261;
-    for (let i = 0; i < text.length; i++) {
-      hash ^= text.charCodeAt(i);
-      hash = Math.imul(hash, 16777619) >>> 0;
-    }
-    return hash >>> 0;
-  }
+  const fnv1a32 = root.VexMoraHash.fnv1a32;
 
   function waveBars(sections) {
     return sections.map((v) => Math.round(15 * Math.min(1, Math.max(0.12, Number(v) || 0))));
@@ -245,4 +237,106 @@
     root.addEventListener('scroll', drawLater, { capture: true, passive: true });
     root.addEventListener('resize', drawLater);
   }
+})();
+
+// One-click ambiances of the generator: a DJ preset and an energy curve. The
+// preset grid exists only while the generator page is active, so callers open it first.
+(function () {
+  'use strict';
+  const root = window;
+  if (root.VexMoraScenarios) return;
+  const SCENARIOS = Object.freeze({
+    safe: Object.freeze({ preset: 'melodic', curve: 'balanced' }),
+    pro: Object.freeze({ preset: 'club', curve: 'smart' }),
+    creative: Object.freeze({ preset: 'open', curve: 'wave' }),
+  });
+
+  function markCards(doc, curve) {
+    const core = root.VexMoraBridge;
+    const current = core && core.state ? core.state.djPreset : null;
+    for (const card of doc.querySelectorAll('[data-vm41-scenario]')) {
+      const s = SCENARIOS[card.getAttribute('data-vm41-scenario')];
+      const on = !!s && s.preset === current && s.curve === curve;
+      card.classList.toggle('active', on);
+      card.setAttribute('aria-pressed', String(on));
+    }
+  }
+
+  function apply(id) {
+    const scenario = Object.prototype.hasOwnProperty.call(SCENARIOS, id) ? SCENARIOS[id] : null;
+    const doc = root.document;
+    if (!scenario || !doc) return false;
+    const select = doc.getElementById('genMode');
+    const grid = doc.getElementById('djPresetGrid');
+    const preset = grid && Array.from(grid.querySelectorAll('[data-dj-preset]')).find((b) => b.getAttribute('data-dj-preset') === scenario.preset);
+    if (!select || !preset) return false;
+    preset.click();
+    select.value = scenario.curve;
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+    const core = root.VexMoraBridge;
+    if (core && typeof core.save === 'function') core.save();
+    markCards(doc, select.value);
+    return true;
+  }
+
+  root.VexMoraScenarios = Object.freeze({ SCENARIOS, apply });
+})();
+
+// The settings section's shell: its hero, the five feature cards and the note on
+// local storage. The look layer later moves the cards it needs into its panels.
+(function () {
+  'use strict';
+  const root = window;
+  const doc = root.document;
+  if (!doc) return;
+
+  const CARDS = [
+    { id: 'bridge', key: 'settings.shell.bridge', text: 'settings.shell.bridgeText', open: [['live', 'look.nav.live'], ['diag', 'nav.diagnostics']] },
+    { id: 'backup', key: 'settings.shell.backup', text: 'settings.shell.backupText', open: [['saved', 'look.nav.saved']] },
+    { id: 'library', key: 'settings.shell.library', text: 'settings.shell.libraryText', open: [['import', 'look.cmd.import'], ['library', 'look.nav.library']] },
+    { id: 'generation', key: 'settings.shell.generation', text: 'settings.shell.generationText', open: [['generator', 'look.nav.generator']] },
+    { id: 'help', key: 'settings.shell.help', text: 'settings.shell.helpText', open: [['diag', 'nav.diagnostics']] },
+  ];
+
+  function keyed(tag, cls, key) {
+    const el = doc.createElement(tag);
+    if (cls) el.className = cls;
+    if (key) root.VexMoraI18n?.keyText?.(el, key);
+    return el;
+  }
+
+  function card({ id, key, text, open }) {
+    const article = keyed('article', 'vm41-feature-card', null);
+    article.setAttribute('data-vm41-card', id);
+    const actions = keyed('div', 'vm41-feature-actions', null);
+    for (const [page, label] of open) {
+      const button = keyed('button', 'btn', label);
+      button.type = 'button';
+      button.setAttribute('data-vm41-open', page);
+      button.addEventListener('click', () => root.VexMoraBridge?.navigate?.(page));
+      actions.appendChild(button);
+    }
+    article.append(keyed('h3', null, key), keyed('p', 'small', text), actions);
+    return article;
+  }
+
+  function buildShell() {
+    const section = doc.getElementById('settings41');
+    if (!section || section.querySelector('.vm41-settings-hero')) return;
+    const hero = keyed('header', 'vm41-settings-hero', null);
+    hero.append(keyed('span', 'vm41-settings-tag', 'settings.shell.tag'), keyed('h2', null, 'settings.shell.title'),
+      keyed('p', null, 'settings.shell.line'));
+    let grid = section.querySelector('.vm41-settings-grid');
+    if (!grid) {
+      grid = keyed('div', 'vm41-settings-grid', null);
+      section.appendChild(grid);
+    }
+    // The text system may already have put its language card in the grid: ours go first.
+    grid.prepend(...CARDS.map(card));
+    section.prepend(hero);
+    section.appendChild(keyed('p', 'vm41-settings-note small', 'settings.shell.note'));
+  }
+
+  if (doc.readyState === 'loading') doc.addEventListener('DOMContentLoaded', buildShell, { once: true });
+  else buildShell();
 })();

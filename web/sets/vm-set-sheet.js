@@ -255,7 +255,7 @@
 
   function menu(set) {
     const box = doc.createElement('details');
-    box.className = 'vm-sheet-menu';
+    box.className = 'vm-sheet-menu vm-p-set-more';
     const summary = doc.createElement('summary');
     summary.className = 'btn';
     summary.textContent = '⋯';
@@ -350,6 +350,7 @@
     if (printRoadmap() && rowAction(set, 'resume')) {
       const road = live.btn('look.gen.roadmap', () => print(set));
       road.title = t('look.gen.printRoadmap');
+      road.setAttribute('data-vm-sheet-road', '');
       actions.appendChild(road);
     }
     actions.appendChild(menu(set));
