@@ -334,6 +334,7 @@
     for (const mode of MODES) {
       const b = button('btn small', MODE_LABELS[mode], '', () => setMode(mode));
       b.dataset.mode = mode;
+      b.setAttribute('data-vm-player-setting', mode);
       row.append(b);
     }
     row.append(button('btn small', 'Réinitialiser la position', '', () => {
