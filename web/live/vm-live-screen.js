@@ -603,7 +603,7 @@
     const s = state || {};
     const list = scene && Array.isArray(scene.list) ? scene.list.filter(Boolean) : [];
     const keyOf = typeof s.keyOf === 'function' ? s.keyOf : defaultKey;
-    const played = s.playedKeys instanceof Set ? s.playedKeys : new Set(Array.isArray(s.playedKeys) ? s.playedKeys : []);
+    const played = s.playedKeys && typeof s.playedKeys.has === 'function' ? s.playedKeys : new Set(Array.isArray(s.playedKeys) ? s.playedKeys : []);
     const active = !!(scene && scene.active);
     const plan = s.plan || null;
     let currentIndex = null;
