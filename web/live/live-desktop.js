@@ -1380,6 +1380,10 @@
     section.classList.add('vm-live');
     I.html(section, Screen.template);
     if (header) section.insertBefore(header, section.firstChild);
+    // The page header's own full-screen button stands for the screen's.
+    const ownButton = header && header.querySelector('#vmLiveFullscreen');
+    const copy = section.querySelector('.vm-live-head #vmLiveFullscreen');
+    if (ownButton && copy) copy.remove();
     bindControls();
     S.showExtra = readStored(KEYS.showDecks34) === '1';
     const four = byId('vmLiveFourDecks');
