@@ -1516,6 +1516,8 @@
     unmarkPlayed,
     exportHistory,
     addNext: (track) => next.add(track),
+    // One clock tick's repaint (cards, waves, timers); answers how many waves it redrew.
+    repaint: () => paintClocks(),
     get state() { return stateView(); },
   });
 
