@@ -88,11 +88,11 @@ describe('the LIVE screen', () => {
     })()`);
     assert.ok(painted > 960 * 120 * 0.1, `the wave covers the canvas (${painted} pixels)`);
 
-    // The coach engine, woken by the desk, sends its snapshots; the band counts down.
-    await main.waitFor('[...document.querySelectorAll(".vm-live-timer b")].some((b) => /^\\d+:\\d\\d$/.test(b.textContent))', { timeout: 30000 });
-    const timers = JSON.parse(await main.evaluate('JSON.stringify([...document.querySelectorAll(".vm-live-timer")].map((c) => [c.querySelector("small").textContent, c.classList.contains("now")]))'));
+    // The coach engine, woken by the desk, sends its snapshots: the band follows its note and cells.
+    await main.waitFor('document.querySelector(".vm-live-timer-note")?.textContent.length > 0 && document.querySelector(".vm-live-timer-note").textContent !== "Mix Coach : en attente de deux decks chargés"', { timeout: 30000 });
+    const timers = JSON.parse(await main.evaluate('JSON.stringify([...document.querySelectorAll(".vm-live-timer")].map((c) => [c.querySelector("small").textContent, c.querySelector("b").textContent]))'));
     assert.deepEqual(timers.map((t) => t[0]), ['LANCER', 'BASS SWAP', 'FIN DU MIX']);
-    assert.equal(timers.filter((t) => t[1]).length, 1, 'one current cell');
+    for (const [, value] of timers) assert.match(value, /^(—|✓|\d+:\d\d)$/);
 
     for (const locale of ['fr', 'en']) {
       await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);

@@ -125,6 +125,31 @@ test('a tick that changes nothing redraws no wave; a moved deck redraws its own'
   assert.deepEqual(tab.errors, []);
 });
 
+test('a coach snapshot fills the timers band and lays the mix zone on the reference deck\'s wave', async () => {
+  const tab = await livePage();
+  await tab.waitForFunction(() => window.VexMoraLive.state.focus.status === 'confirmed', null, { timeout: 15000 });
+  const now = await tab.evaluate(() => Date.now());
+  await site.emitToPage(tab, 'vexmora-live-coach-snapshot', {
+    connected: true, bridgeReachable: true, focusStatus: 'confirmed', current: { deck: 1, confirmed: true }, referenceDeck: 1, incomingSelectedDeck: 2,
+    clockReceivedAt: now, bridgeCaptureAgeMs: 100, captureTimestampKnown: true, outgoingPlaying: true, incomingConfirmed: true,
+    clockState: { phase: 'armed', active: true, provisional: false, suspended: false, launchSeconds: 12, bassSeconds: 40, finishSeconds: 70 },
+  });
+  await tab.waitForFunction(() => document.querySelector('.vm-live-timer.now'));
+  const cells = await tab.evaluate(() => [...document.querySelectorAll('.vm-live-timer')].map((c) => [c.querySelector('b').textContent, c.className]));
+  assert.match(cells[0][0], /^0:1[12]$/);
+  assert.match(cells[1][0], /^0:(39|40)$/);
+  assert.match(cells[2][0], /^1:(09|10)$/);
+  assert.deepEqual(cells.map((c) => c[1]), ['vm-live-timer now soon', 'vm-live-timer', 'vm-live-timer']);
+  // The zone runs from the launch to the end of the mix, about 40 s to 100 s of the 330 s track.
+  const alpha = await tab.evaluate(() => {
+    const c = document.querySelector('[data-vm-wave="left"]');
+    const ctx = c.getContext('2d');
+    return [200, 600].map((x) => ctx.getImageData(x, 100, 1, 1).data[3]);
+  });
+  assert.ok(alpha[0] > 0 && alpha[1] === 0, JSON.stringify(alpha));
+  assert.deepEqual(tab.errors, []);
+});
+
 test('settings controls keep driving the engine once moved elsewhere on the page', async () => {
   const tab = await livePage();
   await tab.evaluate(() => {
