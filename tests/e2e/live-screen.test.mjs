@@ -99,7 +99,8 @@ describe('the LIVE screen', () => {
       for (const [width, height] of [[1440, 900], [980, 650]]) {
         await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
         await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
-        await main.evaluate('document.getElementById("live").scrollIntoView()');
+        // The LIVE header just under the window's top bar.
+        await main.evaluate('(() => { document.getElementById("vmLiveHeader").scrollIntoView(); document.scrollingElement.scrollBy(0, -48); return true; })()');
         await main.evaluate('new Promise((resolve) => setTimeout(resolve, 600))');
         await main.screenshot(path.join(shots, `live-screen-${locale}-${width}x${height}.png`));
       }
