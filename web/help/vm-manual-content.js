@@ -1,0 +1,531 @@
+/* The built-in user manual's text, in French and English: a title, an intro and
+   fourteen chapters whose bodies are plain HTML (p, h3, lists, strong, em, hr,
+   tables and figures). The application reads it and never changes it. */
+(function (root) {
+  'use strict';
+  if (root.VexMoraManualContent) return;
+
+  const fig = (file, alt, caption) =>
+    `<figure><img loading="lazy" alt="${alt}" src="manual-v2/${file}"><figcaption>${caption}</figcaption></figure>`;
+
+  const freeze = (content) => {
+    content.chapters.forEach(Object.freeze);
+    Object.freeze(content.chapters);
+    return Object.freeze(content);
+  };
+
+  const fr = {
+    title: 'Manuel de Quarnel',
+    intro: '<p>Quarnel range ta musique, vérifie ta bibliothèque Rekordbox, prépare tes sets et t’accompagne pendant que tu joues. '
+      + 'Ce manuel suit l’application écran par écran. Cherche un mot dans le champ ci-dessus ou choisis un chapitre ; '
+      + 'clique sur une capture pour l’agrandir.</p>',
+    chapters: [
+      {
+        id: 'ch1',
+        title: '1. Bienvenue',
+        html: '<p>Quarnel est le compagnon du DJ : il lit ta collection Rekordbox (export XML) et tes dossiers de musique, '
+          + 'en fait une bibliothèque claire, repère ce qui cloche (doublons, fichiers manquants, pochettes absentes), '
+          + 'propose des sets et suit Rekordbox en direct dans l’écran LIVE.</p>'
+          + '<h3>La règle d’or</h3>'
+          + '<p><strong>Quarnel ne modifie jamais tes fichiers de musique ni ta bibliothèque Rekordbox sans ta confirmation.</strong> '
+          + 'Il travaille sur sa propre copie ; ce qu’il écrit vers Rekordbox passe par un export XML que tu importes toi-même, '
+          + 'et toute action qui touche des fichiers (rangement, suppression de doublons) te demande d’abord ton accord.</p>'
+          + '<h3>Ce qu’il te faut</h3>'
+          + '<ul><li>un ordinateur Windows ;</li><li>un export XML de Rekordbox (Fichier › Exporter la collection au format XML) '
+          + 'ou un ou plusieurs dossiers de musique ;</li><li>une connexion internet seulement pour chercher des pochettes en ligne.</li></ul>'
+          + '<h3>Se repérer dans la fenêtre</h3>'
+          + fig('01-accueil.webp', 'L’accueil de Quarnel avec la barre de gauche', 'L’accueil et la barre de gauche.')
+          + '<p>La <strong>barre de gauche</strong> mène à chaque écran : <em>Accueil</em>, <em>Mes sources</em>, <em>Bibliothèque</em>, '
+          + '<em>Rangement</em>, <em>Créer un set</em>, <em>Mes sets</em> et <em>LIVE</em> ; <em>Réglages</em> se trouve en bas. '
+          + 'Le bouton tout en bas de la barre la réduit pour laisser plus de place. En haut de la fenêtre, les menus <em>Édition</em> '
+          + 'et <em>Affichage</em> regroupent les commandes de la bibliothèque et du lecteur.</p>'
+          + '<h3>Fermer l’application</h3>'
+          + '<p>Quand tu fermes la fenêtre, Quarnel te demande de confirmer ; <em>Fermer Quarnel</em> enregistre ta bibliothèque puis ferme '
+          + 'l’application et ses autres fenêtres. Si l’enregistrement n’a pas pu être confirmé, il te conseille d’exporter d’abord une sauvegarde JSON.</p>'
+          + fig('24-fermer-quarnel.webp', 'La confirmation avant de fermer Quarnel', 'La confirmation de fermeture.'),
+      },
+      {
+        id: 'ch2',
+        title: '2. Installation et premier lancement',
+        html: '<p>Installe Quarnel sur ton PC Windows, puis ouvre-le. '
+          + 'Au premier lancement la bibliothèque est vide : l’application t’invite à importer ta musique.</p>'
+          + fig('00-premier-lancement.webp', 'Quarnel au premier lancement, bibliothèque vide', 'Le premier lancement, avant tout import.')
+          + '<h3>Les six étapes</h3>'
+          + '<p>L’assistant de premier lancement n’est pas encore dans cette version : tu fais ces six étapes toi-même, dans cet ordre.</p>'
+          + '<ol><li><strong>Langue</strong> : dans <em>Réglages</em>, choisis français, anglais, espagnol, italien ou chinois.</li>'
+          + '<li><strong>Musique</strong> : dans la bibliothèque, importe ton XML Rekordbox (<em>Importer le XML Rekordbox</em>).</li>'
+          + '<li><strong>Vérification</strong> : <em>Outils › Vérifier mes dossiers de musique</em> relie les morceaux à leurs fichiers.</li>'
+          + '<li><strong>Analyse</strong> : <em>Outils › Analyser l’audio de la bibliothèque</em> mesure l’énergie et la structure des morceaux.</li>'
+          + '<li><strong>Pochettes</strong> : <em>Outils › Trouver les pochettes manquantes</em> cherche celles qui manquent.</li>'
+          + '<li><strong>Prêt</strong> : direction <em>Créer un set</em> ou <em>LIVE</em>.</li></ol>'
+          + '<p>Chaque étape se refait quand tu veux, par exemple après un nouvel export de ta collection.</p>',
+      },
+      {
+        id: 'ch3',
+        title: '3. Mes sources',
+        html: '<p>Dans cette version, l’entrée <em>Mes sources</em> de la barre de gauche ouvre la page des réglages : '
+          + 'langue, couleur, contrôles de fiabilité et sauvegarde. Les sources elles-mêmes se gèrent depuis la bibliothèque.</p>'
+          + fig('03-mes-sources.webp', 'La page ouverte par Mes sources', 'La page ouverte par Mes sources.')
+          + '<h3>Rekordbox</h3>'
+          + '<p>Exporte ta collection depuis Rekordbox au format XML, puis importe-la dans la fenêtre <em>Importer le XML Rekordbox</em> de la bibliothèque. '
+          + 'Quarnel lit les titres, les BPM, les tonalités, les repères (cues) et les playlists. Un nouvel import met la bibliothèque à jour '
+          + 'sans toucher au fichier XML ni à Rekordbox.</p>'
+          + '<h3>Dossiers de musique</h3>'
+          + '<p>L’outil <em>Vérifier mes dossiers de musique</em> de la bibliothèque parcourt les dossiers que tu choisis, relie chaque morceau '
+          + 'de la collection à son fichier et signale ceux qu’il ne trouve pas. Seuls les dossiers que tu as choisis sont lus.</p>'
+          + '<h3>Services en ligne</h3>'
+          + '<p>Les morceaux de streaming de ta collection (SoundCloud, Beatport, TIDAL…) apparaissent comme <em>streaming</em> : '
+          + 'ils restent dans la bibliothèque, et leur écoute ouvre le site du service.</p>'
+          + '<h3>Pochettes</h3>'
+          + '<p>Les pochettes intégrées aux fichiers sont lues à la demande. Il en manque ? La recherche en ligne les cherche sur MusicBrainz. '
+          + 'Un morceau sans pochette reçoit une pochette dessinée par Quarnel, jamais enregistrée dans tes fichiers.</p>'
+          + fig('16-pochettes-generiques.webp', 'Des pochettes dessinées par Quarnel dans la bibliothèque', 'Des pochettes dessinées pour les morceaux qui n’en ont pas.'),
+      },
+      {
+        id: 'ch4',
+        title: '4. L’accueil',
+        html: '<p>L’accueil est le premier écran. Dans cette version il montre la rangée des pages (Accueil, Bibliothèque, Créer un set, '
+          + 'Mes sets, LIVE, Réglages, Diagnostic) et l’état de l’enregistrement : « Enregistré dans ce navigateur », '
+          + 'avec le nombre de pistes de ta bibliothèque.</p>'
+          + fig('02-accueil-semaine.webp', 'L’accueil et l’état de l’enregistrement', 'L’accueil et l’état de l’enregistrement.')
+          + '<p>Sans bibliothèque, l’accueil t’invite à importer ton XML ou une sauvegarde JSON.</p>'
+          + fig('20-accueil-menu.webp', 'La rangée des pages de l’accueil', 'La rangée des pages, un clic par écran.'),
+      },
+      {
+        id: 'ch5',
+        title: '5. La bibliothèque',
+        html: fig('04-bibliotheque.webp', 'La bibliothèque et son panneau de gauche', 'La bibliothèque.')
+          + '<h3>Le panneau de gauche</h3>'
+          + '<p><em>Ma bibliothèque</em> classe ta musique par <strong>Genres</strong>, <strong>Playlists</strong>, <strong>Artistes</strong> '
+          + 'et <strong>Dossiers</strong>. Clique sur un groupe pour ne voir que ses titres ; <em>Toute ma musique</em> revient à l’ensemble.</p>'
+          + '<h3>Chercher et filtrer</h3>'
+          + '<p>Le champ <em>Chercher dans la liste</em> trouve un titre, un artiste ou un genre ('
+          + '<strong>/</strong> ou <strong>Ctrl + K</strong> l’ouvrent de partout). Les puces <em>Tous</em>, <em>Streaming</em>, '
+          + '<em>Fichiers manquants</em>, <em>Doublons</em> et <em>Ce qui me manque</em> filtrent la liste ; un clic sur un en-tête de colonne la trie.</p>'
+          + '<h3>Écouter</h3>'
+          + '<p>Le bouton <em>Préécouter</em> d’une ligne joue le fichier local ; <em>Préécouter la liste</em> enchaîne les titres affichés. '
+          + 'Un morceau de streaming s’écoute sur le site de son service.</p>'
+          + '<h3>Agir sur un morceau</h3>'
+          + '<p>La flèche au bout d’une ligne offre deux choix : <em>Ce qui va bien après</em> (les titres qui s’enchaînent bien, dans le panneau de droite) '
+          + 'et <em>Créer un set à partir de ce titre</em>.</p>'
+          + fig('21-fleche-deux-choix.webp', 'La flèche d’une ligne et ses deux choix', 'La flèche d’un morceau et ses deux choix.')
+          + '<h3>Le bouton Outils</h3>'
+          + fig('05-bibliotheque-outils.webp', 'Le menu Outils de la bibliothèque', 'Le menu Outils.')
+          + '<table><thead><tr><th>Outil</th><th>Ce qu’il fait</th></tr></thead><tbody>'
+          + '<tr><td>Analyser l’audio de la bibliothèque (local)</td><td>mesure l’énergie et la structure des fichiers locaux</td></tr>'
+          + '<tr><td>Trouver les pochettes manquantes</td><td>cherche en ligne les pochettes absentes</td></tr>'
+          + '<tr><td>Vérifier mes dossiers de musique</td><td>repère les fichiers déplacés ou disparus</td></tr>'
+          + '<tr><td>Nettoyer les doublons…</td><td>montre les copies d’un même morceau et ce qui serait retiré, avant confirmation</td></tr>'
+          + '<tr><td>Atelier des noms</td><td>sa fenêtre s’ouvre ; ses propositions arrivent dans une prochaine version</td></tr>'
+          + '<tr><td>Enregistrer les filtres actuels (dossier intelligent)</td><td>sa fenêtre s’ouvre ; les dossiers intelligents arrivent dans une prochaine version</td></tr>'
+          + '</tbody></table>'
+          + fig('15-pochettes-manquantes.webp', 'La fenêtre Trouver les pochettes manquantes', 'Trouver les pochettes manquantes.')
+          + '<h3>Exporter vers Rekordbox</h3>'
+          + '<p><em>Exporter vers Rekordbox</em> écrit un fichier XML propre de la bibliothèque ou du groupe affiché. '
+          + 'Importe-le dans Rekordbox quand tu veux : Quarnel ne modifie pas Rekordbox lui-même.</p>',
+      },
+      {
+        id: 'ch6',
+        title: '6. Le rangement par genre',
+        html: '<p>Le rangement par genre, qui copiera ou déplacera tes fichiers dans un dossier par famille de genres, '
+          + 'n’a pas encore son écran dans cette version : l’entrée <em>Rangement</em> de la barre de gauche ouvre pour l’instant la page des réglages.</p>'
+          + fig('06-rangement.webp', 'La page ouverte par Rangement', 'La page ouverte par Rangement.')
+          + '<p>Tant que cet écran n’est pas là, aucun fichier n’est copié ni déplacé par Quarnel.</p>',
+      },
+      {
+        id: 'ch7',
+        title: '7. Créer un set',
+        html: fig('07-creer-un-set.webp', 'L’écran Créer un set et ses réglages', 'Quel set veux-tu préparer ?')
+          + '<h3>Les quatre réglages</h3>'
+          + '<p>Le <strong>genre</strong> (jusqu’à trois familles), la <strong>durée</strong>, la plage de <strong>BPM</strong> '
+          + 'et l’<strong>énergie</strong> du début à la fin suffisent. Le nombre de <em>pistes éligibles</em> se met à jour pendant que tu règles.</p>'
+          + '<h3>Plus de réglages</h3>'
+          + '<p><em>Plus de réglages</em> ajoute <em>Partir d’un titre</em> (imposer un départ, un moment fort ou un final : '
+          + 'les titres obligatoires) et <em>Artistes écartés</em>, dont les titres ne sont jamais proposés.</p>'
+          + fig('08-plus-de-reglages.webp', 'Plus de réglages : titres imposés et artistes écartés', 'Plus de réglages.')
+          + '<h3>Les trois propositions</h3>'
+          + '<p><em>Créer mes 3 propositions</em> construit trois sets avec les mêmes réglages : <strong>Fluide</strong>, '
+          + '<strong>Progressive</strong> et <strong>Intense</strong>. Tonalités, BPM et énergie sont vérifiés à chaque transition. '
+          + 'Choisis celle qui te parle.</p>'
+          + fig('09-trois-propositions.webp', 'Les trois propositions', 'Mes 3 propositions.')
+          + '<h3>Un set à partir d’un titre</h3>'
+          + '<p>Depuis la flèche d’un morceau de la bibliothèque, <em>Créer un set à partir de ce titre</em> règle tout d’après ce morceau '
+          + 'et lance les trois propositions ; un bandeau rappelle le départ imposé. <em>Retirer</em> rend tes propres réglages.</p>'
+          + fig('22-set-depuis-titre.webp', 'Le bandeau d’un set créé à partir d’un titre', 'Le bandeau d’un set à partir d’un titre.')
+          + '<h3>Le set choisi</h3>'
+          + '<p>Dans <em>Mon set</em>, écoute, réordonne les titres, donne un nom, puis enregistre, exporte (Rekordbox XML, M3U), '
+          + 'imprime la feuille de route ou passe en LIVE.</p>',
+      },
+      {
+        id: 'ch8',
+        title: '8. Mes sets',
+        html: fig('10-mes-sets.webp', 'La liste des sets enregistrés', 'Mes sets enregistrés.')
+          + '<p><em>Mes sets</em> garde tes sets et tes dossiers tels que tu les as rangés. Ouvre un set pour le reprendre, '
+          + 'l’exporter, l’écouter ou le supprimer (avec confirmation).</p>'
+          + '<h3>La fiche d’un set</h3>'
+          + '<p>La fiche réunit les chiffres du set (durée, titres, BPM moyen, énergie, Quality Gate), sa progression d’énergie, '
+          + 'et le <strong>bilan de soirée</strong> : date, lieu, note, ce qui était prévu et ce qui a marché.</p>'
+          + fig('10b-fiche-set.webp', 'La fiche d’un set', 'La fiche d’un set.')
+          + '<h3>La feuille de route</h3>'
+          + '<p>La feuille de route s’ouvre dans sa propre fenêtre : l’ordre des titres, les transitions, tes notes, prête à imprimer.</p>'
+          + fig('23-feuille-de-route.webp', 'La feuille de route dans sa fenêtre', 'La feuille de route.'),
+      },
+      {
+        id: 'ch9',
+        title: '9. LIVE avec Rekordbox',
+        html: fig('11-live.webp', 'L’écran LIVE', 'L’écran LIVE.')
+          + '<h3>Démarrer</h3>'
+          + '<p>Ouvre Rekordbox, puis <em>LIVE</em> dans la barre de gauche et <em>Connecter Rekordbox</em>. '
+          + 'Le petit service local (le Bridge) lit ce que jouent les decks ; son voyant indique s’il est en ligne.</p>'
+          + '<h3>L’écran</h3>'
+          + '<p>Les decks 1 et 2 (3 et 4 sur demande) montrent le morceau chargé et s’il joue vraiment. '
+          + 'Le <strong>deck de référence</strong> est choisi automatiquement sur une lecture confirmée, ou à la main.</p>'
+          + '<h3>Les suggestions</h3>'
+          + '<p>Le panneau <strong>Suggestions NEXT</strong> propose ce qui peut venir ensuite, selon la direction choisie (Impulsion, Continuité, Respiration ou une autre). '
+          + 'Ce ne sont que des conseils : Quarnel ne charge ni ne lance jamais un deck.</p>'
+          + fig('11b-live-suggestions.webp', 'Les suggestions du titre suivant', 'Les suggestions NEXT.')
+          + '<h3>Les boutons</h3>'
+          + '<ul><li><em>Dazivaver UZEZ</em> ouvre la petite fenêtre qui reste devant Rekordbox (chapitre 10) ;</li>'
+          + '<li><em>Mix Coach</em> ouvre le coach de transition ;</li>'
+          + '<li><em>Suspendre la capture</em> et <em>Reprendre la capture</em> arrêtent ou relancent la lecture des decks ;</li>'
+          + '<li><em>Plein écran</em> (ou la touche <strong>F</strong>) passe LIVE en plein écran.</li></ul>'
+          + '<h3>L’historique</h3>'
+          + '<p>Chaque morceau dont la lecture est confirmée entre dans l’<em>Historique LIVE</em> et sort des suggestions ; '
+          + '<em>Exporter l’historique LIVE</em> l’enregistre.</p>',
+      },
+      {
+        id: 'ch10',
+        title: '10. La fenêtre Dazivaver UZEZ',
+        html: '<p>La fenêtre Dazivaver UZEZ est la petite fenêtre qui se place devant Rekordbox pendant que tu mixes. '
+          + 'Dans cette version elle s’ouvre et montre son titre ; le morceau en cours et le suivant conseillé s’y afficheront ensuite.</p>'
+          + fig('17-companion-next.webp', 'La fenêtre Dazivaver UZEZ', 'La fenêtre Dazivaver UZEZ.')
+          + '<ul><li>Elle s’ouvre avec le bouton <em>Dazivaver UZEZ</em> de l’écran LIVE.</li>'
+          + '<li>« Toujours devant » est activé par défaut ; décoche-le si la fenêtre masque la zone de dépôt de Rekordbox.</li>'
+          + '<li>Elle retrouve sa place et sa taille à la réouverture.</li></ul>'
+          + fig('17b-companion-sur-rekordbox.webp', 'La fenêtre Dazivaver UZEZ agrandie', 'La fenêtre agrandie ; sur ton ordinateur, Rekordbox est derrière.'),
+      },
+      {
+        id: 'ch11',
+        title: '11. Les réglages',
+        html: fig('12-reglages.webp', 'L’écran Réglages', 'Les réglages.')
+          + '<p><em>Réglages</em>, en bas de la barre de gauche, regroupe la langue, la couleur, les contrôles de fiabilité '
+          + '(<em>Contrôler maintenant</em>, <em>Créer un checkpoint</em>, <em>Restaurer le dernier checkpoint</em>) et la sauvegarde JSON.</p>'
+          + '<h3>Apparence</h3>'
+          + '<p>Choisis la langue de l’interface et la couleur de l’appli (orange, cyan, violet, rose, vert ou or) ; '
+          + 'toutes les fenêtres suivent, et le choix est gardé au prochain lancement.</p>'
+          + fig('13-reglages-apparence.webp', 'Apparence : langue et couleur', 'Apparence : langue et couleur.')
+          + '<h3>Aide</h3>'
+          + '<p>Le bouton <strong>?</strong> de l’écran LIVE ouvre le menu d’aide : guide de démarrage, ce manuel, '
+          + 'raccourcis, dépannage, diagnostics et la version de l’application.</p>'
+          + fig('14-reglages-aide.webp', 'Le menu d’aide', 'Le menu d’aide.')
+          + '<h3>Raccourcis clavier</h3>'
+          + '<table><thead><tr><th>Touche</th><th>Action</th></tr></thead><tbody>'
+          + '<tr><td>/</td><td>Ouvrir la Bibliothèque et chercher</td></tr>'
+          + '<tr><td>Ctrl + K</td><td>Ouvrir la Bibliothèque et chercher</td></tr>'
+          + '<tr><td>F10</td><td>Ouvrir le menu du haut</td></tr>'
+          + '<tr><td>F</td><td>Plein écran dans LIVE</td></tr>'
+          + '<tr><td>F11</td><td>Mettre Quarnel en plein écran (ou en sortir)</td></tr>'
+          + '<tr><td>Échap</td><td>Fermer le menu ou la fenêtre ouverte</td></tr>'
+          + '</tbody></table>',
+      },
+      {
+        id: 'ch12',
+        title: '12. Mises à jour',
+        html: '<p>La version installée s’affiche dans <em>À propos de Quarnel</em>, au bas du menu d’aide.</p>'
+          + fig('18-mise-a-jour.webp', 'La fenêtre À propos de Quarnel avec la version', 'La version installée.')
+          + '<p>Cette version ne propose pas encore les mises à jour depuis l’application : l’offre d’une nouvelle version avec la liste de ses changements '
+          + 'et la vérification manuelle dans Réglages › Aide arriveront avec l’écran des mises à jour.</p>'
+          + '<h3>Quoi de neuf</h3>'
+          + '<p>La liste des nouveautés d’une version s’affichera après chaque mise à jour ; en attendant, la version se lit dans le menu d’aide.</p>'
+          + fig('19-quoi-de-neuf.webp', 'Le bas du menu d’aide avec À propos de Quarnel', 'Le bas du menu d’aide : « À propos de Quarnel » donne la version installée.')
+          + '<h3>Reprendre la capture en LIVE</h3>'
+          + '<p>Si la capture était suspendue, l’écran LIVE affiche <em>Reprendre la capture</em> : un clic relance la lecture des decks.</p>',
+      },
+      {
+        id: 'ch13',
+        title: '13. Problèmes courants',
+        html: '<table><thead><tr><th>Ce que tu vois</th><th>Ce qu’il faut faire</th></tr></thead><tbody>'
+          + '<tr><td>L’import du XML échoue</td><td>Refais l’export depuis Rekordbox (collection au format XML) et importe ce nouveau fichier.</td></tr>'
+          + '<tr><td>Des morceaux sont marqués « fichier manquant »</td><td>Ajoute le dossier qui les contient dans Mes sources, puis lance <em>Vérifier mes dossiers de musique</em>.</td></tr>'
+          + '<tr><td>Un morceau ne s’écoute pas</td><td>Un titre de streaming s’écoute sur le site du service ; un fichier local doit se trouver dans un dossier choisi.</td></tr>'
+          + '<tr><td>Le voyant LIVE reste « Bridge hors ligne »</td><td>Ouvre Rekordbox, puis clique sur <em>Connecter Rekordbox</em>.</td></tr>'
+          + '<tr><td>Aucune proposition de set</td><td>Élargis la plage de BPM ou ajoute un genre : le nombre de pistes éligibles doit suffire à la durée.</td></tr>'
+          + '<tr><td>« Sauvegarde non confirmée »</td><td>Exporte une sauvegarde JSON depuis les Réglages avant de fermer.</td></tr>'
+          + '</tbody></table>'
+          + '<p>Les <em>Diagnostics</em> du menu d’aide montrent les contrôles de l’application et lancent l’autotest.</p>',
+      },
+      {
+        id: 'ch14',
+        title: '14. Petit glossaire',
+        html: '<ul>'
+          + '<li><strong>BPM</strong> : battements par minute, le tempo d’un morceau.</li>'
+          + '<li><strong>Camelot</strong> : la roue des tonalités (8A, 9B…) qui dit quels morceaux s’accordent.</li>'
+          + '<li><strong>Énergie</strong> : l’intensité ressentie d’un morceau, de calme à très intense.</li>'
+          + '<li><strong>XML Rekordbox</strong> : le fichier où Rekordbox exporte sa collection et ses playlists.</li>'
+          + '<li><strong>Bridge</strong> : le petit service local qui lit les decks de Rekordbox pour l’écran LIVE.</li>'
+          + '<li><strong>Deck de référence</strong> : le deck dont la lecture est confirmée, qui guide les suggestions.</li>'
+          + '<li><strong>NEXT</strong> : les morceaux conseillés pour la suite.</li>'
+          + '<li><strong>Doublon</strong> : plusieurs copies d’un même morceau dans la bibliothèque.</li>'
+          + '<li><strong>Feuille de route</strong> : le déroulé imprimable d’un set.</li>'
+          + '</ul>',
+      },
+    ],
+  };
+
+  const en = {
+    title: 'Quarnel manual',
+    intro: '<p>Quarnel sorts your music, checks your Rekordbox library, prepares your sets and stays with you while you play. '
+      + 'This manual follows the application screen by screen. Search for a word in the field above or pick a chapter; '
+      + 'click a screenshot to enlarge it.</p>',
+    chapters: [
+      {
+        id: 'ch1',
+        title: '1. Welcome',
+        html: '<p>Quarnel is the DJ’s companion: it reads your Rekordbox collection (XML export) and your music folders, '
+          + 'turns them into a clear library, spots what is wrong (duplicates, missing files, missing covers), '
+          + 'suggests sets and follows Rekordbox live on the LIVE screen.</p>'
+          + '<h3>The golden rule</h3>'
+          + '<p><strong>Quarnel never changes your music files or your Rekordbox library without your confirmation.</strong> '
+          + 'It works on its own copy; what it writes for Rekordbox goes through an XML export that you import yourself, '
+          + 'and every action that touches files (sorting, removing duplicates) asks you first.</p>'
+          + '<h3>What you need</h3>'
+          + '<ul><li>a Windows computer;</li><li>a Rekordbox XML export (File › Export Collection in xml format) '
+          + 'or one or more music folders;</li><li>an internet connection only to look for covers online.</li></ul>'
+          + '<h3>Finding your way in the window</h3>'
+          + fig('01-accueil.webp', 'Quarnel’s home screen with the left bar', 'Home and the left bar.')
+          + '<p>The <strong>left bar</strong> leads to every screen: <em>Home</em>, <em>My sources</em>, <em>Library</em>, '
+          + '<em>Organise</em>, <em>Create a set</em>, <em>My sets</em> and <em>LIVE</em>; <em>Settings</em> sits at the bottom. '
+          + 'The button at the very bottom of the bar folds it to make room. At the top of the window, the <em>Edit</em> '
+          + 'and <em>View</em> menus gather the library and player commands.</p>'
+          + '<h3>Closing the application</h3>'
+          + '<p>When you close the window, Quarnel asks you to confirm; <em>Close Quarnel</em> saves your library, then closes '
+          + 'the application and its other windows. If the save could not be confirmed, it advises you to export a JSON backup first.</p>'
+          + fig('24-fermer-quarnel.webp', 'The confirmation before closing Quarnel', 'The closing confirmation.'),
+      },
+      {
+        id: 'ch2',
+        title: '2. Installing and first launch',
+        html: '<p>Install Quarnel on your Windows PC, then open it. '
+          + 'On the first launch the library is empty: the application invites you to import your music.</p>'
+          + fig('00-premier-lancement.webp', 'Quarnel on its first launch, empty library', 'The first launch, before any import.')
+          + '<h3>The six steps</h3>'
+          + '<p>The first-launch assistant is not in this version yet: you take these six steps yourself, in this order.</p>'
+          + '<ol><li><strong>Language</strong>: in <em>Settings</em>, choose French, English, Spanish, Italian or Chinese.</li>'
+          + '<li><strong>Music</strong>: in the library, import your Rekordbox XML (<em>Import the Rekordbox XML</em>).</li>'
+          + '<li><strong>Check</strong>: <em>Tools › Check my music folders</em> links the tracks to their files.</li>'
+          + '<li><strong>Analysis</strong>: <em>Tools › Analyse the library’s audio (local)</em> measures the tracks’ energy and structure.</li>'
+          + '<li><strong>Covers</strong>: <em>Tools › Find missing artwork</em> looks for the missing ones.</li>'
+          + '<li><strong>Ready</strong>: on to <em>Create a set</em> or <em>LIVE</em>.</li></ol>'
+          + '<p>Each step can be taken again whenever you like, for example after a new export of your collection.</p>',
+      },
+      {
+        id: 'ch3',
+        title: '3. My sources',
+        html: '<p>In this version, the <em>My sources</em> entry of the left bar opens the settings page: '
+          + 'language, colour, reliability checks and backup. The sources themselves are handled from the library.</p>'
+          + fig('03-mes-sources.webp', 'The page opened by My sources', 'The page opened by My sources.')
+          + '<h3>Rekordbox</h3>'
+          + '<p>Export your collection from Rekordbox in XML format, then import it in the library’s <em>Import the Rekordbox XML</em> window. '
+          + 'Quarnel reads titles, BPM, keys, cues and playlists. A new import updates the library '
+          + 'without touching the XML file or Rekordbox.</p>'
+          + '<h3>Music folders</h3>'
+          + '<p>The library’s <em>Check my music folders</em> tool walks the folders you choose, links every track '
+          + 'of the collection to its file and reports those it cannot find. Only the folders you chose are read.</p>'
+          + '<h3>Online services</h3>'
+          + '<p>Streaming tracks of your collection (SoundCloud, Beatport, TIDAL…) show as <em>streaming</em>: '
+          + 'they stay in the library, and listening to them opens the service’s site.</p>'
+          + '<h3>Covers</h3>'
+          + '<p>Covers embedded in files are read on demand. Some missing? The online search looks for them on MusicBrainz. '
+          + 'A track without a cover gets one drawn by Quarnel, never written into your files.</p>'
+          + fig('16-pochettes-generiques.webp', 'Covers drawn by Quarnel in the library', 'Drawn covers for tracks that have none.'),
+      },
+      {
+        id: 'ch4',
+        title: '4. The home screen',
+        html: '<p>Home is the first screen. In this version it shows the row of pages (Home, Library, Create a set, '
+          + 'My sets, LIVE, Settings, Diagnostics) and the state of the save: “Saved in this browser”, '
+          + 'with the number of tracks of your library.</p>'
+          + fig('02-accueil-semaine.webp', 'Home and the state of the save', 'Home and the state of the save.')
+          + '<p>Without a library, home invites you to import your XML or a JSON backup.</p>'
+          + fig('20-accueil-menu.webp', 'The row of pages on the home screen', 'The row of pages, one click per screen.'),
+      },
+      {
+        id: 'ch5',
+        title: '5. The library',
+        html: fig('04-bibliotheque.webp', 'The library and its left panel', 'The library.')
+          + '<h3>The left panel</h3>'
+          + '<p><em>My library</em> groups your music by <strong>Genres</strong>, <strong>Playlists</strong>, <strong>Artists</strong> '
+          + 'and <strong>Folders</strong>. Click a group to see only its tracks; <em>All my music</em> goes back to everything.</p>'
+          + '<h3>Search and filters</h3>'
+          + '<p>The <em>Search the list</em> field finds a title, an artist or a genre ('
+          + '<strong>/</strong> or <strong>Ctrl + K</strong> open it from anywhere). The chips <em>All</em>, <em>Streaming</em>, '
+          + '<em>Missing files</em>, <em>Duplicates</em> and <em>What I’m missing</em> filter the list; clicking a column header sorts it.</p>'
+          + '<h3>Listening</h3>'
+          + '<p>A row’s <em>Preview</em> button plays the local file; <em>Preview the list</em> plays the shown tracks one after the other. '
+          + 'A streaming track is heard on its service’s site.</p>'
+          + '<h3>Actions on one track</h3>'
+          + '<p>The arrow at the end of a row offers two choices: <em>What goes well after</em> (tracks that mix well after it, in the right panel) '
+          + 'and <em>Create a set from this track</em>.</p>'
+          + fig('21-fleche-deux-choix.webp', 'A row’s arrow and its two choices', 'A track’s arrow and its two choices.')
+          + '<h3>The Tools button</h3>'
+          + fig('05-bibliotheque-outils.webp', 'The library’s Tools menu', 'The Tools menu.')
+          + '<table><thead><tr><th>Tool</th><th>What it does</th></tr></thead><tbody>'
+          + '<tr><td>Analyse the library’s audio (local)</td><td>measures the energy and structure of local files</td></tr>'
+          + '<tr><td>Find missing artwork</td><td>searches online for missing covers</td></tr>'
+          + '<tr><td>Check my music folders</td><td>spots moved or vanished files</td></tr>'
+          + '<tr><td>Clean up duplicates…</td><td>shows the copies of one track and what would be removed, before you confirm</td></tr>'
+          + '<tr><td>Names workshop</td><td>its window opens; its suggestions come in a later version</td></tr>'
+          + '<tr><td>Save the current filters (smart folder)</td><td>its window opens; smart folders come in a later version</td></tr>'
+          + '</tbody></table>'
+          + fig('15-pochettes-manquantes.webp', 'The Find missing artwork window', 'Find missing artwork.')
+          + '<h3>Export to Rekordbox</h3>'
+          + '<p><em>Export to Rekordbox</em> writes a clean XML file of the library or of the shown group. '
+          + 'Import it into Rekordbox whenever you like: Quarnel does not change Rekordbox itself.</p>',
+      },
+      {
+        id: 'ch6',
+        title: '6. Sorting by genre',
+        html: '<p>Sorting by genre, which will copy or move your files into one folder per genre family, '
+          + 'does not have its screen yet in this version: the <em>Organise</em> entry of the left bar opens the settings page for now.</p>'
+          + fig('06-rangement.webp', 'The page opened by Organise', 'The page opened by Organise.')
+          + '<p>Until that screen is there, Quarnel copies and moves no file.</p>',
+      },
+      {
+        id: 'ch7',
+        title: '7. Creating a set',
+        html: fig('07-creer-un-set.webp', 'The Create a set screen and its settings', 'Which set do you want to prepare?')
+          + '<h3>The four settings</h3>'
+          + '<p>The <strong>genre</strong> (up to three families), the <strong>length</strong>, the <strong>BPM</strong> range '
+          + 'and the <strong>energy</strong> from start to finish are enough. The count of <em>eligible tracks</em> updates while you adjust.</p>'
+          + '<h3>More settings</h3>'
+          + '<p><em>More settings</em> adds <em>Start from a track</em> (impose an opening, a peak or a finale: '
+          + 'the required tracks) and <em>Excluded artists</em>, whose tracks are never suggested.</p>'
+          + fig('08-plus-de-reglages.webp', 'More settings: required tracks and excluded artists', 'More settings.')
+          + '<h3>The three proposals</h3>'
+          + '<p><em>Create my 3 proposals</em> builds three sets from the same settings: <strong>Fluid</strong>, '
+          + '<strong>Progressive</strong> and <strong>Intense</strong>. Keys, BPM and energy are checked at every transition. '
+          + 'Pick the one you like.</p>'
+          + fig('09-trois-propositions.webp', 'The three proposals', 'My 3 proposals.')
+          + '<h3>A set from one track</h3>'
+          + '<p>From a library track’s arrow, <em>Create a set from this track</em> sets everything from that track '
+          + 'and starts the three proposals; a banner recalls the imposed opening. <em>Remove</em> gives your own settings back.</p>'
+          + fig('22-set-depuis-titre.webp', 'The banner of a set built from a track', 'The banner of a set from a track.')
+          + '<h3>The chosen set</h3>'
+          + '<p>In <em>My set</em>, listen, reorder the tracks, give it a name, then save, export (Rekordbox XML, M3U), '
+          + 'print the road map or go LIVE.</p>',
+      },
+      {
+        id: 'ch8',
+        title: '8. My sets',
+        html: fig('10-mes-sets.webp', 'The list of saved sets', 'My saved sets.')
+          + '<p><em>My sets</em> keeps your sets and folders as you arranged them. Open a set to pick it up again, '
+          + 'export it, listen to it or delete it (with a confirmation).</p>'
+          + '<h3>A set’s page</h3>'
+          + '<p>The page gathers the set’s figures (length, tracks, mean BPM, energy, Quality Gate), its energy progression, '
+          + 'and the <strong>evening report</strong>: date, venue, rating, what was planned and what worked.</p>'
+          + fig('10b-fiche-set.webp', 'A set’s page', 'A set’s page.')
+          + '<h3>The road map</h3>'
+          + '<p>The road map opens in its own window: the track order, the transitions, your notes, ready to print.</p>'
+          + fig('23-feuille-de-route.webp', 'The road map in its window', 'The road map.'),
+      },
+      {
+        id: 'ch9',
+        title: '9. LIVE with Rekordbox',
+        html: fig('11-live.webp', 'The LIVE screen', 'The LIVE screen.')
+          + '<h3>Starting</h3>'
+          + '<p>Open Rekordbox, then <em>LIVE</em> in the left bar and <em>Connect Rekordbox</em>. '
+          + 'The small local service (the Bridge) reads what the decks play; its light shows whether it is online.</p>'
+          + '<h3>The screen</h3>'
+          + '<p>Decks 1 and 2 (3 and 4 on request) show the loaded track and whether it really plays. '
+          + 'The <strong>reference deck</strong> is chosen automatically from a confirmed playback, or by hand.</p>'
+          + '<h3>Suggestions</h3>'
+          + '<p>The <strong>NEXT suggestions</strong> panel suggests what can come next, following the chosen direction (Impulse, Continuity, Breather or another one). '
+          + 'They are only advice: Quarnel never loads or starts a deck.</p>'
+          + fig('11b-live-suggestions.webp', 'The next-track suggestions', 'The NEXT suggestions.')
+          + '<h3>The buttons</h3>'
+          + '<ul><li><em>Dazivaver UZEZ</em> opens the small window that stays in front of Rekordbox (chapter 10);</li>'
+          + '<li><em>Mix Coach</em> opens the transition coach;</li>'
+          + '<li><em>Pause capture</em> and <em>Resume capture</em> stop or restart reading the decks;</li>'
+          + '<li><em>Full screen</em> (or the <strong>F</strong> key) enlarges the LIVE screen.</li></ul>'
+          + '<h3>History</h3>'
+          + '<p>Every track whose playback is confirmed enters the <em>LIVE history</em> and leaves the suggestions; '
+          + '<em>Export the LIVE history</em> saves it.</p>',
+      },
+      {
+        id: 'ch10',
+        title: '10. The Dazivaver UZEZ window',
+        html: '<p>The Dazivaver UZEZ window is the small window that sits in front of Rekordbox while you mix. '
+          + 'In this version it opens and shows its title; the current track and the suggested next one will show there later.</p>'
+          + fig('17-companion-next.webp', 'The Dazivaver UZEZ window', 'The Dazivaver UZEZ window.')
+          + '<ul><li>It opens with the LIVE screen’s <em>Dazivaver UZEZ</em> button.</li>'
+          + '<li>“Always on top” is on by default; untick it if the window hides Rekordbox’s drop area.</li>'
+          + '<li>It comes back at its place and size when reopened.</li></ul>'
+          + fig('17b-companion-sur-rekordbox.webp', 'The Dazivaver UZEZ window enlarged', 'The window enlarged; on your computer, Rekordbox is behind it.'),
+      },
+      {
+        id: 'ch11',
+        title: '11. Settings',
+        html: fig('12-reglages.webp', 'The Settings screen', 'Settings.')
+          + '<p><em>Settings</em>, at the bottom of the left bar, gathers the language, the colour, the reliability checks '
+          + '(<em>Check now</em>, <em>Create a checkpoint</em>, <em>Restore the latest checkpoint</em>) and the JSON backup.</p>'
+          + '<h3>Appearance</h3>'
+          + '<p>Choose the interface language and the app’s colour (orange, cyan, violet, pink, green or gold); '
+          + 'every window follows, and the choice is kept for the next launch.</p>'
+          + fig('13-reglages-apparence.webp', 'Appearance: language and colour', 'Appearance: language and colour.')
+          + '<h3>Help</h3>'
+          + '<p>The <strong>?</strong> button of the LIVE screen opens the help menu: getting started, this manual, '
+          + 'shortcuts, troubleshooting, diagnostics and the application’s version.</p>'
+          + fig('14-reglages-aide.webp', 'The help menu', 'The help menu.')
+          + '<h3>Keyboard shortcuts</h3>'
+          + '<table><thead><tr><th>Key</th><th>Action</th></tr></thead><tbody>'
+          + '<tr><td>/</td><td>Open the Library and search</td></tr>'
+          + '<tr><td>Ctrl + K</td><td>Open the Library and search</td></tr>'
+          + '<tr><td>F10</td><td>Open the top menu</td></tr>'
+          + '<tr><td>F</td><td>Full screen in LIVE</td></tr>'
+          + '<tr><td>F11</td><td>Put Quarnel in full screen (or leave it)</td></tr>'
+          + '<tr><td>Esc</td><td>Close the open menu or window</td></tr>'
+          + '</tbody></table>',
+      },
+      {
+        id: 'ch12',
+        title: '12. Updates',
+        html: '<p>The installed version shows in <em>About Quarnel</em>, at the bottom of the help menu.</p>'
+          + fig('18-mise-a-jour.webp', 'The About Quarnel window with the version', 'The installed version.')
+          + '<p>This version does not offer updates from inside the application yet: the offer of a new version with its list of changes '
+          + 'and the manual check in Settings › Help will come with the updates screen.</p>'
+          + '<h3>Resuming the capture in LIVE</h3>'
+          + '<p>If the capture was paused, the LIVE screen shows <em>Resume capture</em>: one click starts reading the decks again.</p>',
+      },
+      {
+        id: 'ch13',
+        title: '13. Common problems',
+        html: '<table><thead><tr><th>What you see</th><th>What to do</th></tr></thead><tbody>'
+          + '<tr><td>The XML import fails</td><td>Export again from Rekordbox (collection in XML format) and import the new file.</td></tr>'
+          + '<tr><td>Tracks are marked “missing file”</td><td>Add the folder that holds them in My sources, then run <em>Check my music folders</em>.</td></tr>'
+          + '<tr><td>A track does not play</td><td>A streaming track is heard on the service’s site; a local file must lie in a chosen folder.</td></tr>'
+          + '<tr><td>The LIVE light stays “Bridge offline”</td><td>Open Rekordbox, then click <em>Connect Rekordbox</em>.</td></tr>'
+          + '<tr><td>No set proposal</td><td>Widen the BPM range or add a genre: the eligible tracks must fill the length.</td></tr>'
+          + '<tr><td>“Save not confirmed”</td><td>Export a JSON backup from Settings before closing.</td></tr>'
+          + '</tbody></table>'
+          + '<p>The help menu’s <em>Diagnostics</em> show the application’s checks and run the self-test.</p>',
+      },
+      {
+        id: 'ch14',
+        title: '14. A short glossary',
+        html: '<ul>'
+          + '<li><strong>BPM</strong>: beats per minute, a track’s tempo.</li>'
+          + '<li><strong>Camelot</strong>: the key wheel (8A, 9B…) that tells which tracks go together.</li>'
+          + '<li><strong>Energy</strong>: how intense a track feels, from calm to very intense.</li>'
+          + '<li><strong>Rekordbox XML</strong>: the file where Rekordbox exports its collection and playlists.</li>'
+          + '<li><strong>Bridge</strong>: the small local service that reads Rekordbox’s decks for the LIVE screen.</li>'
+          + '<li><strong>Reference deck</strong>: the deck whose playback is confirmed, which guides the suggestions.</li>'
+          + '<li><strong>NEXT</strong>: the tracks suggested to come next.</li>'
+          + '<li><strong>Duplicate</strong>: several copies of one track in the library.</li>'
+          + '<li><strong>Road map</strong>: a set’s printable running order.</li>'
+          + '</ul>',
+      },
+    ],
+  };
+
+  root.VexMoraManualContent = Object.freeze({ fr: freeze(fr), en: freeze(en) });
+})(typeof window !== 'undefined' ? window : globalThis);
