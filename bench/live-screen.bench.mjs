@@ -41,8 +41,8 @@ try {
   await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
   await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
   await main.evaluate(`(() => {
-    window.__bench = { repaint: [], draws: [], waves: [], long: [] };
-    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__bench.long.push(e.duration); }).observe({ entryTypes: ['longtask'] });
+    window.__bench = { repaint: [], draws: [], waves: [], long: [], start: performance.now() };
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__bench.long.push([e.duration, e.startTime]); }).observe({ entryTypes: ['longtask'] });
     const inputs = ${JSON.stringify([library[0].waveform, library[1].waveform])};
     // After each tick's own work, once per poll period: the repaint, then the bare draw of two waves.
     window.__benchTimer = setInterval(() => {
@@ -85,8 +85,9 @@ try {
   console.log(`repaint: median ${f(m)} ms, p95 ${f(p)} ms; with a wave redrawn: median ${f(at(drawing, 0.5) ?? 0)} ms, p95 ${f(at(drawing, 0.95) ?? 0)} ms`);
   console.log(`two waves drawn once on fresh 960×120 canvases: median ${f(dm)} ms, p95 ${f(dp)} ms`);
   console.log(`ratios: median ${(m / dm).toFixed(2)} (goal ≤ 1.5) ${m / dm <= 1.5 ? 'met' : 'NOT met'}, p95 ${(p / dp).toFixed(2)} (goal ≤ 3) ${p / dp <= 3 ? 'met' : 'NOT met'}`);
-  const longest = r.long.length ? Math.max(...r.long) : 0;
-  console.log(`tasks over 50 ms on the main page: ${r.long.length}${r.long.length ? ` (longest ${longest.toFixed(0)} ms)` : ''} ${r.long.length ? 'NOT met' : 'met'}`);
+  const longest = r.long.length ? Math.max(...r.long.map((e) => e[0])) : 0;
+  const when = r.long.map(([d, t]) => `${d.toFixed(0)} ms at ${((t - r.start) / 1000).toFixed(1)} s`).join(', ');
+  console.log(`tasks over 50 ms on the main page: ${r.long.length}${r.long.length ? ` (longest ${longest.toFixed(0)} ms; ${when})` : ''} ${r.long.length ? 'NOT met' : 'met'}`);
 } finally {
   app.close();
   fs.rmSync(home, { recursive: true, force: true });

@@ -21,6 +21,7 @@
   const NEW_SET_QUESTION = 'Démarrer un nouveau set ? L’historique des morceaux joués sera effacé. QUARNEL NEXT est conservée.';
   const REAUTHORISED = 'Titre réautorisé. Si sa platine est encore en lecture, il sera de nouveau exclu lors d’une nouvelle capture.';
   const NOW_HOLD_MS = 7000;
+  const COVERS_KEPT = 32;
   const TRANSIENT_FOCUS = ['retained', 'waiting', 'loaded', 'ambiguous'];
 
   const doc = root.document;
@@ -1041,6 +1042,39 @@
     }
   }
 
+  // A generic cover is drawn on the page (tens of ms): one per task, after the capture's own work.
+  const covers = { known: new Map(), queue: [], timer: null };
+  const coverKey = (t) => [t.artist || '', t.title || t.name || '', t.genre || '', t.bpm || ''].join('\u0001');
+
+  function genericCover(track) {
+    const generic = root.VexMoraGenericCover;
+    if (!track || !generic || typeof generic.forTrack !== 'function') return '';
+    const key = coverKey(track);
+    if (covers.known.has(key)) return covers.known.get(key);
+    if (!covers.queue.some((item) => item.key === key)) covers.queue.push({ key, track });
+    if (covers.timer === null) covers.timer = setTimeout(drawNextCover, 0);
+    return '';
+  }
+
+  function drawNextCover() {
+    covers.timer = null;
+    const item = covers.queue.shift();
+    if (!item) return;
+    let url = '';
+    try {
+      url = root.VexMoraGenericCover.forTrack(item.track) || '';
+    } catch {
+      url = '';
+    }
+    // An empty answer (its photo still loading) is asked again by a later drawing.
+    if (url) {
+      if (covers.known.size >= COVERS_KEPT) covers.known.delete(covers.known.keys().next().value);
+      covers.known.set(item.key, url);
+      drawCabine();
+    }
+    if (covers.queue.length) covers.timer = setTimeout(drawNextCover, 0);
+  }
+
   function cabinState() {
     const generic = root.VexMoraGenericCover;
     const current = S.current && S.focus && S.focus.status === 'manual' ? Object.assign({}, S.current, { inactive: false }) : S.current;
@@ -1048,7 +1082,7 @@
       connected: S.connected, current, focus: S.focus, decks: S.decks, preparedDeck: S.preparedDeck,
       library: libraryTrackOf,
       isLogo: (t) => !!(generic && typeof generic.isLogo === 'function' && generic.isLogo(t)),
-      genericCover: (t) => (generic && typeof generic.forTrack === 'function' && t ? generic.forTrack(t) : ''),
+      genericCover,
     };
   }
 
