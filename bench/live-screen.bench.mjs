@@ -1,7 +1,7 @@
 // In the real program (offscreen) with the stand-in bridge and the coach engine: a
 // scripted night (the decks take turns, a capture every 480 ms, coach snapshots at
 // most every 450 ms). On the LIVE page, the main-thread time of one clock tick's
-// repaint (deck cards, the two waves, the coach timers), median and p95, beside
+// repaint (deck cards, the two waves redrawn, the coach timers), median and p95, beside
 // drawing the two deck waves once with VexMoraWaveform.draw on fresh 960 × 120
 // canvases, in the same run. Goal: median ≤ 1.5× and p95 ≤ 3× the bare draw; no
 // task over 50 ms. BENCH_SECONDS sets the night's length (600 by default).
@@ -41,7 +41,7 @@ try {
   await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
   await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
   await main.evaluate(`(() => {
-    window.__bench = { repaint: [], draws: [], waves: [], long: [], start: performance.now() };
+    window.__bench = { repaint: [], full: [], draws: [], waves: [], long: [], start: performance.now() };
     new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__bench.long.push([e.duration, e.startTime]); }).observe({ entryTypes: ['longtask'] });
     const inputs = ${JSON.stringify([library[0].waveform, library[1].waveform])};
     // After each tick's own work, once per poll period: the repaint, then the bare draw of two waves.
@@ -50,6 +50,9 @@ try {
       const drawn = window.VexMoraLive.repaint();
       window.__bench.repaint.push(performance.now() - start);
       window.__bench.waves.push(drawn);
+      start = performance.now();
+      window.VexMoraLive.repaint(true);
+      window.__bench.full.push(performance.now() - start);
       start = performance.now();
       for (const input of inputs) {
         const canvas = document.createElement('canvas');
@@ -75,16 +78,16 @@ try {
   const r = JSON.parse(await main.evaluate('(() => { clearInterval(window.__benchTimer); return JSON.stringify(window.__bench); })()'));
   const sorted = (v) => v.slice().sort((x, y) => x - y);
   const at = (v, q) => sorted(v)[Math.floor(q * (v.length - 1))];
-  const drawing = r.repaint.filter((_, i) => r.waves[i] > 0);
-  const m = at(r.repaint, 0.5);
-  const p = at(r.repaint, 0.95);
+  const m = at(r.full, 0.5);
+  const p = at(r.full, 0.95);
   const dm = at(r.draws, 0.5);
   const dp = at(r.draws, 0.95);
   const f = (v) => v.toFixed(3);
-  console.log(`LIVE page, ${SECONDS} s night: ${r.repaint.length} clock-tick repaints, ${drawing.length} of them redrew a wave`);
-  console.log(`repaint: median ${f(m)} ms, p95 ${f(p)} ms; with a wave redrawn: median ${f(at(drawing, 0.5) ?? 0)} ms, p95 ${f(at(drawing, 0.95) ?? 0)} ms`);
+  console.log(`LIVE page, ${SECONDS} s night: ${r.repaint.length} samples once per poll period`);
+  console.log(`repaint as the tick finds it (waves redrawn in ${r.waves.filter((n) => n > 0).length} of them): median ${f(at(r.repaint, 0.5))} ms, p95 ${f(at(r.repaint, 0.95))} ms`);
+  console.log(`repaint with both waves redrawn (cards, waves, timers): median ${f(m)} ms, p95 ${f(p)} ms`);
   console.log(`two waves drawn once on fresh 960×120 canvases: median ${f(dm)} ms, p95 ${f(dp)} ms`);
-  console.log(`ratios: median ${(m / dm).toFixed(2)} (goal ≤ 1.5) ${m / dm <= 1.5 ? 'met' : 'NOT met'}, p95 ${(p / dp).toFixed(2)} (goal ≤ 3) ${p / dp <= 3 ? 'met' : 'NOT met'}`);
+  console.log(`ratios of the full repaint: median ${(m / dm).toFixed(2)} (goal ≤ 1.5) ${m / dm <= 1.5 ? 'met' : 'NOT met'}, p95 ${(p / dp).toFixed(2)} (goal ≤ 3) ${p / dp <= 3 ? 'met' : 'NOT met'}`);
   const longest = r.long.length ? Math.max(...r.long.map((e) => e[0])) : 0;
   const when = r.long.map(([d, t]) => `${d.toFixed(0)} ms at ${((t - r.start) / 1000).toFixed(1)} s`).join(', ');
   console.log(`tasks over 50 ms on the main page: ${r.long.length}${r.long.length ? ` (longest ${longest.toFixed(0)} ms; ${when})` : ''} ${r.long.length ? 'NOT met' : 'met'}`);

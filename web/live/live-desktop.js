@@ -1458,6 +1458,11 @@
         paintClocks();
       });
     }
+    // The waves take the accent's colours.
+    root.addEventListener('vexmora:accent-changed', () => {
+      paint.forgetWaves();
+      paintClocks();
+    });
     root.addEventListener('vexmora:artwork-updated', () => {
       drawAll();
       publish();
@@ -1550,8 +1555,11 @@
     unmarkPlayed,
     exportHistory,
     addNext: (track) => next.add(track),
-    // One clock tick's repaint (cards, waves, timers); answers how many waves it redrew.
-    repaint: () => paintClocks(),
+    // One clock tick's repaint (cards, waves, timers); `full` redraws both waves. Answers how many waves it drew.
+    repaint: (full) => {
+      if (full) paint.forgetWaves();
+      return paintClocks();
+    },
     get state() { return stateView(); },
   });
 
