@@ -5,7 +5,7 @@ import globals from 'globals';
 // Globals a page script may use besides the browser's: what each area's modules
 // publish on the window. A new module adds its global under its area.
 const PUBLISHED = {
-  shell: ['VexMoraCamelot'],
+  shell: ['VexMoraCamelot', 'VexMoraHash', 'VexMoraFreeze'],
   core: [],
   library: ['VexMoraLibrary'],
   sets: ['VexMoraEligibility'],
@@ -37,6 +37,11 @@ export default [
   {
     // The coach models load as CommonJS modules too.
     files: ['web/coach/live-coach*.js', 'web/coach/live-transition-cycle.js', 'web/coach/live-performance-phase.js', 'web/coach/live-next-target-sync.js'],
+    languageOptions: { globals: { module: 'readonly' } },
+  },
+  {
+    // The companion covers and waves load as a CommonJS module too.
+    files: ['web/live/vexmora-v4040-media.js'],
     languageOptions: { globals: { module: 'readonly' } },
   },
 ];

@@ -3,8 +3,8 @@
 // set is installed, when the activity overlay first paints, and the total
 // time. Run it on two trees to compare builds; the frame gap is read against
 // the 16 ms of a frame.
-import { openSite, waitForCoreReady } from '../tests/support/pages.mjs';
-import { generateCollection } from './gen-collection.mjs';
+import { openSite } from '../tests/support/pages.mjs';
+import { storedLibraryPage } from './stored-library.mjs';
 
 const TRACKS = Number(process.env.BENCH_TRACKS) || 50000;
 const ROUNDS = 3;
@@ -12,13 +12,7 @@ const ms = (v) => v.toFixed(0).padStart(7) + ' ms';
 
 const site = await openSite();
 try {
-  const tab = await site.page('index.html');
-  await waitForCoreReady(tab);
-  const library = await tab.evaluate(async (text) => {
-    VexMoraBridge.state.tracks = await VexMoraBridge.libraryTools.parseXML(text, 'bench.xml');
-    return { stored: await VexMoraBridge.save(), tracks: VexMoraBridge.state.tracks.length };
-  }, generateCollection(TRACKS, 7));
-  if (!library.stored) throw new Error('the library could not be stored');
+  const { tab, library } = await storedLibraryPage(site, 'index.html', TRACKS);
   await tab.evaluate(() => VexMoraBridge.navigate('generator'));
 
   const rounds = [];

@@ -1,8 +1,8 @@
 // A bulk delete of 5,000 selected tracks and its undo in a 50,000-track
 // library through the real main page in chromium, beside the recovery
 // checkpoint and the save they include, measured alone in the same run.
-import { openSite, waitForCoreReady } from '../tests/support/pages.mjs';
-import { generateCollection } from './gen-collection.mjs';
+import { openSite } from '../tests/support/pages.mjs';
+import { storedLibraryPage } from './stored-library.mjs';
 
 const TRACKS = Number(process.env.BENCH_TRACKS) || 50000;
 const SELECTED = 5000;
@@ -11,14 +11,8 @@ const ms = (v) => v.toFixed(0).padStart(7) + ' ms';
 
 const site = await openSite();
 try {
-  const tab = await site.page('core-unwrapped.html');
-  await waitForCoreReady(tab);
-  const library = await tab.evaluate(async (text) => {
-    S.tracks = await VexMoraBridge.libraryTools.parseXML(text, 'bench.xml');
-    go('library');
-    return { stored: await save(), tracks: S.tracks.length };
-  }, generateCollection(TRACKS, 7));
-  if (!library.stored) throw new Error('the library could not be stored');
+  const { tab, library } = await storedLibraryPage(site, 'core-unwrapped.html', TRACKS);
+  await tab.evaluate(() => go('library'));
 
   const rounds = [];
   for (let round = 0; round < ROUNDS; round++) {

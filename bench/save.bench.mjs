@@ -3,8 +3,8 @@
 // beside the longest gap of the same span with no save, and the save's wall
 // time beside the page's own structured-clone write of the same record (the
 // way every save was written before), measured in the same run.
-import { openSite, waitForCoreReady } from '../tests/support/pages.mjs';
-import { generateCollection } from './gen-collection.mjs';
+import { openSite } from '../tests/support/pages.mjs';
+import { storedLibraryPage } from './stored-library.mjs';
 
 const TRACKS = Number(process.env.BENCH_TRACKS) || 50000;
 const ROUNDS = 3;
@@ -12,13 +12,7 @@ const ms = (v) => v.toFixed(0).padStart(7) + ' ms';
 
 const site = await openSite();
 try {
-  const tab = await site.page('core-unwrapped.html');
-  await waitForCoreReady(tab);
-  const library = await tab.evaluate(async (text) => {
-    S.tracks = await VexMoraBridge.libraryTools.parseXML(text, 'bench.xml');
-    return { stored: await save(), tracks: S.tracks.length };
-  }, generateCollection(TRACKS, 7));
-  if (!library.stored) throw new Error('the library could not be stored');
+  const { tab, library } = await storedLibraryPage(site, 'core-unwrapped.html', TRACKS);
 
   const rounds = [];
   for (let round = 0; round < ROUNDS; round++) {

@@ -9,9 +9,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { launchQuarnel, makeHome, quitAsUser } from '../support/e2e.mjs';
 import { flac, m4a, mp3 } from '../support/cover-files.mjs';
+import { importCollection } from '../support/club-collection.mjs';
 
 const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
-const ENDED = `/\\b(done|error)\\b/.test(document.getElementById('activityOverlay').className)`;
 const PHASE = (phase) => `document.getElementById('vmNativeStatus')?.getAttribute('data-phase') === ${JSON.stringify(phase)}`;
 const FILES = { 'a.mp3': mp3(), 'b.m4a': m4a(), 'c.flac': flac() };
 
@@ -40,11 +40,7 @@ test('tracks of a connected folder get their covers and keep them across a resta
   let app = await launchQuarnel({ home, dialogAnswers: [music] });
   try {
     let main = await mainPage(app);
-    await main.evaluate('VexMoraBridge.navigate("import")');
-    const { root } = await main.client.DOM.getDocument({ depth: 0 });
-    const { nodeId } = await main.client.DOM.querySelector({ nodeId: root.nodeId, selector: '#xmlInput' });
-    await main.client.DOM.setFileInputFiles({ nodeId, files: [xml] });
-    await main.waitFor(ENDED, { timeout: 60000 });
+    await importCollection(main, xml);
     await main.evaluate(`document.querySelector('.coreNav [data-go="settings"]').click()`);
     await main.waitFor(PHASE('offline'));
     await main.evaluate('document.getElementById("vmNativeChoose").click()');

@@ -5,14 +5,12 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import NodeID3 from 'node-id3';
 import { parseFile } from 'music-metadata';
-import { launchQuarnel, makeHome } from '../support/e2e.mjs';
-
-const invoke = (name, args = {}) => `__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})
-  .then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error }))`;
+import { makeHome } from '../support/e2e.mjs';
+import { invoke } from '../support/host-calls.mjs';
+import { launchWithMusicFolder, makeMusicFolder } from '../support/music-folder-app.mjs';
 
 const png = (seed) => Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), Buffer.alloc(64, seed)]);
 const jpeg = (seed) => Buffer.concat([Buffer.from('ffd8ffe0', 'hex'), Buffer.alloc(2000, seed)]);
@@ -36,7 +34,7 @@ const tools = hasTool('eyeD3') && hasTool('metaflac') && hasTool('flac');
 
 describe('covers written by other tools', { skip: !tools && 'eyeD3, flac and metaflac are not installed' }, () => {
   const home = makeHome();
-  const music = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-tool-covers-')));
+  const music = makeMusicFolder('quarnel-tool-covers-');
   const file = (name) => path.join(music, name);
   let app;
   let main;
@@ -59,11 +57,7 @@ describe('covers written by other tools', { skip: !tools && 'eyeD3, flac and met
     execFileSync('flac', ['-s', '-f', '-o', file('tone.flac'), file('tone.wav')]);
     execFileSync('metaflac', [`--import-picture-from=4|image/jpeg||1x1x24|${file('back.jpg')}`, file('tone.flac')]);
     execFileSync('metaflac', [`--import-picture-from=3|image/png||1x1x24|${file('front.png')}`, file('tone.flac')]);
-    const settings = path.join(home, '.local/share/com.vexmora.pro');
-    fs.mkdirSync(settings, { recursive: true });
-    fs.writeFileSync(path.join(settings, 'selected_music_folder.json'), JSON.stringify({ schema: 1, root: music }));
-    app = await launchQuarnel({ home });
-    main = await app.page({ label: 'main' });
+    ({ app, main } = await launchWithMusicFolder({ home, music }));
   });
   after(async () => {
     await app?.close();

@@ -4,15 +4,13 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { launchQuarnel, makeHome, quarnelBinary } from '../support/e2e.mjs';
+import { launchQuarnel, makeHome } from '../support/e2e.mjs';
 import { PNG, flac, m4a, mp3 } from '../support/cover-files.mjs';
+import { invoke } from '../support/host-calls.mjs';
+import { launchWithMusicFolder, makeMusicFolder } from '../support/music-folder-app.mjs';
+import { screenshotLocales } from '../support/screenshots.mjs';
 
-const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
-
-const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error }))`;
-const invoke = (name, args = {}) => settled(`__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
 const decodedWidth = (url) => `new Promise((resolve) => {
   const img = new Image();
   img.onload = () => resolve(img.naturalWidth);
@@ -22,7 +20,7 @@ const decodedWidth = (url) => `new Promise((resolve) => {
 
 describe('embedded covers', () => {
   const home = makeHome();
-  const music = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-covers-')));
+  const music = makeMusicFolder('quarnel-covers-');
   const cache = path.join(home, '.local/share/com.vexmora.pro/artwork-cache-v2');
   const files = { 'a.mp3': mp3(), 'b.m4a': m4a(), 'c.flac': flac() };
   const keys = {};
@@ -31,11 +29,7 @@ describe('embedded covers', () => {
 
   before(async () => {
     for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(music, name), bytes);
-    const settings = path.join(home, '.local/share/com.vexmora.pro');
-    fs.mkdirSync(settings, { recursive: true });
-    fs.writeFileSync(path.join(settings, 'selected_music_folder.json'), JSON.stringify({ schema: 1, root: music }));
-    app = await launchQuarnel({ home });
-    main = await app.page({ label: 'main' });
+    ({ app, main } = await launchWithMusicFolder({ home, music }));
   });
   after(async () => {
     await app?.close();
@@ -96,17 +90,12 @@ describe('embedded covers', () => {
     await main.evaluate('document.getElementById("vmArtworkLibraryScan").click(), true');
     await main.waitFor('VexMoraArtworkLazy.stats.found >= 20', { timeout: 60000 });
     await main.evaluate('document.getElementById("vmArtworkLibraryDiagnostic").scrollIntoView({ block: "center" }), true');
-    for (const locale of ['fr', 'en']) {
-      await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
-      for (const [width, height] of [[1440, 900], [980, 650]]) {
-        await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
-        await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
+    await screenshotLocales(main, 'artwork-scan', {
+      prepare: async () => {
         await main.evaluate('document.getElementById("vmArtworkLibraryDiagnostic").scrollIntoView({ block: "center" }), true');
         await new Promise((resolve) => setTimeout(resolve, 1100));
-        await main.screenshot(path.join(shots, `artwork-scan-${locale}-${width}x${height}.png`));
-      }
-    }
-    await main.client.Emulation.clearDeviceMetricsOverride();
+      },
+    });
     assert.equal(await main.evaluate('VexMoraArtworkLazy.stats.state'), 'running');
     const before = await main.evaluate('VexMoraArtworkLazy.stats.found');
     // A reload in the middle of the scan: the scan state is kept at unload.

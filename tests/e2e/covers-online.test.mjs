@@ -8,13 +8,13 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchQuarnel, makeHome, quarnelBinary } from '../support/e2e.mjs';
+import { launchQuarnel, makeHome } from '../support/e2e.mjs';
 import os from 'node:os';
 import { importCollection } from '../support/club-collection.mjs';
 import { mp3 } from '../support/cover-files.mjs';
 import { startCoverServices } from '../support/cover-services.mjs';
+import { screenshotLocales } from '../support/screenshots.mjs';
 
-const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
 const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
 
 const search = (query) => `__QUARNEL__.core.invoke('native_musicbrainz_search', { query: ${JSON.stringify(query)} })
@@ -28,18 +28,9 @@ const recording = (title, artist, releases) => JSON.stringify({
 });
 
 async function screenshots(main, name) {
-  fs.mkdirSync(shots, { recursive: true });
-  for (const locale of ['fr', 'en']) {
-    await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
-    for (const [width, height] of [[1440, 900], [980, 650]]) {
-      await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
-      await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
-      await main.evaluate('document.getElementById("libraryList")?.scrollIntoView({ block: "end" }), new Promise((resolve) => setTimeout(resolve, 400))');
-      await main.screenshot(path.join(shots, `${name}-${locale}-${width}x${height}.png`));
-    }
-  }
-  await main.client.Emulation.clearDeviceMetricsOverride();
-  await main.evaluate('window.VexMoraI18n.setLocale("fr")');
+  await screenshotLocales(main, name, {
+    prepare: () => main.evaluate('document.getElementById("libraryList")?.scrollIntoView({ block: "end" }), new Promise((resolve) => setTimeout(resolve, 400))'),
+  });
 }
 
 test('the host searches MusicBrainz at a shared pace and the rows show the covers found', async () => {

@@ -7,9 +7,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { launchQuarnel, makeHome, quarnelBinary, waitFor } from '../support/e2e.mjs';
+import { launchQuarnel, makeHome, waitFor } from '../support/e2e.mjs';
+import { screenshotLocales } from '../support/screenshots.mjs';
 
-const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
 const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
 
 async function mainPage(app) {
@@ -31,18 +31,7 @@ function findFile(root, name) {
   return null;
 }
 
-async function screenshots(main, name) {
-  for (const locale of ['fr', 'en']) {
-    await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
-    for (const [width, height] of [[1440, 900], [980, 650]]) {
-      await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
-      await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
-      await main.screenshot(path.join(shots, `${name}-${locale}-${width}x${height}.png`));
-    }
-  }
-  await main.client.Emulation.clearDeviceMetricsOverride();
-  await main.evaluate('window.VexMoraI18n.setLocale("fr")');
-}
+const screenshots = (main, name) => screenshotLocales(main, name);
 
 const LIBRARY = `[
   { id: 'e2e::1', rekordboxId: '1', name: 'Nuit Blanche & Co', artist: 'Zoé', genre: 'House', bpm: 124, key: '8A', duration: 301.5,

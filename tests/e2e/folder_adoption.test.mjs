@@ -8,10 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchQuarnel, makeHome, waitFor } from '../support/e2e.mjs';
-
-const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error }))`;
-const invoke = (name, args = {}) =>
-  settled(`__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
+import { hostValue, invoke } from '../support/host-calls.mjs';
 
 // The page answers every folder-progress event once it has painted a frame, unless told to stay
 // silent; a silent page also closes its own folder dialog before that dialog has painted, since
@@ -37,11 +34,7 @@ describe('two-step adoption of a music folder', () => {
   let app;
   let main;
 
-  const call = async (name, args) => {
-    const answer = await main.evaluate(invoke(name, args));
-    assert.equal(answer.ok, true, `${name}: ${answer.value}`);
-    return answer.value;
-  };
+  const call = (name, args) => hostValue(main, name, args);
   const choose = async (folder) => {
     app.dialogs.answer(folder);
     assert.equal(await call('native_select_music_directory', { title: 'x'.repeat(200) }), folder);

@@ -6,13 +6,11 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
-import { freePort, launchQuarnel, makeHome, quarnelBinary, waitFor } from '../support/e2e.mjs';
-import { ROOT } from '../support/web-vm.mjs';
+import { freePort, makeHome, screenshotFolder, waitFor } from '../support/e2e.mjs';
+import { launchLiveDesk, playScenario } from '../support/live-desk.mjs';
 
-const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
-const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
+const shots = screenshotFolder();
 const LIBRARY = JSON.stringify([
   { id: 't1', artist: 'Kiko Lane', name: 'Midnight Drive', title: 'Midnight Drive', bpm: 124, key: '8A', genre: 'Techno', location: 'file://localhost/music/Midnight%20Drive.mp3', duration: 360 },
   { id: 't2', artist: 'Mara & Veldt', name: 'Harbour "Lights"', title: 'Harbour "Lights"', bpm: 126, key: '9A', genre: 'Techno', location: 'file://localhost/music/Harbour%20Lights.mp3', duration: 330 },
@@ -31,18 +29,6 @@ const COLLECT = `(() => {
 })()`;
 const send = (payload) => `__QUARNEL__.event.emit('vexmora-live-command', ${JSON.stringify(payload)}).then(() => true)`;
 
-function scenario(port, body) {
-  return new Promise((resolve, reject) => {
-    const text = JSON.stringify(body);
-    const request = http.request({ host: '127.0.0.1', port, method: 'POST', path: '/__stand-in/scenario', headers: { 'Content-Length': Buffer.byteLength(text) } }, (response) => {
-      response.resume();
-      response.on('end', resolve);
-    });
-    request.on('error', reject);
-    request.end(text);
-  });
-}
-
 describe('LIVE companion windows in the real program', () => {
   let app;
   let main;
@@ -52,14 +38,7 @@ describe('LIVE companion windows in the real program', () => {
   before(async () => {
     home = makeHome();
     port = await freePort();
-    app = await launchQuarnel({
-      home,
-      dialogAnswers: [path.join(home, 'NEXT.xml')],
-      env: { QUARNEL_TEST_BRIDGE_PORT: String(port), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support') },
-    });
-    main = await app.page({ label: 'main' });
-    await main.waitFor(CORE_READY, { timeout: 30000 });
-    await main.waitFor('window.VexMoraLook?.mounted === true && !!document.getElementById("vmLiveConnect")', { timeout: 30000 });
+    ({ app, main } = await launchLiveDesk({ home, port, dialogAnswers: [path.join(home, 'NEXT.xml')] }));
     await main.evaluate(`VexMoraBridge.libraryTools.applySnapshot({ tracks: ${LIBRARY}, saved: [] }); true`);
   });
   after(() => {
@@ -70,7 +49,7 @@ describe('LIVE companion windows in the real program', () => {
   test('snapshots in order, commands from LIVE windows only, the NEXT XML through the host', async () => {
     await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
     await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
-    await scenario(port, { decks: [
+    await playScenario(port, { decks: [
       { deck: 1, title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A', elapsed: 30, duration: 360, playing: true },
       { deck: 2, title: 'Low Tide', artist: 'Deep Rooms', bpm: 123, key: '8A', elapsed: 0, duration: 400, playing: false },
     ] });

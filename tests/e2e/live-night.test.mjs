@@ -5,32 +5,16 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
-import { freePort, launchQuarnel, makeHome, quarnelBinary, quitAsUser } from '../support/e2e.mjs';
-import { ROOT } from '../support/web-vm.mjs';
+import { freePort, makeHome, quitAsUser, screenshotFolder } from '../support/e2e.mjs';
+import { CORE_READY, DESK_READY, launchLiveDesk, liveState as live, playScenario } from '../support/live-desk.mjs';
 
-const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
-const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
-const DESK_READY = 'window.VexMoraLook?.mounted === true && !!document.getElementById("vmLiveConnect")';
-const live = (expr) => `JSON.parse(JSON.stringify(window.VexMoraLive.state.${expr}))`;
+const shots = screenshotFolder();
 
 const X = { title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A' };
 const Y = { title: 'Harbour Lights', artist: 'Mara Veldt', bpm: 124, key: '9A' };
 const Z = { title: 'Copper Sky', artist: 'Ines Obara', bpm: 125, key: '8B' };
 const deck = (n, track, playing, elapsed = 20) => ({ deck: n, ...track, elapsed, duration: 360, playing });
-
-function scenario(port, body) {
-  return new Promise((resolve, reject) => {
-    const text = JSON.stringify(body);
-    const request = http.request({ host: '127.0.0.1', port, method: 'POST', path: '/__stand-in/scenario', headers: { 'Content-Length': Buffer.byteLength(text) } }, (response) => {
-      response.resume();
-      response.on('end', resolve);
-    });
-    request.on('error', reject);
-    request.end(text);
-  });
-}
 
 // A library the suggestions can rank: the three tracks of the night and sixty others.
 function libraryScript() {
@@ -51,14 +35,7 @@ describe('a night on the LIVE desk', () => {
   const out = () => path.join(home, 'exports');
 
   async function start() {
-    app = await launchQuarnel({
-      home,
-      env: { QUARNEL_TEST_BRIDGE_PORT: String(port), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support') },
-      dialogAnswers: [path.join(out(), 'night.json')],
-    });
-    main = await app.page({ label: 'main' });
-    await main.waitFor(CORE_READY, { timeout: 30000 });
-    await main.waitFor(DESK_READY, { timeout: 30000 });
+    ({ app, main } = await launchLiveDesk({ home, port, dialogAnswers: [path.join(out(), 'night.json')] }));
   }
 
   before(async () => {
@@ -76,7 +53,7 @@ describe('a night on the LIVE desk', () => {
     assert.equal(await main.evaluate(libraryScript()), true);
     await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
     await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
-    await scenario(port, { decks: [deck(1, X, true), deck(2, Y, false, 0)] });
+    await playScenario(port, { decks: [deck(1, X, true), deck(2, Y, false, 0)] });
     await main.waitFor('window.VexMoraLive.state.current?.title === "Midnight Drive" && window.VexMoraLive.state.suggestions.length > 0', { timeout: 20000 });
     assert.equal(await main.evaluate(live('current.matchedId')), 'night-0');
     assert.match(await main.evaluate('document.getElementById("vmLiveSuggestionNotice").textContent'), /pré-calculées · instantané$/);
@@ -97,9 +74,9 @@ describe('a night on the LIVE desk', () => {
     assert.equal(await main.evaluate(live('played[0].key')), 'kiko lane|midnight drive');
 
     // Deck 2 takes over while deck 1 stops: X enters the history at once.
-    await scenario(port, { decks: [deck(1, X, false, 200), deck(2, Y, true, 5)] });
+    await playScenario(port, { decks: [deck(1, X, false, 200), deck(2, Y, true, 5)] });
     await main.waitFor('window.VexMoraLive.state.history.length === 1 && window.VexMoraLive.state.current?.title === "Harbour Lights"', { timeout: 20000 });
-    await scenario(port, { decks: [deck(1, Z, true, 5), deck(2, Y, false, 300)] });
+    await playScenario(port, { decks: [deck(1, Z, true, 5), deck(2, Y, false, 300)] });
     await main.waitFor('window.VexMoraLive.state.history.length === 2 && window.VexMoraLive.state.playedCount === 3', { timeout: 20000 });
     assert.deepEqual(await main.evaluate(live('history.map((h) => h.title)')), ['Harbour Lights', 'Midnight Drive']);
     const shown = await main.evaluate(live('suggestions.map((s) => s.track.id)'));
@@ -139,24 +116,24 @@ describe('a night on the LIVE desk', () => {
   test('an outage holds the last decks; their return ends recovery; a layout change waits, confirmed-empty clears', async () => {
     await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
     await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
-    await scenario(port, { nowPlaying: null, decks: [deck(1, Z, true, 40), deck(2, Y, false, 300)] });
+    await playScenario(port, { nowPlaying: null, decks: [deck(1, Z, true, 40), deck(2, Y, false, 300)] });
     await main.waitFor('window.VexMoraLive.state.current?.title === "Copper Sky"', { timeout: 20000 });
-    await scenario(port, { nowPlaying: 'fail' });
+    await playScenario(port, { nowPlaying: 'fail' });
     await main.waitFor('window.VexMoraLive.state.recovering === true && window.VexMoraLive.state.recoveryCause === "outage-hold"', { timeout: 10000 });
     assert.deepEqual(await main.evaluate(live('decks.map((d) => [d.title, d.advanced])')), [['Copper Sky', false], ['Harbour Lights', false]]);
     assert.equal(await main.evaluate(live('focus.status')), 'waiting');
-    await scenario(port, { nowPlaying: null });
+    await playScenario(port, { nowPlaying: null });
     await main.waitFor('window.VexMoraLive.state.recovering === false', { timeout: 10000 });
 
-    await scenario(port, { emptyTree: true });
+    await playScenario(port, { emptyTree: true });
     await main.waitFor('window.VexMoraLive.state.recoveryCause === "temporary-miss"', { timeout: 10000 });
     assert.equal(await main.evaluate(live('decks.length')), 2);
-    await scenario(port, { performance: { captureState: 'confirmed-empty' } });
+    await playScenario(port, { performance: { captureState: 'confirmed-empty' } });
     await main.waitFor('window.VexMoraLive.state.decks.length === 0 && window.VexMoraLive.state.focus?.status === "empty"', { timeout: 10000 });
-    await scenario(port, { emptyTree: false, performance: {}, stamp: 'future' });
+    await playScenario(port, { emptyTree: false, performance: {}, stamp: 'future' });
     await main.evaluate('new Promise((resolve) => setTimeout(resolve, 1500))');
     assert.equal(await main.evaluate(live('decks.length')), 0, 'captures stamped in the future are ignored');
-    await scenario(port, { stamp: null });
+    await playScenario(port, { stamp: null });
     await main.waitFor('window.VexMoraLive.state.decks.length === 2', { timeout: 10000 });
   });
 });

@@ -4,26 +4,11 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
-import { freePort, launchQuarnel, makeHome, quarnelBinary, waitFor } from '../support/e2e.mjs';
-import { ROOT } from '../support/web-vm.mjs';
+import { freePort, makeHome, screenshotFolder, waitFor } from '../support/e2e.mjs';
+import { launchLiveDesk, liveState as live, playScenario } from '../support/live-desk.mjs';
 
-const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
-const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
-const live = (expr) => `JSON.parse(JSON.stringify(window.VexMoraLive.state.${expr}))`;
-
-function scenario(port, body) {
-  return new Promise((resolve, reject) => {
-    const text = JSON.stringify(body);
-    const request = http.request({ host: '127.0.0.1', port, method: 'POST', path: '/__stand-in/scenario', headers: { 'Content-Length': Buffer.byteLength(text) } }, (response) => {
-      response.resume();
-      response.on('end', resolve);
-    });
-    request.on('error', reject);
-    request.end(text);
-  });
-}
+const shots = screenshotFolder();
 
 describe('the LIVE desk with the stand-in bridge', () => {
   let app;
@@ -35,13 +20,7 @@ describe('the LIVE desk with the stand-in bridge', () => {
   before(async () => {
     home = makeHome();
     port = await freePort();
-    app = await launchQuarnel({
-      home,
-      env: { QUARNEL_TEST_BRIDGE_PORT: String(port), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support') },
-    });
-    main = await app.page({ label: 'main' });
-    await main.waitFor(CORE_READY, { timeout: 30000 });
-    await main.waitFor('window.VexMoraLook?.mounted === true && !!document.getElementById("vmLiveConnect")', { timeout: 30000 });
+    ({ app, main } = await launchLiveDesk({ home, port }));
   });
   after(() => {
     app?.close();
@@ -55,7 +34,7 @@ describe('the LIVE desk with the stand-in bridge', () => {
     await main.waitFor('document.getElementById("vmLiveBridgeLightLabel").textContent === "Bridge connected"');
     await main.evaluate('window.VexMoraI18n.setLocale("fr")');
 
-    await scenario(port, { decks: [
+    await playScenario(port, { decks: [
       { deck: 1, title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A', elapsed: 30, duration: 360, playing: false },
       { deck: 2, title: '<b>Harbour</b> Lights', artist: 'Mara Veldt', bpm: 126, key: '9A', elapsed: 10, duration: 330, playing: true },
     ] });

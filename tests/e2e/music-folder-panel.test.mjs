@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchQuarnel, makeHome, quarnelBinary } from '../support/e2e.mjs';
+import { importCollection } from '../support/club-collection.mjs';
 
 const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
 const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
@@ -36,12 +37,7 @@ async function mainPage(app) {
 }
 
 async function importFile(main, file) {
-  await main.evaluate('VexMoraBridge.navigate("import")');
-  const { DOM } = main.client;
-  const { root } = await DOM.getDocument({ depth: 0 });
-  const { nodeId } = await DOM.querySelector({ nodeId: root.nodeId, selector: '#xmlInput' });
-  await DOM.setFileInputFiles({ nodeId, files: [file] });
-  await main.waitFor(ENDED, { timeout: 60000 });
+  await importCollection(main, file);
   await main.waitFor('VexMoraBridge.state.tracks.length === 4');
 }
 

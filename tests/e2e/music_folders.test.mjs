@@ -8,10 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchQuarnel, makeHome, waitFor } from '../support/e2e.mjs';
-
-const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error }))`;
-const invoke = (name, args = {}) =>
-  settled(`__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
+import { invoke } from '../support/host-calls.mjs';
 
 // Loads a local file the way pages do (XHR on the local-file scheme); answers its text or null.
 const loadLocal = (file) => `new Promise((resolve) => {

@@ -9,10 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchQuarnel, makeHome } from '../support/e2e.mjs';
-
-const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error }))`;
-const invoke = (name, args = {}) =>
-  settled(`__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
+import { invoke } from '../support/host-calls.mjs';
 
 // Records the scan events in the page with their arrival time.
 const recordEvents = `(async () => {

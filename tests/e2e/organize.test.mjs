@@ -7,10 +7,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchQuarnel, makeHome } from '../support/e2e.mjs';
+import { hostValue, invoke } from '../support/host-calls.mjs';
+import { chooseMusicFolder } from '../support/music-folder-app.mjs';
 
-const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: error }))`;
-const invoke = (name, args = {}) =>
-  settled(`__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
 const collectProgress = `(async () => {
   window.organizeProgress = [];
   await __QUARNEL__.event.listen('vexmora-organize-progress', (event) => window.organizeProgress.push(event.payload));
@@ -19,7 +18,6 @@ const collectProgress = `(async () => {
 
 describe('organising a music folder into genre folders', () => {
   const home = makeHome();
-  const settings = path.join(home, '.local/share/com.vexmora.pro');
   const folders = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-organize-')));
   const music = path.join(folders, 'Music');
   const copies = path.join(folders, 'Copies');
@@ -33,11 +31,7 @@ describe('organising a music folder into genre folders', () => {
   let app;
   let main;
 
-  const call = async (name, args) => {
-    const answer = await main.evaluate(invoke(name, args));
-    assert.equal(answer.ok, true, `${name}: ${answer.value}`);
-    return answer.value;
-  };
+  const call = (name, args) => hostValue(main, name, args);
   const start = async () => {
     app = await launchQuarnel({ home, dialogAnswers: [] });
     main = await app.page({ label: 'main' });
@@ -51,8 +45,7 @@ describe('organising a music folder into genre folders', () => {
     }
     fs.mkdirSync(copies);
     fs.mkdirSync(sorted);
-    fs.mkdirSync(settings, { recursive: true });
-    fs.writeFileSync(path.join(settings, 'selected_music_folder.json'), JSON.stringify({ schema: 1, root: music }));
+    chooseMusicFolder(home, music);
     await start();
   });
   after(async () => {

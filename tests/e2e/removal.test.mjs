@@ -7,10 +7,10 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchQuarnel, makeHome, quarnelBinary } from '../support/e2e.mjs';
+import { launchQuarnel, makeHome } from '../support/e2e.mjs';
 import { importCollection } from '../support/club-collection.mjs';
+import { screenshotLocales } from '../support/screenshots.mjs';
 
-const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
 const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
 // Imported ids carry their file's name: "dupes.xml::3".
 const IDS = 'VexMoraBridge.state.tracks.map((t) => t.id.split("::").pop()).join(",")';
@@ -28,21 +28,14 @@ function writeCollection(dir) {
 }
 
 async function screenshots(main, name, focus) {
-  fs.mkdirSync(shots, { recursive: true });
   // The previous step's overlay closes after its closing delay.
   await main.waitFor('/\\bhidden\\b/.test(document.getElementById("activityOverlay")?.className ?? "hidden")', { timeout: 10000 });
-  for (const locale of ['fr', 'en']) {
-    await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
-    for (const [width, height] of [[1440, 900], [980, 650]]) {
-      await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
-      await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
+  await screenshotLocales(main, name, {
+    prepare: async () => {
       await main.evaluate(`document.getElementById(${JSON.stringify(focus)})?.scrollIntoView({ block: 'center' }), true`);
       await main.evaluate('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))');
-      await main.screenshot(path.join(shots, `${name}-${locale}-${width}x${height}.png`));
-    }
-  }
-  await main.client.Emulation.clearDeviceMetricsOverride();
-  await main.evaluate('window.VexMoraI18n.setLocale("fr")');
+    },
+  });
 }
 
 const click = (main, selector) => main.evaluate(`document.querySelector(${JSON.stringify(selector)}).click(), true`);

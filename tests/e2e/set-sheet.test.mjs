@@ -1,7 +1,7 @@
 // The real program: a saved set opened on its sheet from the saved list, its
 // evening report typed and pinned, found again after a restart, renamed with
-// an idea and duplicated; the three proposals with their facts. Screenshots of
-// the sheet and of the proposal cards in French and Spanish.
+// an idea, duplicated and its road map opened; the three proposals with their facts. Screenshots of
+// the sheet and of the proposal cards in French, Spanish and English.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -46,6 +46,7 @@ test('a saved set opens on its sheet, keeps its evening report and pin over a re
     await main.waitFor('/Enregistré ✓/.test(document.querySelector(".vm-bilan-status").textContent)', { timeout: 15000 });
     await shoot(main, 'set-sheet', 'fr', 'vmSetSheet');
     await shoot(main, 'set-sheet', 'es', 'vmSetSheet');
+    await shoot(main, 'set-sheet', 'en', 'vmSetSheet');
     await main.evaluate('VexMoraI18n.setLocale("fr", false)');
   } finally {
     await app.close();
@@ -75,6 +76,14 @@ test('a saved set opens on its sheet, keeps its evening report and pin over a re
     assert.equal(await main.evaluate('VexMoraBridge.state.saved[0].name'), `${idea} · Copie`);
     assert.equal(await main.evaluate('VexMoraBridge.state.saved[0].event.venue'), 'Le Rex');
 
+    // The sheet's road map opens on the set the sheet shows.
+    const shown = await main.evaluate('document.querySelector(".vm-sheet-name").textContent');
+    await main.evaluate('document.querySelector("[data-vm-sheet-road]").click(), true');
+    const roadmap = await app.page({ label: 'roadmap' });
+    await roadmap.waitFor(`document.title === ${JSON.stringify(`Quarnel · ${shown}`)} && document.querySelectorAll(".vm-rw-sheet .prepTrack").length > 0`);
+    assert.equal(await roadmap.evaluate('document.querySelectorAll(".vm-rw-sheet .prepTrack").length'),
+      await main.evaluate(`VexMoraBridge.state.saved.find((s) => s.name === ${JSON.stringify(shown)}).tracks.length`));
+
     await main.evaluate(`(() => { VexMoraBridge.navigate('generator'); document.getElementById('generateBtn').click(); return true; })()`);
     await main.waitFor('document.getElementById("variantStatus")?.getAttribute("data-phase") === "ready"', { timeout: 240000, interval: 250 });
     const facts = await main.evaluate('document.querySelectorAll("#variantResults .variantCard .vm-sheet-card-facts").length');
@@ -82,6 +91,7 @@ test('a saved set opens on its sheet, keeps its evening report and pin over a re
     assert.ok(facts > 0);
     await shoot(main, 'set-proposals', 'fr', 'variantPanel');
     await shoot(main, 'set-proposals', 'es', 'variantPanel');
+    await shoot(main, 'set-proposals', 'en', 'variantPanel');
   } finally {
     await app.close();
   }

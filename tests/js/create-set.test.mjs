@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createContext, loadServed } from '../support/web-vm.mjs';
 
-const ctx = loadServed(createContext(), 'vm-create-set.js', 'vm-create-set-presentation.js', 'vm-select.js');
+const ctx = loadServed(createContext(), 'vm-camelot.js', 'vm-freeze.js', 'vm-create-set.js', 'vm-create-set-presentation.js', 'vm-select.js');
 const C = ctx.VexMoraCreateSet;
 const P = ctx.VexMoraCreateSetPresentation;
 const Sel = ctx.VexMoraSelect;
@@ -52,12 +52,14 @@ test('the why text names key steps and tempo gaps', () => {
   assert.equal(P.whyText(t('12A'), t('1A'), (key) => `<${key}>`), '<look.gen.why.keyUp>', 'texts come from the caller');
 });
 
-test('keys parse strictly and the wheel plans route, jumps and a shortened path', () => {
-  assert.deepEqual(plain(P.parseKey(' 12B ')), { number: 12, letter: 'B' });
-  assert.deepEqual(plain(P.parseKey('8a')), { number: 8, letter: 'A' });
-  for (const bad of ['13A', '', '0A', 'A8', '8C', null]) assert.equal(P.parseKey(bad), null, String(bad));
-  assert.equal(P.neighbours(P.parseKey('12A'), P.parseKey('1A')), true);
-  assert.equal(P.neighbours(P.parseKey('8A'), P.parseKey('3B')), false);
+test('keys parse strictly, spaced or not, and the wheel plans route, jumps and a shortened path', () => {
+  const key = ctx.VexMoraCamelot.parts;
+  for (const [text, num, letter] of [[' 12B ', 12, 'B'], ['8a', 8, 'A'], ['8 A', 8, 'A'], ['08A', 8, 'A']]) {
+    assert.deepEqual(plain(key(text)), { num, letter }, text);
+  }
+  for (const bad of ['13A', '', '0A', 'A8', '8C', '8 - A', null]) assert.equal(key(bad), null, String(bad));
+  assert.equal(P.neighbours(key('12A'), key('1A')), true);
+  assert.equal(P.neighbours(key('8A'), key('3B')), false);
 
   assert.equal(P.wheelPlan(['8A', '', 'x']), null, 'one readable key hides the wheel');
   const calm = P.wheelPlan(['8A', '8A', '9A']);
@@ -68,7 +70,7 @@ test('keys parse strictly and the wheel plans route, jumps and a shortened path'
   const long = P.wheelPlan(keys);
   assert.equal(long.path, '1A → 2A → 3A → 4A → 5A → 6A → 7A → 8A → … → 11A');
   assert.equal(P.wheelPlan(keys.slice(0, 9)).path, keys.slice(0, 9).join(' → '), 'nine keys are all shown');
-  assert.deepEqual([long.start.number, long.end.number, long.jumps], [1, 11, 0]);
+  assert.deepEqual([long.start.num, long.end.num, long.jumps], [1, 11, 0]);
 });
 
 test('card curves use energy, else BPM, and read ids from listening buttons', () => {

@@ -55,6 +55,7 @@ test('a generation on a fixed library and seed installs the set and report of th
   const report = engine.run('S.generationReport');
   assert.equal(set.length, 14);
   assert.equal(set[0][0], 't1', 'the seed opens the set');
-  // Digests of what the one-task build of this search installs for this library and form.
-  assert.deepEqual({ set: digest(set), report: digest(report) }, { set: '47f98a106cb92889', report: '3ccb843a01f7d64c' });
+  // Digests of what the one-task build of this search installs for this library and form (the report in
+  // its one-sentence-a-line layout).
+  assert.deepEqual({ set: digest(set), report: digest(report) }, { set: '47f98a106cb92889', report: 'e07c7f60b44c4cb3' });
 });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createContext, loadServed } from '../support/web-vm.mjs';
 
 function look(globals) {
-  const ctx = loadServed(createContext(globals), 'vm-look.js');
+  const ctx = loadServed(createContext(globals), 'vm-freeze.js', 'vm-look.js');
   return ctx.VexMoraLook;
 }
 

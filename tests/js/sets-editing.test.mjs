@@ -64,7 +64,7 @@ test('a move never crosses a locked position, and bad positions are refused sile
     assert.deepEqual(ids, order || tracks.map((t) => t.id), `${from} → ${to}: order`);
     assert.equal(run('S.locks[3] === S.generated[3] && S.generated[3].id === "t3"'), true, 'the lock stays on its object');
     assert.deepEqual(engine.toasts(), message ? [[message, 'bad']] : [], `${from} → ${to}: message`);
-    assert.equal(run('S.generationReport').startsWith('Bilan initial (set modifié depuis) : 8 pistes'), moved, `${from} → ${to}: report`);
+    assert.equal(run('S.generationReport').startsWith('Bilan initial (set modifié depuis) :\n8 pistes'), moved, `${from} → ${to}: report`);
   }
 });
 

@@ -97,7 +97,7 @@ test('opening a stored set keeps only the locks that name a track; deleting the 
   assert.equal(run('S.saved[0].tracks[4] === S.generated[4]'), false, 'the opened set is a copy');
   assert.deepEqual(plain(run('S.event')), { date: '', venue: '', notes: '', feedback: '', played: false, rating: 0 });
   assert.deepEqual(plain(run('S.planB')), []);
-  assert.match(run('S.generationReport'), /^ Parcours en blocs : /, 'a stored report that is not text reads as empty');
+  assert.match(run('S.generationReport'), /^Parcours en blocs · Intro → /, 'a stored report that is not text reads as empty');
   assert.equal(run('S.loadedSetId'), 'keep');
   assert.deepEqual(calls.filter((c) => c[0] === 'go').at(-1), ['go', 'set']);
   assert.equal(run(`openSavedSet('odd')`), true, 'an odd stored set opens empty');

@@ -39,7 +39,8 @@ test('a first launch finishes the splash ready to import, then reveals the page 
   assert.deepEqual(await activePages(tab), ['home']);
   assert.equal(await tab.textContent('#engine'), 'V3.4 BACKUP & MIGRATION');
   assert.equal(await tab.textContent('#persistenceStatus'), 'Aucune base enregistrée ici. Importe ton XML ou une sauvegarde JSON.');
-  await tab.waitForFunction(() => !document.getElementById('vmBootSplash'), null, { timeout: 5000 });
+  // This look replaces no older layer, so home never mounts and the splash waits its 8 s for it.
+  await tab.waitForFunction(() => !document.getElementById('vmBootSplash'), null, { timeout: 12000 });
   await tab.waitForFunction(() => window.__chain?.length === 2, null, { timeout: 5000 });
   assert.deepEqual(await tab.evaluate(() => window.__chain), ['preparation', 'focus']);
   const chain = tab.requests.filter((r) => /^vexmora-(focus-workspace|preparation-visual)/.test(r));

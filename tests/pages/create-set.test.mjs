@@ -50,6 +50,9 @@ test('moved controls work from their cards; set and saved redirect to one screen
 
   await tab.click('#generateBtn');
   await tab.waitForFunction(() => VexMoraBridge.state.generated.length > 0, null, { timeout: 20000 });
+  // The name ideas live under the chosen set's head and replace the generator's automatic name.
+  await tab.waitForFunction(() => /^Tech House · /.test(document.getElementById('playlistName').value));
+  assert.equal(await tab.evaluate(() => document.querySelectorAll('#vmGenDetailHead .vm-names .vm-names-idea').length), 3);
   await tab.fill('#playlistName', 'Friday warm-up');
   await tab.click('#vmGenDetailActions #saveSetBtn');
   await tab.waitForFunction(() => VexMoraBridge.state.saved.length === 1);

@@ -19,8 +19,8 @@ const SETS = [
   { id: 's2', name: 'Samedi', date: '2026-03-03T20:00:00.000Z', tracks: tracks(3, 'b'), event: {}, generationReport: '' },
 ];
 
-async function sheetPage({ storage } = {}) {
-  const tab = await site.page('core-unwrapped.html', { init: READY, storage });
+async function sheetPage({ storage, routes } = {}) {
+  const tab = await site.page('core-unwrapped.html', { init: READY, storage, routes });
   await waitForCoreReady(tab);
   await tab.waitForFunction(() => window.__workspaceReady === true);
   await installFakeStores(tab);
@@ -133,6 +133,35 @@ test('duplicate asks before replacing an unsaved set, and a refusal changes noth
   assert.equal(await tab.evaluate(() => S.saved[0].tracks.length), 4, 'accepted, the saved set is loaded and copied');
 });
 
+test('the road map prints the set of the sheet, asks first over an unsaved set, and comes back to the sheet', async () => {
+  // No separate road-map window here: the print path of a plain browser.
+  const tab = await sheetPage({ routes: { 'vm-roadmap-window.js': '' } });
+  await tab.evaluate(() => {
+    S.generated = [{ id: 'x', name: 'Unsaved', artist: 'A' }];
+    window.__printed = [];
+    window.print = () => {
+      window.__printed.push({ page: document.querySelector('.wrap > .section.active').id, title: document.getElementById('prepTitle').textContent,
+        tracks: document.querySelectorAll('#prep .prepTrack').length });
+      setTimeout(() => dispatchEvent(new Event('afterprint')), 20);
+    };
+  });
+  await open(tab, 's2');
+  const road = '[data-vm-sheet-road]';
+  await tab.click(road);
+  await tab.click('#vm14616Confirm .vm14616-actions .btn:not(.danger)');
+  await tab.waitForSelector('#vm14616Confirm', { state: 'detached' });
+  await tab.waitForTimeout(300);
+  assert.deepEqual(await tab.evaluate(() => ({ printed: window.__printed.length, generated: S.generated.map((t) => t.id) })), { printed: 0, generated: ['x'] });
+
+  await tab.click(road);
+  await tab.click('#vm14616ConfirmExecute');
+  await tab.waitForFunction(() => window.__printed.length === 1);
+  assert.deepEqual(await tab.evaluate(() => window.__printed[0]), { page: 'prep', title: 'Samedi', tracks: 3 });
+  await tab.waitForFunction(() => { const sheet = document.getElementById('vmSetSheet'); return !sheet.hidden && sheet.getClientRects().length > 0; });
+  assert.deepEqual(await tab.evaluate(() => ({ sheet: document.getElementById('vmSetSheet').getAttribute('data-set-id'), loaded: S.loadedSetId })), { sheet: 's2', loaded: 's2' });
+  assert.deepEqual(tab.errors, []);
+});
+
 test('the stars toggle, one save follows the last keystroke, a failure is retried, and the loaded set mirrors into the draft', async () => {
   const tab = await sheetPage();
   await tab.evaluate(() => { S.loadedSetId = 's1'; S.event = { venue: 'Le Sucre', rating: 2 }; });
@@ -170,20 +199,18 @@ test('the stars toggle, one save follows the last keystroke, a failure is retrie
 
 test('name ideas on the create head replace an automatic name but never a typed one', async () => {
   const tab = await sheetPage();
+  // The create-a-set screen mounted the ideas under its chosen-set head.
   const first = await tab.evaluate(async () => {
-    const head = document.createElement('div');
-    head.id = 'vmGenDetailHead';
+    const head = document.getElementById('vmGenDetailHead');
     const field = document.getElementById('playlistName');
-    field.before(head);
-    head.appendChild(field);
     field.value = 'Quarnel · Fluide';
     S.generated = Array.from({ length: 12 }, (_, i) => ({ id: `g${i}`, genre: 'Techno', duration: 475 }));
     S.studio = { context: 'club' };
-    VexMoraSetNames.mountCreate(head);
+    runHooks('set-rendered');
     await new Promise((r) => setTimeout(r, 250));
-    return { value: field.value, again: VexMoraSetNames.mountCreate(head) === undefined };
+    return { inHead: head.contains(field), value: field.value, again: VexMoraSetNames.mountCreate(head) === undefined };
   });
-  assert.deepEqual(first, { value: 'Techno · Club', again: true });
+  assert.deepEqual(first, { inHead: true, value: 'Techno · Club', again: true });
   const typed = await tab.evaluate(async () => {
     const field = document.getElementById('playlistName');
     field.value = 'Ma soirée';

@@ -21,6 +21,11 @@ export function quarnelBinary() {
   return path.join(buildDir, 'src/shell/quarnel');
 }
 
+// Where the end-to-end tests leave their screenshots: beside the build's program folder.
+export function screenshotFolder() {
+  return path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
+}
+
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Polls `probe` until it returns something truthy; throws after `timeout` ms.
@@ -148,10 +153,13 @@ function jsonLines(file) {
   return fs.readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
 }
 
+const WELCOME_PUT_OFF = "try { sessionStorage.setItem('vexmora:r14616:later', '1'); } catch (e) { /* no storage */ }";
+
 // Starts the program. `home` reuses a home folder (to test restarts); `env` adds variables;
-// `dialogAnswers` switches the native dialogs to the scripted stand-in (app.dialogs).
+// `dialogAnswers` switches the native dialogs to the scripted stand-in (app.dialogs). Unless
+// `firstLaunch` is set, every page connected to has already put off the welcome of an empty library.
 export async function launchQuarnel({
-  env = {}, home, args = [], binary = quarnelBinary(), startTimeout = 30000, dialogAnswers,
+  env = {}, home, args = [], binary = quarnelBinary(), startTimeout = 30000, dialogAnswers, firstLaunch = false,
 } = {}) {
   if (!fs.existsSync(binary)) throw new Error(`program not built: ${binary}`);
   const ownHome = !home;
@@ -197,6 +205,10 @@ export async function launchQuarnel({
     client.on('disconnect', () => clients.delete(client));
     await client.Runtime.enable();
     await client.Page.enable();
+    if (!firstLaunch) {
+      await client.Page.addScriptToEvaluateOnNewDocument({ source: WELCOME_PUT_OFF });
+      await client.Runtime.evaluate({ expression: WELCOME_PUT_OFF });
+    }
     return client;
   }
 

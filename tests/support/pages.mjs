@@ -182,6 +182,8 @@ function unwrappedCorePage() {
   return source.replace(CORE_MARKER, () => script);
 }
 
+const WELCOME_PUT_OFF = "try { sessionStorage.setItem('vexmora:r14616:later', '1'); } catch (e) { /* no storage */ }";
+
 export async function openSite(options = {}) {
   const root = stagedWeb();
   const extra = { '/core-unwrapped.html': { type: TYPES['.html'], body: unwrappedCorePage() }, ...options.extra };
@@ -191,7 +193,9 @@ export async function openSite(options = {}) {
 
   // `routes` maps a served name to a replacement text (typed by its extension), or to null to
   // answer it as a missing file is answered (with index.html).
-  async function page(name = 'index.html', { host, query = '', storage, locale, viewport, routes, init, context: shared, broker } = {}) {
+  // Unless `firstLaunch` is set, the session has already put off the welcome of an empty library,
+  // so its full-window screen does not cover the page under test.
+  async function page(name = 'index.html', { host, query = '', storage, locale, viewport, routes, init, context: shared, broker, firstLaunch } = {}) {
     const context = shared || (await browser.newContext({ viewport: viewport || { width: 1440, height: 900 } }));
     if (!shared) contexts.push(context);
     const tab = await context.newPage();
@@ -206,6 +210,7 @@ export async function openSite(options = {}) {
         ? { contentType: TYPES['.html'], body: fs.readFileSync(path.join(root, 'index.html')) }
         : { contentType: TYPES[path.extname(served)] || TYPES['.js'], body }));
     }
+    if (!firstLaunch) await tab.addInitScript({ content: WELCOME_PUT_OFF });
     if (init) await tab.addInitScript({ content: init });
     if (host) await tab.addInitScript({ content: fakeHostScript(host) });
     if (broker) await broker.join(tab, (host && host.label) || 'main');

@@ -77,6 +77,7 @@ export function loadServed(context, ...names) {
 export function loadCore(context, only = () => true) {
   const files = coreSourceFiles(path.join(WEB, 'core')).filter((f) => only(path.basename(f)));
   if (!context.VexMoraCamelot) runFile(context, servedSource('vm-camelot.js'));
+  if (!context.VexMoraHash) runFile(context, servedSource('vm-hash.js'));
   const source = files.map((f) => fs.readFileSync(f, 'utf8')).join('\n');
   vm.runInContext(source, context, { filename: 'core' });
   return context;

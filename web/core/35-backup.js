@@ -107,13 +107,9 @@ function vmBackupCountsV34(data) {
   };
 }
 
+// The checksum of a backup: the shared hash as eight hex digits.
 function fnv1a32(text) {
-  let hash = 2166136261;
-  for (let i = 0; i < text.length; i += 1) {
-    hash ^= text.charCodeAt(i);
-    hash = Math.imul(hash, 16777619) >>> 0;
-  }
-  return hash.toString(16).padStart(8, '0');
+  return VexMoraHash.fnv1a32(text).toString(16).padStart(8, '0');
 }
 
 function utf8Bytes(text) {

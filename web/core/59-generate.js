@@ -286,9 +286,10 @@ function journeyReport(tracks, recipe, target) {
   const stages = [1, 2, 3].map((n, i) => {
     const selector = recipe.settings[`genGenre${n}`];
     const label = VexMoraEligibility.selectorLabel(selector, S.tracks);
-    return `${label} ${minutes(summary.seconds[i])} min / cible ${minutes(summary.goals[i])} min (${summary.counts[i]} titre(s))`;
+    const figures = `étape ${n} : ${minutes(summary.seconds[i])} min / cible ${minutes(summary.goals[i])} min (${summary.counts[i]} titre(s))`;
+    return label ? `${label} · ${figures}` : figures;
   });
-  return ` Voyage en durée : ${stages.join(' → ')}.`;
+  return `Voyage en durée · ${stages.join(' → ')}`;
 }
 
 function fitText(fit) {
@@ -316,22 +317,23 @@ function generationReport(result, job) {
     const arc = vmEnergyArcStatsV1418(tracks, c);
     text += ` · courbe énergie : ${arc.whiplash ? `${arc.whiplash} inversion(s) brusque(s)` : 'fluide'}`;
   }
-  text += '. ';
+  // One sentence a line: the text runtime translates each line on its own.
+  const lines = [text];
   if (target && Math.abs(seconds - target) > 60) {
-    text += `Écart à la durée cible : ${seconds > target ? '+' : '−'}${minutes(Math.abs(seconds - target))} min. Ajuste les durées prévues par morceau. `;
+    lines.push(`Écart à la durée cible : ${seconds > target ? '+' : '−'}${minutes(Math.abs(seconds - target))} min. Ajuste les durées prévues par morceau.`);
   }
   if (index > 0) {
-    text += `Nombre de pistes ajusté automatiquement à ${tracks.length} après ${index + 1} essais pour respecter la durée et les contraintes. `;
+    lines.push(`Nombre de pistes ajusté automatiquement à ${tracks.length} après ${index + 1} essais pour respecter la durée et les contraintes.`);
   }
   const poolIds = new Set(pool.map((t) => t.id));
   const outside = Object.values(locked).filter((t) => !poolIds.has(t.id)).length;
-  if (outside) text += `${outside} titre(s) imposé(s) hors filtres. `;
-  text += missingDataNotes(tracks, c);
-  if (c.journey) text += journeyReport(tracks, recipe, target);
+  if (outside) lines.push(`${outside} titre(s) imposé(s) hors filtres.`);
+  lines.push(missingDataNotes(tracks, c));
+  if (c.journey) lines.push(journeyReport(tracks, recipe, target));
   const measured = tracks.filter(audioMeasured).length;
-  text += ` ${measured} / ${tracks.length} titres avec mesures audio locales utilisées (intensité et timbre). · ${vmQualityGateTextV14562(gate)}`;
-  if (repairs) text += ` · ${repairs} passage(s) réparé(s) automatiquement.`;
-  return text;
+  lines.push(`${measured} / ${tracks.length} titres avec mesures audio locales utilisées (intensité et timbre).`, vmQualityGateTextV14562(gate));
+  if (repairs) lines.push(`${repairs} passage(s) réparé(s) automatiquement.`);
+  return lines.filter(Boolean).join('\n');
 }
 
 function resetDraftForNewSet(recipe) {

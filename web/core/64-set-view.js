@@ -14,7 +14,7 @@ const RELATION_WORDS = Object.freeze({
 function renderGenerationReport(report) {
   let text = report === undefined || report === null ? '' : String(report);
   if (S.generated.length && !text.includes(PHASE_LIST_MARK)) {
-    text += ` ${PHASE_LIST_MARK} : ${VM_PHASES.map((p) => p.label).join(' → ')}.`;
+    text = [text, `${PHASE_LIST_MARK} · ${VM_PHASES.map((p) => p.label).join(' → ')}`].filter(Boolean).join('\n');
   }
   S.generationReport = text;
   writeText(byId('generationReport'), text);

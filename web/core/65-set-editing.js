@@ -13,7 +13,7 @@ const SET_CHOOSER = { current: null };
 
 function commitSetEdit() {
   const report = typeof S.generationReport === 'string' ? S.generationReport : '';
-  if (report && !report.startsWith(EDITED_REPORT_PREFIX)) S.generationReport = `${EDITED_REPORT_PREFIX} (set modifié depuis) : ${report}`;
+  if (report && !report.startsWith(EDITED_REPORT_PREFIX)) S.generationReport = `${EDITED_REPORT_PREFIX} (set modifié depuis) :\n${report}`;
   clearSetEditPanel();
   save();
   renderSet();

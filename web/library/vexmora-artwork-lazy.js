@@ -80,15 +80,7 @@
     return [SCHEMA, entry.absolutePath, entry.bytes, entry.modifiedMs].join('|');
   }
 
-  // 32-bit FNV-1a, one UTF-16 code unit XORed in per step.
-  function fnv1a32(text) {
-    let hash = 2166136261;
-    for (let i = 0; i < text.length; i++) {
-      hash ^= text.charCodeAt(i);
-      hash = Math.imul(hash, 16777619) >>> 0;
-    }
-    return hash >>> 0;
-  }
+  const fnv1a32 = root.VexMoraHash.fnv1a32;
 
   function librarySignature(tracks) {
     const n = tracks.length;

@@ -21,15 +21,7 @@
     return String(french).replace(/\{(\w+)\}/g, (w, n) => (params && params[n] !== undefined ? String(params[n]) : ''));
   }
 
-  // 32-bit FNV-1a over UTF-16 code units.
-  function fnv1a32(text) {
-    let hash = 2166136261;
-    for (let i = 0; i < text.length; i++) {
-      hash ^= text.charCodeAt(i);
-      hash = Math.imul(hash, 16777619) >>> 0;
-    }
-    return hash >>> 0;
-  }
+  const fnv1a32 = root.VexMoraHash.fnv1a32;
 
   function waveBars(sections) {
     return sections.map((v) => Math.round(15 * Math.min(1, Math.max(0.12, Number(v) || 0))));
@@ -245,4 +237,47 @@
     root.addEventListener('scroll', drawLater, { capture: true, passive: true });
     root.addEventListener('resize', drawLater);
   }
+})();
+
+// One-click ambiances of the generator: a DJ preset and an energy curve. The
+// preset grid exists only while the generator page is active, so callers open it first.
+(function () {
+  'use strict';
+  const root = window;
+  if (root.VexMoraScenarios) return;
+  const SCENARIOS = Object.freeze({
+    safe: Object.freeze({ preset: 'melodic', curve: 'balanced' }),
+    pro: Object.freeze({ preset: 'club', curve: 'smart' }),
+    creative: Object.freeze({ preset: 'open', curve: 'wave' }),
+  });
+
+  function markCards(doc, curve) {
+    const core = root.VexMoraBridge;
+    const current = core && core.state ? core.state.djPreset : null;
+    for (const card of doc.querySelectorAll('[data-vm41-scenario]')) {
+      const s = SCENARIOS[card.getAttribute('data-vm41-scenario')];
+      const on = !!s && s.preset === current && s.curve === curve;
+      card.classList.toggle('active', on);
+      card.setAttribute('aria-pressed', String(on));
+    }
+  }
+
+  function apply(id) {
+    const scenario = Object.prototype.hasOwnProperty.call(SCENARIOS, id) ? SCENARIOS[id] : null;
+    const doc = root.document;
+    if (!scenario || !doc) return false;
+    const select = doc.getElementById('genMode');
+    const grid = doc.getElementById('djPresetGrid');
+    const preset = grid && Array.from(grid.querySelectorAll('[data-dj-preset]')).find((b) => b.getAttribute('data-dj-preset') === scenario.preset);
+    if (!select || !preset) return false;
+    preset.click();
+    select.value = scenario.curve;
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+    const core = root.VexMoraBridge;
+    if (core && typeof core.save === 'function') core.save();
+    markCards(doc, select.value);
+    return true;
+  }
+
+  root.VexMoraScenarios = Object.freeze({ SCENARIOS, apply });
 })();

@@ -8,13 +8,7 @@
   'use strict';
   if (root.VexMoraLibraryScreen) return;
 
-  const freeze = (value) => {
-    if (value && typeof value === 'object' && !Object.isFrozen(value)) {
-      Object.values(value).forEach(freeze);
-      Object.freeze(value);
-    }
-    return value;
-  };
+  const freeze = root.VexMoraFreeze.deep;
 
   // ---------------------------------------------------------------- texts
 

@@ -14,20 +14,14 @@
   });
   const MINUS = '−';
 
-  function parseKey(value) {
-    const m = /^\s*(\d{1,2})\s*([ab])\s*$/i.exec(String(value ?? ''));
-    if (!m) return null;
-    const number = Number(m[1]);
-    if (number < 1 || number > 12) return null;
-    return { number, letter: m[2].toUpperCase() };
-  }
-  const keyName = (k) => `${k.number}${k.letter}`;
+  const parseKey = (value) => root.VexMoraCamelot.parts(value);
+  const keyName = (k) => `${k.num}${k.letter}`;
   const step = (from, to) => ((to - from + 12) % 12);
 
   function neighbours(a, b) {
     if (!a || !b) return false;
-    if (a.number === b.number) return true;
-    return a.letter === b.letter && (step(a.number, b.number) === 1 || step(b.number, a.number) === 1);
+    if (a.num === b.num) return true;
+    return a.letter === b.letter && (step(a.num, b.num) === 1 || step(b.num, a.num) === 1);
   }
 
   const positive = (v) => { const n = Number(v); return Number.isFinite(n) && n > 0 ? n : 0; };
@@ -43,9 +37,9 @@
       const pa = parseKey(a);
       const pb = parseKey(b);
       if (a.toUpperCase() === b.toUpperCase()) parts.push(t('look.gen.why.sameKey', 'Même tonalité'));
-      else if (pa && pb && pa.letter === pb.letter && step(pa.number, pb.number) === 1) parts.push(t('look.gen.why.keyUp', '+1 tonalité'));
-      else if (pa && pb && pa.letter === pb.letter && step(pb.number, pa.number) === 1) parts.push(t('look.gen.why.keyDown', '−1 tonalité'));
-      else if (pa && pb && pa.number === pb.number) parts.push(t('look.gen.why.mode', 'Passage mineur / majeur'));
+      else if (pa && pb && pa.letter === pb.letter && step(pa.num, pb.num) === 1) parts.push(t('look.gen.why.keyUp', '+1 tonalité'));
+      else if (pa && pb && pa.letter === pb.letter && step(pb.num, pa.num) === 1) parts.push(t('look.gen.why.keyDown', '−1 tonalité'));
+      else if (pa && pb && pa.num === pb.num) parts.push(t('look.gen.why.mode', 'Passage mineur / majeur'));
       else parts.push(`${a} → ${b}`);
     }
     const x = positive(prev.bpm);
@@ -96,7 +90,7 @@
     return ids;
   }
 
-  const model = { WHEEL_COLOURS, parseKey, neighbours, whyText, wheelPlan, cardCurve, cardIds };
+  const model = { WHEEL_COLOURS, neighbours, whyText, wheelPlan, cardCurve, cardIds };
 
   // ---------------------------------------------------------------- browser half
 
@@ -382,7 +376,7 @@
           const name = `${n}${letter}`;
           const centre = (n % 12) * 30 - 90;
           const cell = svg('path', { d: sector(130, 130, r0, r1, centre, 28), fill: WHEEL_COLOURS[letter][n - 1] });
-          const here = { number: n, letter };
+          const here = { num: n, letter };
           const opacity = name === startName || name === endName || onRoute.has(name) ? 1 : (neighbours(here, plan.start) ? 0.72 : 0.2);
           cell.setAttribute('opacity', String(opacity));
           if (name === startName) cell.setAttribute('class', 'vm-gen-cell-start');
@@ -397,7 +391,7 @@
       if (plan.route.length > 1) {
         const points = plan.route.map((k) => {
           const r = k.letter === 'A' ? 63 : 104;
-          const a = (((k.number % 12) * 30 - 90) * Math.PI) / 180;
+          const a = (((k.num % 12) * 30 - 90) * Math.PI) / 180;
           return `${(130 + r * Math.cos(a)).toFixed(1)},${(130 + r * Math.sin(a)).toFixed(1)}`;
         });
         drawing.appendChild(svg('polyline', { points: points.join(' '), class: 'vm-gen-wheel-route', fill: 'none' }));

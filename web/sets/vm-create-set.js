@@ -5,13 +5,7 @@
   'use strict';
   if (root.VexMoraCreateSet) return;
 
-  const freeze = (value) => {
-    if (value && typeof value === 'object' && !Object.isFrozen(value)) {
-      Object.values(value).forEach(freeze);
-      Object.freeze(value);
-    }
-    return value;
-  };
+  const freeze = root.VexMoraFreeze.deep;
 
   // ---------------------------------------------------------------- model half
 
@@ -285,6 +279,7 @@
       nameBox.appendChild(say(make('span', 'vm-gen-field-label'), 'look.gen.setName', 'Nom du set'));
       nameBox.appendChild(name);
       head.appendChild(nameBox);
+      soft(() => root.VexMoraSetNames?.mountCreate?.(head));
       const actions = make('div', 'vm-gen-detail-actions');
       actions.id = 'vmGenDetailActions';
       const print = button('vmGenPrint', 'btn', 'look.gen.roadmap', 'Feuille de route');

@@ -200,8 +200,9 @@
       const label = doc.createElement('span');
       label.className = 'vm-names-label';
       const I = I18n();
-      label.textContent = `${I && typeof I.t === 'function' ? I.t('look.names.ideas') : 'Idées'} :`;
-      group.setAttribute('aria-label', label.textContent.replace(/ :$/, ''));
+      // A caption, not a sentence: no colon, whose spacing differs between languages.
+      label.textContent = I && typeof I.t === 'function' ? I.t('look.names.ideas') : 'Idées';
+      group.setAttribute('aria-label', label.textContent);
       const current = String(field.value || '').trim();
       const buttons = suggest(infoOf(), language(), turn).map((idea) => {
         const button = doc.createElement('button');

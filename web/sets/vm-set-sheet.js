@@ -350,6 +350,7 @@
     if (printRoadmap() && rowAction(set, 'resume')) {
       const road = live.btn('look.gen.roadmap', () => print(set));
       road.title = t('look.gen.printRoadmap');
+      road.setAttribute('data-vm-sheet-road', '');
       actions.appendChild(road);
     }
     actions.appendChild(menu(set));

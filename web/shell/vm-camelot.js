@@ -1,9 +1,9 @@
 // The one reader of Camelot codes, shared by the set engine and the LIVE pages,
-// so every window agrees on what a key is: "08A" is 8A, "13A" is no key.
+// so every window agrees on what a key is: "08A" and "8 A" are 8A, "13A" is no key.
 (function (root) {
   'use strict';
 
-  const CODE = /^(\d{1,2})([AB])$/i;
+  const CODE = /^(\d{1,2})\s*([AB])$/i;
 
   // A wheel position 1–12 with its letter, or null.
   function parts(text) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/records/json_escape.h"
 #include "core/records/utf8.h"
 
 namespace quarnel {
@@ -107,32 +108,6 @@ class QuickReader {
     return out;
   }
 
-  std::optional<unsigned> hex4() {
-    if (at_ + 4 > text_.size()) return std::nullopt;
-    unsigned unit = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = text_[at_++];
-      unit <<= 4;
-      if (c >= '0' && c <= '9') unit |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') unit |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') unit |= static_cast<unsigned>(c - 'A' + 10);
-      else return std::nullopt;
-    }
-    return unit;
-  }
-
-  // After "\u": one code point, a surrogate pair in two escapes.
-  std::optional<char32_t> unicode_escape() {
-    auto unit = hex4();
-    if (!unit || (*unit >= 0xDC00 && *unit <= 0xDFFF)) return std::nullopt;
-    if (*unit < 0xD800 || *unit > 0xDBFF) return static_cast<char32_t>(*unit);
-    if (text_.substr(at_, 2) != "\\u") return std::nullopt;
-    at_ += 2;
-    auto low = hex4();
-    if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
-    return static_cast<char32_t>(0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00));
-  }
-
   std::optional<std::string> string() {
     ++at_;
     std::string out;
@@ -148,24 +123,9 @@ class QuickReader {
       out.append(run);
       if (at_ == text_.size() || (text_[at_] != '"' && text_[at_] != '\\')) return std::nullopt;
       if (text_[at_++] == '"') return out;
-      if (at_ == text_.size()) return std::nullopt;
-      switch (text_[at_++]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          auto code_point = unicode_escape();
-          if (!code_point) return std::nullopt;
-          records::append_utf8(out, *code_point);
-          break;
-        }
-        default: return std::nullopt;
-      }
+      const auto escape = records::decode_json_escape(text_, at_, out);
+      if (escape.fault != records::EscapeFault::None) return std::nullopt;
+      at_ = escape.end;
     }
   }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/records/json_escape.h"
 #include "core/records/utf8.h"
 #include "core/records/value_texts.h"
 
@@ -261,41 +262,17 @@ class TextReader {
   };
 
   // ---- strings
-  unsigned hex_escape() {
-    if (index_ + 4 > in_.size()) {
-      index_ = in_.size();
-      fail_here(msg::eof_string);
+  // After the backslash: the escape's text, or the failure where the escape shows it.
+  void escape(std::string& out) {
+    const auto decoded = decode_json_escape(in_, index_, out);
+    index_ = decoded.end;
+    switch (decoded.fault) {
+      case EscapeFault::None: return;
+      case EscapeFault::EndOfText: fail_here(msg::eof_string);
+      case EscapeFault::Invalid: fail_here(msg::invalid_escape);
+      case EscapeFault::LoneSurrogate: fail_here(msg::lone_surrogate);
+      case EscapeFault::PairCut: fail_here(msg::hex_escape_end);
     }
-    const std::string_view digits = in_.substr(index_, 4);
-    index_ += 4;
-    unsigned value = 0;
-    for (const char c : digits) {
-      unsigned digit;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      else fail_here(msg::invalid_escape);
-      value = value * 16 + digit;
-    }
-    return value;
-  }
-
-  void unicode_escape(std::string& out) {
-    unsigned first = hex_escape();
-    if (first >= 0xDC00 && first <= 0xDFFF) fail_here(msg::lone_surrogate);
-    if (first < 0xD800 || first > 0xDBFF) {
-      append_utf8(out, first);
-      return;
-    }
-    for (char expected : std::string_view("\\u")) {
-      auto c = peek();
-      if (!c) fail_here(msg::eof_string);
-      eat();
-      if (*c != static_cast<unsigned char>(expected)) fail_here(msg::hex_escape_end);
-    }
-    unsigned second = hex_escape();
-    if (second < 0xDC00 || second > 0xDFFF) fail_here(msg::lone_surrogate);
-    append_utf8(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
   }
 
   // After the opening quote; `keep` false skips the text without building it.
@@ -321,20 +298,7 @@ class TextReader {
       if (c == '\\') {
         flush();
         eat();
-        auto e = next();
-        if (!e) fail_here(msg::eof_string);
-        switch (*e) {
-          case '"': out += '"'; break;
-          case '\\': out += '\\'; break;
-          case '/': out += '/'; break;
-          case 'b': out += '\b'; break;
-          case 'f': out += '\f'; break;
-          case 'n': out += '\n'; break;
-          case 'r': out += '\r'; break;
-          case 't': out += '\t'; break;
-          case 'u': unicode_escape(out); break;
-          default: fail_here(msg::invalid_escape);
-        }
+        escape(out);
         run = index_;
         continue;
       }

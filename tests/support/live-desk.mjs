@@ -1,0 +1,42 @@
+// The real program started against the stand-in bridge of tests/support, with the
+// LIVE desk ready, and the scripted scenario that bridge plays.
+//
+//   const port = await freePort();
+//   const { app, main } = await launchLiveDesk({ home, port });
+//   await playScenario(port, { decks: [...] });
+import http from 'node:http';
+import path from 'node:path';
+import { launchQuarnel } from './e2e.mjs';
+import { ROOT } from './web-vm.mjs';
+
+export const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
+export const DESK_READY = 'window.VexMoraLook?.mounted === true && !!document.getElementById("vmLiveConnect")';
+
+// A page expression giving a plain copy of part of the LIVE state.
+export const liveState = (expr) => `JSON.parse(JSON.stringify(window.VexMoraLive.state.${expr}))`;
+
+// Tells the stand-in bridge on `port` what to answer from now on.
+export function playScenario(port, body) {
+  return new Promise((resolve, reject) => {
+    const text = JSON.stringify(body);
+    const request = http.request({ host: '127.0.0.1', port, method: 'POST', path: '/__stand-in/scenario', headers: { 'Content-Length': Buffer.byteLength(text) } }, (response) => {
+      response.resume();
+      response.on('end', resolve);
+    });
+    request.on('error', reject);
+    request.end(text);
+  });
+}
+
+// Starts the program with the stand-in bridge on `port` and waits for the LIVE desk.
+export async function launchLiveDesk({ home, port, dialogAnswers, env = {} }) {
+  const app = await launchQuarnel({
+    home,
+    dialogAnswers,
+    env: { QUARNEL_TEST_BRIDGE_PORT: String(port), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support'), ...env },
+  });
+  const main = await app.page({ label: 'main' });
+  await main.waitFor(CORE_READY, { timeout: 30000 });
+  await main.waitFor(DESK_READY, { timeout: 30000 });
+  return { app, main };
+}
