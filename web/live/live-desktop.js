@@ -1071,6 +1071,7 @@
       if (covers.known.size >= COVERS_KEPT) covers.known.delete(covers.known.keys().next().value);
       covers.known.set(item.key, url);
       drawCabine();
+      paintClocks();
     }
     if (covers.queue.length) covers.timer = setTimeout(drawNextCover, 0);
   }
