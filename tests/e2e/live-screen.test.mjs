@@ -67,6 +67,8 @@ describe('the LIVE screen', () => {
     assert.deepEqual(await main.evaluate('[1, 2].map((n) => document.getElementById("vmDeckTitle" + n).textContent)'), ['Midnight Drive', 'Harbour Lights']);
     assert.equal(await main.evaluate('document.getElementById("vmDeckStatus1").textContent'), 'LECTURE CONFIRMÉE');
     await main.waitFor('document.querySelector(\'.vm-live-cabin-card[data-side="left"] .vm-live-cabin-tag\')?.textContent === "ON AIR"', { timeout: 10000 });
+    // The stand-in's default decks hold the same titles: wait for the scripted times (deck 1 at 2:30 of 6:00).
+    await main.waitFor('/^-3:\\d\\d$/.test(document.querySelector(\'[data-vm-remaining="1"]\')?.textContent)', { timeout: 10000 });
     const cabin = JSON.parse(await main.evaluate(`JSON.stringify({
       titles: [...document.querySelectorAll('.vm-live-cabin-card .vm-live-cabin-title')].map((n) => n.textContent),
       reference: document.querySelector('.vm-live-seg.is-reference')?.getAttribute('data-slot'),
