@@ -9,7 +9,7 @@ APT_PACKAGES=(
   nlohmann-json3-dev libsodium-dev libbrotli-dev libgtest-dev googletest
   nodejs npm chromium fonts-liberation2 fonts-noto-cjk fonts-symbola xvfb xauth xdg-utils
   locales clang-format poppler-utils flac eyed3
-  sox libsox-fmt-base
+  sox libsox-fmt-base opus-tools
   librsvg2-bin webp libxml2-utils openssl
 )
 

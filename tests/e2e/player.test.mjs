@@ -1,5 +1,6 @@
-// The preview player in the real program: files made with sox in a granted
-// music folder play and seek through the local-file scheme, files the web view
+// The preview player in the real program: files made with sox (and opusenc) in
+// a granted music folder play and seek through the local-file scheme, Ogg
+// Vorbis through its decoded copy, files the web view
 // cannot decode or that lie outside the folder end in a status, streaming
 // tracks reach the recording opener, and the three forms are photographed.
 import test, { after, before } from 'node:test';
@@ -15,11 +16,17 @@ const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))
 const home = makeHome();
 const music = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-player-')));
 const outside = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-outside-')));
-const FILES = [['Ana - Dawn.wav', 'wav'], ['Bo - Tide.flac', 'flac'], ['Cy - Ember.ogg', 'ogg'], ['Di - Stone.aiff', 'aiff']];
+const FILES = [['Ana - Dawn.wav', 'wav'], ['Bo - Tide.flac', 'flac'], ['Cy - Ember.ogg', 'ogg'], ['Di - Stone.aiff', 'aiff'], ['Ed - Glow.opus', 'opus']];
 const location = (file) => 'file://localhost' + file.split('/').map(encodeURIComponent).join('/');
 
 function tone(file, seconds) {
-  execFileSync('sox', ['-n', '-r', '44100', '-c', '2', file, 'synth', String(seconds), 'sine', '220', 'vol', '0.3']);
+  const opus = file.endsWith('.opus');
+  const made = opus ? file.replace(/\.opus$/, '.source.wav') : file;
+  execFileSync('sox', ['-n', '-r', '44100', '-c', '2', '-b', '16', made, 'synth', String(seconds), 'sine', '220', 'vol', '0.3']);
+  if (opus) {
+    execFileSync('opusenc', ['--quiet', made, file]);
+    fs.rmSync(made);
+  }
 }
 
 const tracks = () => [
@@ -55,13 +62,15 @@ after(async () => {
 const listen = (id) => main.evaluate(`VexMoraListen.listen(VexMoraBridge.state.tracks, VexMoraBridge.state.tracks.findIndex((t) => t.id === ${JSON.stringify(id)}))`);
 const status = () => main.evaluate('document.getElementById("playerStatus").textContent');
 
-test('WAV and FLAC files of the music folder play and seek through the local-file scheme', async () => {
-  for (const [i, name] of [[0, 'Dawn'], [1, 'Tide']]) {
+test('WAV, FLAC, Ogg Vorbis and Opus files of the music folder play and seek', async () => {
+  // Ogg Vorbis longer than one page is refused by this engine's demuxer and
+  // plays from its decoded copy; the others stream from the scheme.
+  for (const [i, name, served] of [[0, 'Dawn', /^quarnel-file:/], [1, 'Tide', /^quarnel-file:/], [2, 'Ember', /^blob:/], [4, 'Glow', /^quarnel-file:/]]) {
     assert.equal(await listen(`l${i}`), 'player');
     await main.waitFor('(() => { const a = document.getElementById("mainAudio"); return !a.paused && a.currentTime > 0.2; })()', { timeout: 15000 })
       .catch(async (error) => { throw new Error(`${name}: ${await status()} ${await main.evaluate("document.getElementById(\"mainAudio\").error?.message")} ${error.message}`); });
     const src = await main.evaluate('document.getElementById("mainAudio").currentSrc');
-    assert.match(src, /^quarnel-file:/, 'never a page-wide file address');
+    assert.match(src, served, `${name}: never a page-wide file address`);
     assert.equal(await status(), `Lecture depuis le dossier Windows · ${name}`);
     const seeked = await main.evaluate(`new Promise((resolve) => {
       const a = document.getElementById("mainAudio");

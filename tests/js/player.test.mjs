@@ -219,3 +219,22 @@ test('lab candidates for B need a tempo and a Camelot key, rank by score and kee
   assert.equal(workflow.text(20, 'en-GB'), 'Manual simultaneous audition');
   assert.equal(workflow.text(20, 'de'), 'Lecture simultanée manuelle', 'French outside the table');
 });
+
+test('a decoded file becomes interleaved 16-bit WAV with a header that matches its channels and rate', () => {
+  const decoded = evaluate(loadServed(createContext(), 'vm-decoded-audio.js'), 'VexMoraDecodedAudio');
+  const cases = [
+    // channels, rate, the samples as written
+    [[[0, 1, -1]], 22050, [0, 0x7fff, -0x8000]],
+    [[[0.5, 2], [-0.5, -3]], 48000, [16383, -16384, 0x7fff, -0x8000]],
+    [[], 44100, []],
+  ];
+  for (const [channels, rate, samples] of cases) {
+    const view = new DataView(decoded.wavBytes(channels.map((c) => Float32Array.from(c)), rate));
+    const text = (at) => String.fromCharCode(...new Uint8Array(view.buffer, at, 4));
+    const count = channels.length;
+    assert.deepEqual([text(0), text(8), text(12), text(36)], ['RIFF', 'WAVE', 'fmt ', 'data']);
+    assert.deepEqual([view.getUint32(4, true), view.getUint16(22, true), view.getUint32(24, true), view.getUint32(28, true), view.getUint16(32, true), view.getUint32(40, true)],
+      [36 + samples.length * 2, count, rate, rate * count * 2, count * 2, samples.length * 2], `${count} channel(s) at ${rate}`);
+    assert.deepEqual(Array.from({ length: samples.length }, (_, i) => view.getInt16(44 + i * 2, true)), samples);
+  }
+});

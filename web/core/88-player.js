@@ -2,7 +2,7 @@
 // the best reachable source for each entry, and its first bar. Streaming
 // entries are never played here; the listen routing opens their site.
 
-Object.assign(P, { url: '', pending: null, epoch: 0, diskNotified: false });
+Object.assign(P, { url: '', pending: null, epoch: 0, diskNotified: false, decodedEpoch: -1 });
 
 const PLAYER_NOTE = 'Le chemin XML est essayé directement. Si le navigateur le bloque, connecte le dossier pour cette session, sans envoi des fichiers. Les titres sans audio arrêtent l’enchaînement. Les liens streaming ouvrent leur plateforme ; aucun pilotage de Rekordbox.';
 const PLAYER_IDLE = 'Clique sur Écouter : le chemin du XML sera utilisé pour les fichiers locaux.';
@@ -133,7 +133,8 @@ async function playQueuePosition(position, automatic) {
   } catch (error) {
     if (epoch !== P.epoch) return false;
     if (error?.name === 'NotAllowedError') playerStatus('Appuie sur ▶ dans le lecteur pour autoriser la lecture.');
-    else if (error?.name !== 'AbortError') fileFailure(track);
+    // A source the element cannot take ends in its error event, which may still recover it.
+    else if (error?.name !== 'AbortError' && error?.name !== 'NotSupportedError') fileFailure(track);
     return false;
   }
   return epoch === P.epoch;
@@ -326,10 +327,32 @@ function onPlayerPlaying() {
   }
 }
 
-function onPlayerError() {
+// A local file the element cannot demux gets one more try, decoded by Web
+// Audio; false when there is none to make (or it failed).
+async function playDecoded(audio) {
+  const address = audio.getAttribute('src') || '';
+  const decoder = globalThis.VexMoraDecodedAudio;
+  const scheme = globalThis.VexMoraLocalFile?.SCHEME;
+  if (P.decodedEpoch === P.epoch || !decoder || !scheme || !address.startsWith(`${scheme}:`)) return false;
+  const epoch = (P.decodedEpoch = P.epoch);
+  const url = await decoder.decodedURL(address);
+  if (epoch !== P.epoch) {
+    if (url) URL.revokeObjectURL(url);
+    return true;
+  }
+  if (!url) return false;
+  revokePlayerURL();
+  P.url = url;
+  audio.src = url;
+  audio.play().catch(() => {});
+  return true;
+}
+
+async function onPlayerError() {
   const audio = playerAudio();
-  if (!audio.getAttribute('src') || !P.track || audio.error?.code === MediaError.MEDIA_ERR_ABORTED) return;
-  fileFailure(P.track);
+  const track = P.track;
+  if (!audio.getAttribute('src') || !track || audio.error?.code === MediaError.MEDIA_ERR_ABORTED) return;
+  if (!(await playDecoded(audio))) fileFailure(track);
 }
 
 // Another media element of the page that starts playing pauses the player.
