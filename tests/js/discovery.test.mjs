@@ -66,7 +66,24 @@ test('rediscovery lists unused tracks first, six per page, wrapping after the la
   assert.deepEqual(names(0), ['Track 2', 'Track 3', 'Track 4', 'Track 5', 'Track 6', 'Track 8']);
   assert.deepEqual(names(1), ['Track 9', 'Track 7'], 'the page of candidates 7 and 8, the most used last');
   assert.deepEqual(names(2), names(0), 'then it wraps to the first page');
-  assert.deepEqual(d.json(`rediscoveryCandidates('acid').map((c) => c.track.id)`), ['t0']);
+  assert.deepEqual(d.json(`rediscoveryCandidates('acid').slice(0).map((c) => c.track.id)`), ['t0']);
+});
+
+test('every rediscovery page of a large library matches the whole list sorted, ties in library order', () => {
+  const d = discovery();
+  // Few distinct titles and use counts make many ties; accents and case test the collator.
+  d.run(`const titles = ['été', 'Ete', 'alpha', 'Zulu', 'beta', 'Éclair', 'delta'];
+    S.tracks = Array.from({ length: 400 }, (_, i) => ({ id: 't' + i, artist: 'A' + i, name: titles[(i * 5) % 7], genre: i % 3 ? 'House' : 'Techno' }));
+    S.generated = [S.tracks[3]];
+    S.saved = [{ id: 's', tracks: S.tracks.filter((_, i) => i % 4 === 1) }, { id: 'r', tracks: S.tracks.filter((_, i) => i % 8 === 1) }];`);
+  for (const query of ['', 'techno']) {
+    const got = d.json(`(() => { const c = rediscoveryCandidates(${JSON.stringify(query)});
+      return Array.from({ length: Math.ceil(c.length / 6) }, (_, p) => rediscoveryPage(rediscoveryCandidates(${JSON.stringify(query)}), p).shown.map((e) => e.track.id)).flat(); })()`);
+    const want = d.json(`rediscoveryPool().filter((e) => ${JSON.stringify(query)} === '' || e.track.genre.toLowerCase() === ${JSON.stringify(query)})
+      .sort((a, b) => a.uses - b.uses || new Intl.Collator().compare(a.name, b.name)).map((e) => e.track.id)`);
+    assert.equal(want.length, query ? 133 : 399);
+    assert.deepEqual(got, want, `query "${query}"`);
+  }
 });
 
 test('the presentation draft lists the set and names the venue only when there is one', () => {

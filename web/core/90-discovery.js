@@ -187,18 +187,22 @@ function savedUses() {
 }
 
 const TITLE_ORDER = new Intl.Collator();
+const byRediscovery = (a, b) => a.uses - b.uses || TITLE_ORDER.compare(a.name, b.name);
+// A page past this share of the list sorts it whole rather than selecting.
+const SORT_WHOLE_SHARE = 8;
 
-// Every candidate of the library in rediscovery order, kept while the library,
-// the current set and the saved sets stay the same.
-const REDISCOVERY = { mark: null, sorted: [] };
+// Every candidate of the library, unordered, kept while the library, the
+// current set and the saved sets stay the same; with it the ordered view of
+// the last query.
+const REDISCOVERY = { mark: null, pool: [], query: null, view: null };
 
 function rediscoveryMark() {
   return [...libraryMark(), S.generated, (S.generated || []).length, S.saved, (S.saved || []).length];
 }
 
-function sortedRediscovery() {
+function rediscoveryPool() {
   const mark = rediscoveryMark();
-  if (REDISCOVERY.mark && mark.every((m, i) => m === REDISCOVERY.mark[i])) return REDISCOVERY.sorted;
+  if (REDISCOVERY.mark && mark.every((m, i) => m === REDISCOVERY.mark[i])) return REDISCOVERY.pool;
   const inSet = new Set((S.generated || []).map(sig));
   const uses = savedUses();
   const seen = new Set();
@@ -209,17 +213,50 @@ function sortedRediscovery() {
     seen.add(key);
     found.push({ track: t, uses: uses.get(key) || 0, name: String(t.name ?? '') });
   }
-  found.sort((a, b) => a.uses - b.uses || TITLE_ORDER.compare(a.name, b.name));
-  REDISCOVERY.mark = mark;
-  REDISCOVERY.sorted = found;
+  Object.assign(REDISCOVERY, { mark, pool: found, query: null, view: null });
   return found;
+}
+
+// The first `count` entries in rediscovery order (least used, then by title),
+// in the order a stable sort gives, without sorting the others.
+function leadingEntries(entries, count) {
+  if (count * SORT_WHOLE_SHARE >= entries.length) return entries.slice().sort(byRediscovery).slice(0, count);
+  const lead = [];
+  for (const entry of entries) {
+    if (lead.length === count && byRediscovery(entry, lead[count - 1]) >= 0) continue;
+    let low = 0;
+    let high = lead.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (byRediscovery(lead[mid], entry) <= 0) low = mid + 1;
+      else high = mid;
+    }
+    lead.splice(low, 0, entry);
+    if (lead.length > count) lead.pop();
+  }
+  return lead;
+}
+
+// The entries as an ordered list that puts in order only as much as is read.
+function orderedView(entries) {
+  let lead = [];
+  return {
+    length: entries.length,
+    slice(start, end = entries.length) {
+      const want = Math.min(entries.length, Math.max(0, end));
+      if (want > lead.length) lead = leadingEntries(entries, Math.min(entries.length, Math.max(want, lead.length * 2)));
+      return lead.slice(start, want);
+    },
+  };
 }
 
 function rediscoveryCandidates(query) {
   const q = String(query ?? '').trim().toLowerCase();
-  const sorted = sortedRediscovery();
-  if (!q) return sorted;
-  return sorted.filter(({ track: t }) => `${t.artist ?? ''} ${t.name ?? ''} ${t.genre ?? ''}`.toLowerCase().includes(q));
+  const pool = rediscoveryPool();
+  if (REDISCOVERY.view && REDISCOVERY.query === q) return REDISCOVERY.view;
+  const entries = q ? pool.filter(({ track: t }) => `${t.artist ?? ''} ${t.name ?? ''} ${t.genre ?? ''}`.toLowerCase().includes(q)) : pool;
+  Object.assign(REDISCOVERY, { query: q, view: orderedView(entries) });
+  return REDISCOVERY.view;
 }
 
 // The six candidates of a page; a page past the last wraps to the first.

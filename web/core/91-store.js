@@ -24,7 +24,7 @@ function storeText(value) {
 function storeKeys(artist, title, artists) {
   const a = artists ? artists.get(artist) ?? artists.set(artist, storeText(artist)).get(artist) : storeText(artist);
   const t = storeText(title);
-  return { exact: `${a}|${t}`, base: `${a}|${t.replace(STORE_VERSION_WORDS, ' ').replace(/\s+/g, ' ').trim()}` };
+  return { artist: a, exact: `${a}|${t}`, base: `${a}|${t.replace(STORE_VERSION_WORDS, ' ').replace(/\s+/g, ' ').trim()}` };
 }
 
 function storeQuery(query) {
@@ -89,27 +89,31 @@ function parsePack(text) {
   return tracks;
 }
 
-function storeKeysOf(tracks) {
+const foldCache = () => ({ artists: new Map(), tracks: new WeakMap() });
+
+// Folded library spellings, filled only as scans need them: artists repeat
+// across a library and are folded once each, a title only when its artist is
+// one the pack names.
+const libraryFolds = memoOnLibrary(foldCache);
+
+function packStates(pack, tracks) {
+  const folds = tracks === S.tracks ? libraryFolds() : foldCache();
+  const wanted = pack.map((track) => storeKeys(track.artist, track.name));
+  const artists = new Set(wanted.map((keys) => keys.artist));
   const exact = new Set();
   const base = new Set();
-  // Artists repeat across a library: each spelling is folded once.
-  const artists = new Map();
   for (const t of tracks) {
-    const keys = storeKeys(t?.artist, t?.name, artists);
+    if (!t) continue;
+    const artist = folds.artists.get(t.artist) ?? folds.artists.set(t.artist, storeText(t.artist)).get(t.artist);
+    if (!artists.has(artist)) continue;
+    let keys = folds.tracks.get(t);
+    if (!keys) folds.tracks.set(t, (keys = storeKeys(t.artist, t.name, folds.artists)));
     exact.add(keys.exact);
     base.add(keys.base);
   }
-  return { exact, base };
-}
-
-// The library's keys, built once per library state.
-const libraryStoreKeys = memoOnLibrary(() => storeKeysOf(S.tracks));
-
-function packStates(pack, tracks) {
-  const library = tracks === S.tracks ? libraryStoreKeys() : storeKeysOf(tracks);
-  return pack.map((track) => {
-    const keys = storeKeys(track.artist, track.name);
-    const state = library.exact.has(keys.exact) ? 'exact' : library.base.has(keys.base) ? 'related' : 'absent';
+  return pack.map((track, i) => {
+    const keys = wanted[i];
+    const state = exact.has(keys.exact) ? 'exact' : base.has(keys.base) ? 'related' : 'absent';
     return { track, state };
   });
 }
