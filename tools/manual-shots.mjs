@@ -65,10 +65,36 @@ async function helpMenu(main) {
 }
 
 // Each shot: its file and how the program is brought to what it shows.
+// Two evenings of the demonstration library played in LIVE this week, as the LIVE
+// history stores them, so that home's week has something to count.
+const PLAYED_THIS_WEEK = `(() => {
+  const list = VexMoraBridge.state.tracks.filter((t) => (t.title || t.name) && t.bpm > 0);
+  const played = [];
+  for (const [daysAgo, from] of [[3, 0], [1, 14]]) {
+    const start = Date.now() - daysAgo * 86400000 - 3600000;
+    for (let i = 0; i < 12; i++) {
+      const t = list[from + (i === 9 ? 2 : i)];
+      played.push({ title: t.title || t.name, artist: t.artist, at: start + i * 330000 });
+    }
+  }
+  localStorage.setItem('vexmora_live_session_v403', JSON.stringify({ played }));
+  return true;
+})()`;
+const homeAt = async (main, sectionId) => {
+  await rail(main, 'home', 'home');
+  // Below the window's top bar, which stays over the page.
+  await main.evaluate(`window.scrollTo(0, document.getElementById(${JSON.stringify(sectionId)}).getBoundingClientRect().top + scrollY - 56), true`);
+};
+
 const SHOTS = [
   ['01-accueil.webp', (m) => rail(m, 'home', 'home')],
-  ['02-accueil-semaine.webp', async (m) => { await rail(m, 'home', 'home'); await m.evaluate('window.scrollTo(0, document.body.scrollHeight), true'); }],
-  ['20-accueil-menu.webp', async (m) => { await rail(m, 'home', 'home'); await m.evaluate('window.scrollTo(0, 400), true'); }],
+  ['20-accueil-menu.webp', (m) => homeAt(m, 'vmHomeForYou')],
+  ['02-accueil-semaine.webp', async (m) => {
+    await m.evaluate(PLAYED_THIS_WEEK);
+    await rail(m, 'library', 'library');
+    await homeAt(m, 'vmHomeWeek');
+    await m.waitFor('!!document.querySelector("#vmHomeWeek .vm-home-last")');
+  }],
   ['03-mes-sources.webp', (m) => rail(m, 'sources', 'settings41')],
   ['16-pochettes-generiques.webp', async (m) => {
     await rail(m, 'library', 'library');
@@ -172,15 +198,19 @@ async function run() {
   const home = makeHome();
   const xml = path.join(home, 'demo.xml');
   fs.writeFileSync(xml, generateCollection(1500, 11));
-  const app = await launchQuarnel({ home });
+  const app = await launchQuarnel({ home, firstLaunch: true });
   try {
     const win = await app.page({ label: 'main' });
     await win.client.Emulation.setDeviceMetricsOverride({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, mobile: false });
     await win.waitFor(READY, { timeout: 40000 });
+    // The empty library opens the welcome screen; its "later" leaves it for the import below.
+    await win.waitFor('window.VexMoraWelcome?.browser?.isOpen() === true', { timeout: 20000 });
     if (wanted('00-premier-lancement.webp')) {
-      await sleep(1500);
+      await sleep(1000);
       await capture(win, '00-premier-lancement.webp');
     }
+    await click(win, '#vmWelcome .vm-welcome-later');
+    await win.waitFor('VexMoraWelcome.browser.isOpen() === false');
 
     await importCollection(win, xml);
     await closeDialogs(win);

@@ -47,18 +47,26 @@
       {
         id: 'ch2',
         title: '2. Installation et premier lancement',
-        html: '<p>Installe Quarnel sur ton PC Windows, puis ouvre-le. '
-          + 'Au premier lancement la bibliothèque est vide : l’application t’invite à importer ta musique.</p>'
-          + fig('00-premier-lancement.webp', 'Quarnel au premier lancement, bibliothèque vide', 'Le premier lancement, avant tout import.')
+        html: '<p>Installe Quarnel sur ton PC Windows, puis ouvre-le. Tant que ta bibliothèque est vide, Quarnel s’ouvre sur l’écran '
+          + '<em>Bienvenue dans Quarnel</em>, qui te guide en six étapes. La rangée du haut montre où tu en es : un clic sur une étape y mène, '
+          + '<em>Retour</em> et <em>Suivant</em> avancent pas à pas.</p>'
+          + fig('00-premier-lancement.webp', 'L’écran Bienvenue dans Quarnel à l’étape Langue', 'Le premier lancement : l’écran de bienvenue et ses six étapes.')
           + '<h3>Les six étapes</h3>'
-          + '<p>L’assistant de premier lancement n’est pas encore dans cette version : tu fais ces six étapes toi-même, dans cet ordre.</p>'
-          + '<ol><li><strong>Langue</strong> : dans <em>Réglages</em>, choisis français, anglais, espagnol, italien ou chinois.</li>'
-          + '<li><strong>Musique</strong> : dans la bibliothèque, importe ton XML Rekordbox (<em>Importer le XML Rekordbox</em>).</li>'
-          + '<li><strong>Vérification</strong> : <em>Outils › Vérifier mes dossiers de musique</em> relie les morceaux à leurs fichiers.</li>'
-          + '<li><strong>Analyse</strong> : <em>Outils › Analyser l’audio de la bibliothèque</em> mesure l’énergie et la structure des morceaux.</li>'
-          + '<li><strong>Pochettes</strong> : <em>Outils › Trouver les pochettes manquantes</em> cherche celles qui manquent.</li>'
-          + '<li><strong>Prêt</strong> : direction <em>Créer un set</em> ou <em>LIVE</em>.</li></ol>'
-          + '<p>Chaque étape se refait quand tu veux, par exemple après un nouvel export de ta collection.</p>',
+          + '<ol><li><strong>Langue</strong> : Français, English, Español, Italiano ou 中文 ; l’écran change de langue aussitôt.</li>'
+          + '<li><strong>Musique</strong> : coche d’où vient ta musique — <em>rekordbox</em> (ta collection, tes playlists et tes cue points par un export XML), '
+          + '<em>Un dossier ou un disque</em> ou <em>SoundCloud</em> (les titres SoundCloud de ta collection rekordbox).</li>'
+          + '<li><strong>Vérification</strong> : <em>Importer un XML rekordbox</em> lit ton export et <em>Choisir un dossier</em> ajoute ton dossier de musique. '
+          + 'Quarnel montre ensuite le nombre de titres trouvés, dont les fichiers locaux, le streaming et les doublons possibles. '
+          + 'Sans export sous la main, <em>Essayer avec la bibliothèque de démonstration</em> charge une bibliothèque d’exemple.</li>'
+          + '<li><strong>Analyse</strong> : un cercle donne la part des titres prêts (un titre est prêt quand son tempo et sa tonalité sont connus), '
+          + 'avec les BPM connus, les tonalités, les pochettes et les titres à analyser. Rien n’est analysé à ce moment : '
+          + 'l’analyse se lance plus tard depuis la bibliothèque.</li>'
+          + '<li><strong>Pochettes</strong> : <em>Chercher aussi sur internet</em> ou <em>Mes fichiers seulement</em> ; '
+          + 'Quarnel indique combien de pochettes sont déjà là et combien manquent.</li>'
+          + '<li><strong>C’est parti</strong> : choisis une première destination, <em>Mon premier set</em>, <em>Ranger par genre</em> '
+          + 'ou <em>Suivre mon set en LIVE</em> ; <em>Ouvrir Quarnel</em> ferme l’écran sans choisir.</li></ol>'
+          + '<p>Rien n’est modifié dans rekordbox ni dans tes fichiers. <em>Plus tard</em>, en haut à droite, ferme l’écran à tout moment ; '
+          + 'il revient au lancement suivant tant que la bibliothèque est vide. Tout se change ensuite dans les réglages et la bibliothèque.</p>',
       },
       {
         id: 'ch3',
@@ -84,12 +92,27 @@
       {
         id: 'ch4',
         title: '4. L’accueil',
-        html: '<p>L’accueil est le premier écran. Dans cette version il montre la rangée des pages (Accueil, Bibliothèque, Créer un set, '
-          + 'Mes sets, LIVE, Réglages, Diagnostic) et l’état de l’enregistrement : « Enregistré dans ce navigateur », '
-          + 'avec le nombre de pistes de ta bibliothèque.</p>'
-          + fig('02-accueil-semaine.webp', 'L’accueil et l’état de l’enregistrement', 'L’accueil et l’état de l’enregistrement.')
-          + '<p>Sans bibliothèque, l’accueil t’invite à importer ton XML ou une sauvegarde JSON.</p>'
-          + fig('20-accueil-menu.webp', 'La rangée des pages de l’accueil', 'La rangée des pages, un clic par écran.'),
+        html: '<p>L’accueil est le premier écran, celui de l’entrée <em>Accueil</em> de la barre de gauche. En haut, « Ton prochain set commence ici » '
+          + 'et l’état de ta bibliothèque : le nombre de titres, de sets sauvegardés et de titres à analyser. '
+          + 'Deux boutons mènent à <em>Créer un set</em> et à <em>Ouvrir le LIVE</em>.</p>'
+          + fig('01-accueil.webp', 'Le haut de l’accueil et ses ambiances', 'L’accueil et ses trois ambiances.')
+          + '<h3>Une ambiance en un clic</h3>'
+          + '<p>Trois cartes préréglent <em>Créer un set</em> : <strong>Safe</strong> (Soirée sûre, une montée douce et régulière), '
+          + '<strong>Pro</strong> (Cabine club, une énergie qui grimpe jusqu’au pic) et <strong>Creative</strong> (Underground, des vagues d’énergie). '
+          + 'Un clic ouvre l’écran avec ces réglages ; il ne reste qu’à lancer la génération.</p>'
+          + '<h3>Pour toi et Nouvelles sorties</h3>'
+          + '<p><em>Pour toi</em> rassemble des cartes faites à partir de ta bibliothèque : <em>Nouveautés</em> (les titres de l’année la plus récente), '
+          + '<em>À réveiller</em> (les titres souvent joués qui ne sont dans aucun set) et <em>Ton mix</em> pour tes derniers sets sauvegardés, '
+          + 'qu’un clic ouvre. <em>Nouvelles sorties</em> montre les titres les plus récents ; <em>Tout voir</em> ouvre la bibliothèque.</p>'
+          + fig('20-accueil-menu.webp', 'Les cartes Pour toi et les nouvelles sorties', 'Pour toi et les nouvelles sorties.')
+          + '<p>Sur chaque pochette, le bouton de lecture lance la préécoute et <strong>⋯</strong> ouvre deux choix : '
+          + '<em>Voir dans la bibliothèque</em> et <em>Créer un set à partir de ce titre</em>.</p>'
+          + '<h3>Ta semaine</h3>'
+          + '<p>À partir de l’historique du LIVE, <em>Ta semaine</em> compte les sets joués, la durée de musique et les titres passés sur sept jours, '
+          + 'avec une barre par jour, puis le titre de la semaine (ou le dernier titre joué). Sans LIVE cette semaine, l’accueil te le dit. '
+          + '<em>Favoris endormis</em> liste les titres joués au moins trois fois et absents de tes sets ; '
+          + '<em>Au prochain set</em> en met un dans l’écran <em>Créer un set</em>.</p>'
+          + fig('02-accueil-semaine.webp', 'Ta semaine et les favoris endormis', 'Ta semaine et les favoris endormis.'),
       },
       {
         id: 'ch5',
@@ -305,18 +328,26 @@
       {
         id: 'ch2',
         title: '2. Installing and first launch',
-        html: '<p>Install Quarnel on your Windows PC, then open it. '
-          + 'On the first launch the library is empty: the application invites you to import your music.</p>'
-          + fig('00-premier-lancement.webp', 'Quarnel on its first launch, empty library', 'The first launch, before any import.')
+        html: '<p>Install Quarnel on your Windows PC, then open it. As long as your library is empty, Quarnel opens on the '
+          + '<em>Welcome to Quarnel</em> screen, which guides you through six steps. The top row shows where you are: a click on a step goes there, '
+          + '<em>Back</em> and <em>Next</em> move one step at a time.</p>'
+          + fig('00-premier-lancement.webp', 'The Welcome to Quarnel screen at the Language step', 'The first launch: the welcome screen and its six steps.')
           + '<h3>The six steps</h3>'
-          + '<p>The first-launch assistant is not in this version yet: you take these six steps yourself, in this order.</p>'
-          + '<ol><li><strong>Language</strong>: in <em>Settings</em>, choose French, English, Spanish, Italian or Chinese.</li>'
-          + '<li><strong>Music</strong>: in the library, import your Rekordbox XML (<em>Import the Rekordbox XML</em>).</li>'
-          + '<li><strong>Check</strong>: <em>Tools › Check my music folders</em> links the tracks to their files.</li>'
-          + '<li><strong>Analysis</strong>: <em>Tools › Analyse the library’s audio (local)</em> measures the tracks’ energy and structure.</li>'
-          + '<li><strong>Covers</strong>: <em>Tools › Find missing artwork</em> looks for the missing ones.</li>'
-          + '<li><strong>Ready</strong>: on to <em>Create a set</em> or <em>LIVE</em>.</li></ol>'
-          + '<p>Each step can be taken again whenever you like, for example after a new export of your collection.</p>',
+          + '<ol><li><strong>Language</strong>: Français, English, Español, Italiano or 中文; the screen changes language at once.</li>'
+          + '<li><strong>Music</strong>: tick where your music comes from — <em>rekordbox</em> (your collection, playlists and cue points through an XML export), '
+          + '<em>A folder or a disk</em> or <em>SoundCloud</em> (the SoundCloud tracks in your rekordbox collection).</li>'
+          + '<li><strong>Check</strong>: <em>Import a rekordbox XML</em> reads your export and <em>Choose a folder</em> adds your music folder. '
+          + 'Quarnel then shows how many tracks it found, with the local files, the streaming tracks and the possible duplicates. '
+          + 'With no export at hand, <em>Try with the demo library</em> loads an example library.</li>'
+          + '<li><strong>Analysis</strong>: a ring gives the share of ready tracks (a track is ready when its tempo and key are known), '
+          + 'with the BPM known, the keys, the covers and the tracks to analyse. Nothing is analysed at this point: '
+          + 'you start the analysis later from the library.</li>'
+          + '<li><strong>Covers</strong>: <em>Also search the internet</em> or <em>My files only</em>; '
+          + 'Quarnel tells how many covers are already there and how many are missing.</li>'
+          + '<li><strong>Ready</strong>: pick a first destination, <em>My first set</em>, <em>Sort by genre</em> '
+          + 'or <em>Follow my set LIVE</em>; <em>Open Quarnel</em> closes the screen without choosing.</li></ol>'
+          + '<p>Nothing is changed in rekordbox or in your files. <em>Later</em>, at the top right, closes the screen at any time; '
+          + 'it comes back at the next launch as long as the library is empty. Everything can be changed afterwards in the settings and the library.</p>',
       },
       {
         id: 'ch3',
@@ -342,12 +373,27 @@
       {
         id: 'ch4',
         title: '4. The home screen',
-        html: '<p>Home is the first screen. In this version it shows the row of pages (Home, Library, Create a set, '
-          + 'My sets, LIVE, Settings, Diagnostics) and the state of the save: “Saved in this browser”, '
-          + 'with the number of tracks of your library.</p>'
-          + fig('02-accueil-semaine.webp', 'Home and the state of the save', 'Home and the state of the save.')
-          + '<p>Without a library, home invites you to import your XML or a JSON backup.</p>'
-          + fig('20-accueil-menu.webp', 'The row of pages on the home screen', 'The row of pages, one click per screen.'),
+        html: '<p>Home is the first screen, the one of the <em>Home</em> entry in the left bar. At the top, “Your next set starts here” '
+          + 'and the state of your library: the number of tracks, of saved sets and of tracks to analyse. '
+          + 'Two buttons lead to <em>Create a set</em> and <em>Open LIVE</em>.</p>'
+          + fig('01-accueil.webp', 'The top of home and its ambiances', 'Home and its three ambiances.')
+          + '<h3>One-click ambiance</h3>'
+          + '<p>Three cards preset <em>Create a set</em>: <strong>Safe</strong> (Safe night, a gentle, steady rise), '
+          + '<strong>Pro</strong> (Club booth, energy that climbs to the peak) and <strong>Creative</strong> (Underground, waves of energy). '
+          + 'A click opens the screen with these settings; all that is left is to generate.</p>'
+          + '<h3>For you and New releases</h3>'
+          + '<p><em>For you</em> gathers cards made from your library: <em>New</em> (the tracks of the most recent year), '
+          + '<em>Wake up</em> (tracks often played that are in no set) and <em>Your mix</em> for your latest saved sets, '
+          + 'which a click opens. <em>New releases</em> shows the newest tracks; <em>See all</em> opens the library.</p>'
+          + fig('20-accueil-menu.webp', 'The For you cards and the new releases', 'For you and the new releases.')
+          + '<p>On each cover, the play button starts the preview and <strong>⋯</strong> opens two choices: '
+          + '<em>Show in the library</em> and <em>Create a set from this track</em>.</p>'
+          + '<h3>Your week</h3>'
+          + '<p>From the LIVE history, <em>Your week</em> counts the sets played, the time of music and the tracks played over seven days, '
+          + 'with one bar per day, then the track of the week (or the last track played). With no LIVE this week, home tells you so. '
+          + '<em>Sleeping favourites</em> lists the tracks played at least three times and missing from your sets; '
+          + '<em>To the next set</em> puts one into the <em>Create a set</em> screen.</p>'
+          + fig('02-accueil-semaine.webp', 'Your week and the sleeping favourites', 'Your week and the sleeping favourites.'),
       },
       {
         id: 'ch5',
