@@ -88,7 +88,13 @@ const homeAt = async (main, sectionId) => {
 
 const SHOTS = [
   ['01-accueil.webp', (m) => rail(m, 'home', 'home')],
-  ['20-accueil-menu.webp', (m) => homeAt(m, 'vmHomeForYou')],
+  ['20-accueil-menu.webp', async (m) => {
+    await homeAt(m, 'vmHomeForYou');
+    // A scroll closes the menu: open it once the scroll above has landed.
+    await m.evaluate(FRAMES);
+    await m.evaluate('document.querySelectorAll("#vmHomeNews .vm-home-moreBtn")[2].click(), true');
+    await m.waitFor('document.getElementById("vmHomeMenu")?.hidden === false');
+  }],
   ['02-accueil-semaine.webp', async (m) => {
     await m.evaluate(PLAYED_THIS_WEEK);
     await rail(m, 'library', 'library');

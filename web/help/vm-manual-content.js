@@ -95,7 +95,6 @@
         html: '<p>L’accueil est le premier écran, celui de l’entrée <em>Accueil</em> de la barre de gauche. En haut, « Ton prochain set commence ici » '
           + 'et l’état de ta bibliothèque : le nombre de titres, de sets sauvegardés et de titres à analyser. '
           + 'Deux boutons mènent à <em>Créer un set</em> et à <em>Ouvrir le LIVE</em>.</p>'
-          + fig('01-accueil.webp', 'Le haut de l’accueil et ses ambiances', 'L’accueil et ses trois ambiances.')
           + '<h3>Une ambiance en un clic</h3>'
           + '<p>Trois cartes préréglent <em>Créer un set</em> : <strong>Safe</strong> (Soirée sûre, une montée douce et régulière), '
           + '<strong>Pro</strong> (Cabine club, une énergie qui grimpe jusqu’au pic) et <strong>Creative</strong> (Underground, des vagues d’énergie). '
@@ -104,9 +103,9 @@
           + '<p><em>Pour toi</em> rassemble des cartes faites à partir de ta bibliothèque : <em>Nouveautés</em> (les titres de l’année la plus récente), '
           + '<em>À réveiller</em> (les titres souvent joués qui ne sont dans aucun set) et <em>Ton mix</em> pour tes derniers sets sauvegardés, '
           + 'qu’un clic ouvre. <em>Nouvelles sorties</em> montre les titres les plus récents ; <em>Tout voir</em> ouvre la bibliothèque.</p>'
-          + fig('20-accueil-menu.webp', 'Les cartes Pour toi et les nouvelles sorties', 'Pour toi et les nouvelles sorties.')
           + '<p>Sur chaque pochette, le bouton de lecture lance la préécoute et <strong>⋯</strong> ouvre deux choix : '
           + '<em>Voir dans la bibliothèque</em> et <em>Créer un set à partir de ce titre</em>.</p>'
+          + fig('20-accueil-menu.webp', 'Le menu ⋯ d’une pochette des nouvelles sorties', 'Pour toi, les nouvelles sorties et le menu d’une pochette.')
           + '<h3>Ta semaine</h3>'
           + '<p>À partir de l’historique du LIVE, <em>Ta semaine</em> compte les sets joués, la durée de musique et les titres passés sur sept jours, '
           + 'avec une barre par jour, puis le titre de la semaine (ou le dernier titre joué). Sans LIVE cette semaine, l’accueil te le dit. '
@@ -376,7 +375,6 @@
         html: '<p>Home is the first screen, the one of the <em>Home</em> entry in the left bar. At the top, “Your next set starts here” '
           + 'and the state of your library: the number of tracks, of saved sets and of tracks to analyse. '
           + 'Two buttons lead to <em>Create a set</em> and <em>Open LIVE</em>.</p>'
-          + fig('01-accueil.webp', 'The top of home and its ambiances', 'Home and its three ambiances.')
           + '<h3>One-click ambiance</h3>'
           + '<p>Three cards preset <em>Create a set</em>: <strong>Safe</strong> (Safe night, a gentle, steady rise), '
           + '<strong>Pro</strong> (Club booth, energy that climbs to the peak) and <strong>Creative</strong> (Underground, waves of energy). '
@@ -385,9 +383,9 @@
           + '<p><em>For you</em> gathers cards made from your library: <em>New</em> (the tracks of the most recent year), '
           + '<em>Wake up</em> (tracks often played that are in no set) and <em>Your mix</em> for your latest saved sets, '
           + 'which a click opens. <em>New releases</em> shows the newest tracks; <em>See all</em> opens the library.</p>'
-          + fig('20-accueil-menu.webp', 'The For you cards and the new releases', 'For you and the new releases.')
           + '<p>On each cover, the play button starts the preview and <strong>⋯</strong> opens two choices: '
           + '<em>Show in the library</em> and <em>Create a set from this track</em>.</p>'
+          + fig('20-accueil-menu.webp', 'The ⋯ menu of a cover in the new releases', 'For you, the new releases and the menu of a cover.')
           + '<h3>Your week</h3>'
           + '<p>From the LIVE history, <em>Your week</em> counts the sets played, the time of music and the tracks played over seven days, '
           + 'with one bar per day, then the track of the week (or the last track played). With no LIVE this week, home tells you so. '
