@@ -39,4 +39,9 @@ export default [
     files: ['web/coach/live-coach*.js', 'web/coach/live-transition-cycle.js', 'web/coach/live-performance-phase.js', 'web/coach/live-next-target-sync.js'],
     languageOptions: { globals: { module: 'readonly' } },
   },
+  {
+    // The companion covers and waves load as a CommonJS module too.
+    files: ['web/live/vexmora-v4040-media.js'],
+    languageOptions: { globals: { module: 'readonly' } },
+  },
 ];

@@ -151,3 +151,17 @@ test('snapshots without decks, decks without times or junk fields carry no NaN',
   assert.equal(snapshots(emitted).length, odd.length);
   for (const s of snapshots(emitted)) noNaN(s);
 });
+
+test('an armed clock on a deck that plays on is confirmed by the playback proof, whatever the spaces in its names', () => {
+  for (const [title, artist] of [['Track 1', 'Artist 1'], ['Nuit  Blanche', 'Élise & Co'], ['Solo', 'X']]) {
+    const { feed, clock, emitted } = engine();
+    for (let i = 0; i < 4; i += 1) {
+      clock.t = T0 + i * 480;
+      const playing = deck(1, { title, artist, advanced: true, playing: true, elapsedDelta: 0.48, elapsedSeconds: 120 + i * 0.48, remainingSeconds: 180 - i * 0.48 });
+      feed(snapshot(clock.t, { sequence: i + 1, current: { deck: 1, title, artist, confirmed: true }, decks: [playing, deck(2)] }));
+    }
+    const last = snapshots(emitted).at(-1);
+    assert.equal(last.clockState.phase, 'armed', title);
+    assert.deepEqual([last.outgoingPlaying, last.clockPlaybackConfirmed, last.linearProof.decks[0].timebaseOwner], [true, true, true], title);
+  }
+});

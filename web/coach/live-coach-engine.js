@@ -588,9 +588,16 @@
       return s;
     }
 
+    // The clock names its owner by the coach's track identity; the proof keys decks its own way.
+    function proofOwner(p, owner) {
+      if (!obj(owner) || typeof m.truth.identity !== 'function') return owner;
+      const d = rows(p.decks).find((x) => obj(x) && Number(x.deck) === Number(owner.deck) && deckIdentity(x) === owner.identity);
+      return { ...owner, identity: d ? m.truth.identity(d) : '' };
+    }
+
     function linearProof(p, owner, clockState, t) {
       if (m.truth && typeof m.truth.linearProof === 'function') {
-        try { return m.truth.linearProof(p, owner, clockState, t) || {}; } catch (error) { return {}; }
+        try { return m.truth.linearProof(p, proofOwner(p, owner), clockState, t) || {}; } catch (error) { return {}; }
       }
       return {};
     }

@@ -1,0 +1,101 @@
+// A night through the LIVE desk of the real program with the stand-in bridge:
+// the hidden coach engine follows the desk's broadcast, publishes coach
+// snapshots, and the Mix Coach window opened from the LIVE page shows them and
+// gets its phrase and mode changes acknowledged.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { freePort, launchQuarnel, makeHome, quarnelBinary } from '../support/e2e.mjs';
+import { ROOT } from '../support/web-vm.mjs';
+
+const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
+const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
+const DESK_READY = 'window.VexMoraLook?.mounted === true && !!document.getElementById("vmLiveConnect")';
+const LIBRARY = JSON.stringify([
+  { id: 'n1', artist: 'Kiko Lane', name: 'Midnight Drive', title: 'Midnight Drive', bpm: 124, key: '8A', genre: 'House', energy: 60, duration: 360 },
+  { id: 'n2', artist: 'Mara Veldt', name: 'Harbour Lights', title: 'Harbour Lights', bpm: 124, key: '9A', genre: 'House', energy: 65, duration: 330 },
+  { id: 'n3', artist: 'Ines Obara', name: 'Copper Sky', title: 'Copper Sky', bpm: 125, key: '8B', genre: 'House', energy: 70, duration: 300 },
+]);
+const deck = (n, title, artist, playing, elapsed) => ({ deck: n, title, artist, bpm: 124, key: n === 1 ? '8A' : '9A', elapsed, duration: 360, playing });
+
+function scenario(port, body) {
+  return new Promise((resolve, reject) => {
+    const text = JSON.stringify(body);
+    const request = http.request({ host: '127.0.0.1', port, method: 'POST', path: '/__stand-in/scenario', headers: { 'Content-Length': Buffer.byteLength(text) } }, (response) => {
+      response.resume();
+      response.on('end', resolve);
+    });
+    request.on('error', reject);
+    request.end(text);
+  });
+}
+
+const COACH_STATE = `(() => {
+  const s = window.VexMoraMixCoachPage.coach.state;
+  const l = s.last;
+  return { session: s.session, sequence: l && l.snapshotSequence, route: l && l.route, phrase: l && l.phraseBars, mode: l && l.transitionMode,
+    launch: document.getElementById('launchValue').textContent, notice: document.getElementById('notice').textContent,
+    state: document.getElementById('notice').dataset.state, outSong: document.getElementById('outSong').textContent };
+})()`;
+
+describe('Mix Coach through the LIVE desk', () => {
+  let app;
+  let main;
+  let home;
+  let port;
+
+  before(async () => {
+    home = makeHome();
+    port = await freePort();
+    app = await launchQuarnel({ home, env: { QUARNEL_TEST_BRIDGE_PORT: String(port), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support') } });
+    main = await app.page({ label: 'main' });
+    await main.waitFor(CORE_READY, { timeout: 30000 });
+    await main.waitFor(DESK_READY, { timeout: 30000 });
+    await main.evaluate(`VexMoraBridge.libraryTools.applySnapshot({ tracks: ${LIBRARY}, saved: [] }); true`);
+  });
+  after(() => {
+    app?.close();
+    if (home) fs.rmSync(home, { recursive: true, force: true });
+  });
+
+  test('the engine follows the scenario, Mix Coach shows it and its phrase and mode changes are acknowledged', async () => {
+    await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
+    await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
+    await scenario(port, { decks: [deck(1, 'Midnight Drive', 'Kiko Lane', true, 60), deck(2, 'Harbour Lights', 'Mara Veldt', false, 0)] });
+    await main.waitFor('window.VexMoraLive.state.current?.title === "Midnight Drive"', { timeout: 20000 });
+
+    await main.evaluate('document.getElementById("vmLiveOpenCoach").click(); true');
+    const coach = await app.page({ label: 'live-coach' });
+    await coach.waitFor('!!window.VexMoraMixCoachPage', { timeout: 20000 });
+    // The desk's own broadcast reaches the engine and comes back as coach snapshots with running timers.
+    await coach.waitFor('window.VexMoraMixCoachPage.coach.state.last?.route === "D1 → D2"', { timeout: 20000 });
+    await coach.waitFor('/^\\d+:\\d\\d$/.test(document.getElementById("launchValue").textContent)', { timeout: 20000 });
+    const first = await coach.evaluate(COACH_STATE);
+    assert.match(first.session, /^service-\d+-[a-z0-9]+$/);
+    assert.match(first.outSong, /Midnight Drive/);
+
+    await coach.evaluate('document.getElementById("details").open = true; true');
+    await coach.evaluate('(() => { const s = document.getElementById("phrase"); s.value = "32"; s.dispatchEvent(new Event("change")); return true; })()');
+    await coach.waitFor('window.VexMoraMixCoachPage.coach.state.last?.phraseBars === 32 && document.getElementById("notice").dataset.state === "accepted"', { timeout: 10000 });
+    assert.equal((await coach.evaluate(COACH_STATE)).notice, 'Réglage accepté par LIVE Service (sans commande PLAY/EQ).');
+    await coach.evaluate('(() => { const s = document.getElementById("mode"); s.value = "outro"; s.dispatchEvent(new Event("change")); return true; })()');
+    await coach.waitFor('window.VexMoraMixCoachPage.coach.state.last?.transitionMode === "outro" && document.getElementById("notice").dataset.state === "accepted"', { timeout: 10000 });
+
+    // A reload of the hidden engine starts a new engine session: Mix Coach follows it.
+    const engine = await app.page({ label: 'live-service' });
+    await engine.client.Page.reload();
+    await coach.waitFor(`window.VexMoraMixCoachPage.coach.state.session !== ${JSON.stringify(first.session)} && window.VexMoraMixCoachPage.coach.state.last?.route === "D1 → D2"`, { timeout: 20000 });
+
+    for (const locale of ['fr', 'en']) {
+      await coach.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)}); true`);
+      for (const [width, height] of [[820, 440], [440, 300]]) {
+        await coach.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
+        await coach.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
+        await coach.screenshot(path.join(shots, `mix-coach-${locale}-${width}x${height}.png`));
+      }
+    }
+    await coach.client.Emulation.clearDeviceMetricsOverride();
+  });
+});
