@@ -219,6 +219,8 @@
       if (!host) {
         host = el('div', 'vm-manual');
         host.id = 'vmManual';
+        // The manual carries its own languages: the text runtime leaves it alone.
+        host.setAttribute('data-i18n-ignore', '');
         section.prepend(host);
       } else {
         host.replaceChildren();
