@@ -208,9 +208,15 @@
           + fig('11b-live-suggestions.webp', 'Les suggestions du titre suivant', 'Les suggestions NEXT.')
           + '<h3>Les boutons</h3>'
           + '<ul><li><em>Dazivaver UZEZ</em> ouvre la petite fenêtre qui reste devant Rekordbox (chapitre 10) ;</li>'
-          + '<li><em>Mix Coach</em> ouvre le coach de transition ;</li>'
+          + '<li><em>Mix Coach</em> ouvre le coach de transition dans sa propre fenêtre (voir plus bas) ;</li>'
           + '<li><em>Suspendre la capture</em> et <em>Reprendre la capture</em> arrêtent ou relancent la lecture des decks ;</li>'
           + '<li><em>Plein écran</em> (ou la touche <strong>F</strong>) passe LIVE en plein écran.</li></ul>'
+          + '<h3>La fenêtre Mix Coach</h3>'
+          + '<p>Mix Coach montre le morceau sortant et le suivant, avec leur BPM et leur tonalité, puis trois comptes à rebours : '
+          + '<em>Lancer</em>, <em>Bass swap</em> et <em>Fin du mix</em>. Choisis la <em>Phrase</em> (8, 16 ou 32 mesures) '
+          + 'et le <em>MASTER déclaré</em> (<em>Automatique</em> ou un deck) ; <em>Détails</em> déplie le reste. '
+          + '<em>Toujours au-dessus</em> la garde devant Rekordbox, <em>Compact</em> la réduit et <em>Cockpit</em> ramène la fenêtre principale. '
+          + 'Tant que le Bridge n’est pas connecté, elle affiche « Bridge déconnecté » et ses comptes restent vides.</p>'
           + '<h3>L’historique</h3>'
           + '<p>Chaque morceau dont la lecture est confirmée entre dans l’<em>Historique LIVE</em> et sort des suggestions ; '
           + '<em>Exporter l’historique LIVE</em> l’enregistre.</p>',
@@ -488,9 +494,15 @@
           + fig('11b-live-suggestions.webp', 'The next-track suggestions', 'The NEXT suggestions.')
           + '<h3>The buttons</h3>'
           + '<ul><li><em>Dazivaver UZEZ</em> opens the small window that stays in front of Rekordbox (chapter 10);</li>'
-          + '<li><em>Mix Coach</em> opens the transition coach;</li>'
+          + '<li><em>Mix Coach</em> opens the transition coach in its own window (see below);</li>'
           + '<li><em>Pause capture</em> and <em>Resume capture</em> stop or restart reading the decks;</li>'
           + '<li><em>Full screen</em> (or the <strong>F</strong> key) enlarges the LIVE screen.</li></ul>'
+          + '<h3>The Mix Coach window</h3>'
+          + '<p>Mix Coach shows the outgoing track and the next one, with their BPM and key, then three countdowns: '
+          + '<em>Launch</em>, <em>Bass swap</em> and <em>Mix end</em>. Choose the <em>Phrase</em> (8, 16 or 32 bars) '
+          + 'and the <em>declared MASTER</em> (<em>Automatic</em> or a deck); <em>Details</em> unfolds the rest. '
+          + '<em>Always on top</em> keeps it in front of Rekordbox, <em>Compact</em> makes it smaller and <em>Cockpit</em> brings back the main window. '
+          + 'As long as the Bridge is not connected, it shows “Bridge disconnected” and its countdowns stay empty.</p>'
           + '<h3>History</h3>'
           + '<p>Every track whose playback is confirmed enters the <em>LIVE history</em> and leaves the suggestions; '
           + '<em>Export the LIVE history</em> saves it.</p>',
