@@ -74,7 +74,7 @@ class DispatcherTest : public ::testing::Test {
   Dispatcher dispatcher;
 };
 
-TEST(CommandTable, HoldsSixtyFiveDistinctCommandsOfWhich27Sync) {
+TEST(CommandTable, HoldsSixtySixDistinctCommandsOfWhich27Sync) {
   std::set<std::string_view> names;
   int sync = 0;
   for (const auto& signature : command_table()) {
@@ -83,7 +83,7 @@ TEST(CommandTable, HoldsSixtyFiveDistinctCommandsOfWhich27Sync) {
     EXPECT_GE(signature.name.size(), 16u) << signature.name;
     EXPECT_LE(signature.name.size(), 38u) << signature.name;
   }
-  EXPECT_EQ(names.size(), 65u);
+  EXPECT_EQ(names.size(), 66u);
   // The bridge status pings, so it runs off the event-loop thread.
   EXPECT_EQ(sync, 27);
 }

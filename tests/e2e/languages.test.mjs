@@ -111,6 +111,8 @@ test('French apostrophes and buttons take the installed Latin font; screenshots 
   const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
   await main.evaluate('window.VexMoraI18n.setLocale("fr")');
   await showPage('settings41');
+  // The language card sits in the settings page's appearance block.
+  await main.evaluate('VexMoraSettings.browser.selectBlock("appearance"), true');
   assert.deepEqual(await fontsOf('.vm60-language-card label'), ['Liberation Sans'], '"Langue de l’interface" without the CJK apostrophe');
   await showPage('diag');
   assert.deepEqual(await fontsOf('#runTest'), ['Liberation Sans'], 'a core button is drawn in the Latin font, not a serif');

@@ -170,7 +170,7 @@ test('an older .vm backup is previewed, then replaces the library after a strong
   const tab = await mainPage();
   await tab.addScriptTag({ url: '/vexmora-safe-actions-r1461_6.js' });
   await importFiles(tab, [xml('mine.xml', collection(3))]);
-  await tab.evaluate(() => VexMoraBridge.navigate('settings41'));
+  await tab.evaluate(() => VexMoraProductUX.navigate('settings41', 'backup'));
   await tab.click('.vm-legacy-vm summary');
   const vm = { tracks: [{ id: 'o1', name: 'Old one', artist: 'X' }, { name: 'Old two', artist: 'Y' }], savedSets: [{ name: 'Friday', tracks: [] }] };
   await tab.setInputFiles('#legacyVMInput', [{ name: 'old.vm', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(vm)) }]);

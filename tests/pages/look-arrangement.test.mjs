@@ -128,7 +128,9 @@ test('the saved page keeps only its list; its other panels join the data page, b
   const transfers = await childIds('#settingsTransfers');
   assert.equal(transfers[0], 'backupTransferPanel');
   assert.ok(transfers.includes('otherSavedPanel'));
-  assert.deepEqual(await childIds('#settingsChecks'), ['H3', 'densityControl', 'btn', 'btn']);
+  // The density control moves on to the settings page's appearance block.
+  assert.deepEqual(await childIds('#settingsChecks'), ['H3', 'btn', 'btn']);
+  assert.equal(await tab.evaluate(() => !!document.querySelector('[data-vm-settings-block="appearance"] .densityControl')), true);
   await tab.evaluate(() => document.querySelector('#settingsChecks [data-route="diag"]').click());
   assert.equal(await tab.evaluate(() => document.querySelector('.wrap > .section.active').id), 'diag');
 });

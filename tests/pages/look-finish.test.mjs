@@ -102,7 +102,7 @@ test('the chosen accent survives a reload and follows another page of the origin
     document.body.style.getPropertyValue('--vm-accent-rgb').trim()]);
   assert.deepEqual(await accent(tab), ['orange', '', '251, 146, 60']);
 
-  await tab.evaluate(() => window.VexMoraProductUX.navigate('settings41'));
+  await tab.evaluate(() => window.VexMoraProductUX.navigate('settings41', 'appearance'));
   await tab.waitForSelector('#vmAccentCard');
   assert.equal(await tab.evaluate(() => document.getElementById('vmAccentCard').previousElementSibling.classList.contains('vm60-language-card')), true);
   await tab.click('[data-vm-accent-pick="or"]');

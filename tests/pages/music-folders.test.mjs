@@ -39,9 +39,12 @@ async function hostPage(setup = '', options = {}) {
   const tab = await site.page('index.html', { host: HOST, init: BASE + setup, ...options });
   await waitForCoreReady(tab);
   await tab.waitForFunction(() => !!window.VexMoraNativeFiles, null, { timeout: 15000 });
-  await tab.evaluate(() => VexMoraProductUX.navigate('settings41', 'data'));
+  // The panel's buttons are reached through the settings page's sources view.
+  await tab.evaluate(() => VexMoraProductUX.navigate('settings41', 'sources'));
+  await tab.waitForFunction(() => !!document.querySelector('[data-vm-proxy-for="vmNativeChoose"]'), null, { timeout: 15000 });
   return tab;
 }
+const proxy = (id) => `[data-vm-proxy-for="${id}"]`;
 
 const until = (tab, fn, arg) => tab.waitForFunction(fn, arg, { polling: 50, timeout: 15000 });
 const callsOf = (tab, cmd) => tab.evaluate((c) => window.__QUARNEL_CALLS__.filter((x) => x.cmd === c).map((x) => x.args), cmd);
@@ -60,7 +63,7 @@ test('a saved folder on a disconnected disk reads "Disque déconnecté" and decl
   }));
   assert.deepEqual(seen, { root: 'E:\\Music', missing: 'unconnected', panelFirst: 'vmNativePanel', verify: true, input: true });
   assert.equal((await callsOf(tab, 'native_restore_music_index')).length, 0);
-  await tab.click('#vmNativeDiagnostic');
+  await tab.click(proxy('vmNativeDiagnostic'));
   await until(tab, () => window.__QUARNEL_CALLS__.some((c) => c.cmd === 'native_export_text'));
   const [exported] = await callsOf(tab, 'native_export_text');
   const record = JSON.parse(exported.content);
@@ -122,7 +125,7 @@ test('a folder without audio files offers only Cancel, and closing cancels the p
     window.__host.native_select_music_directory = () => 'E:/Empty';
     window.__host.native_prepare_music_folder = (args) => ({ token: 'tok-1', root: args.root, files: 0, unreadable: 0, truncated: false });
   `);
-  await tab.click('#vmNativeChoose');
+  await tab.click(proxy('vmNativeChoose'));
   await until(tab, () => document.getElementById('vm617FolderFeedback')?.getAttribute('data-stage') === 'empty');
   const dialog = await tab.evaluate(() => ({
     buttons: [...document.querySelectorAll('#vm617FolderFeedback .vm617-dialog-actions button')].map((b) => b.textContent),
@@ -149,7 +152,7 @@ test('a checks-ready event during a rescan is handled right after it', async () 
     window.__host.native_resume_music_checks = () => window.__report('E:/Music', files);
   `);
   await until(tab, () => document.getElementById('vmNativeStatus')?.getAttribute('data-phase') === 'ready');
-  await tab.click('#vmNativeRescan');
+  await tab.click(proxy('vmNativeRescan'));
   await tab.click('#vm14616ConfirmExecute');
   await until(tab, () => typeof window.__release === 'function');
   await tab.evaluate(() => {

@@ -229,6 +229,9 @@ test('restoring the latest checkpoint from the Reliability Guard asks once, stro
     VexMoraBridge.state.tracks = [{ id: 'keep', name: 'Kept', artist: 'A' }];
     VexMoraBridge.navigate('settings41');
   });
+  // The guard lives in the settings page's backup block.
+  await tab.waitForFunction(() => !!document.getElementById('v3ReliabilityGuard')?.closest('[data-vm-settings-block="backup"]'));
+  await tab.evaluate(() => VexMoraSettings.browser.selectBlock('backup'));
   await tab.click('#v3CheckpointBtn');
   await tab.waitForFunction(() => document.getElementById('toast').textContent === 'Checkpoint créé.');
   await tab.evaluate(() => { VexMoraBridge.state.tracks = [{ id: 'other', name: 'Other', artist: 'B' }]; });

@@ -7,6 +7,8 @@ import assert from 'node:assert/strict';
 import { openSite, waitForCoreReady, installFakeStores } from '../support/pages.mjs';
 
 const READY = "addEventListener('vexmora:workspace-ready', () => { window.__workspaceReady = true; });";
+// The plain saved list, without the My sets screen drawn over it (tested on its own).
+const PLAIN_LIST = { 'vm-mes-sets.js': '' };
 let site;
 before(async () => { site = await openSite(); });
 after(async () => { await site?.close(); });
@@ -20,7 +22,7 @@ const SETS = [
 ];
 
 async function sheetPage({ storage, routes } = {}) {
-  const tab = await site.page('core-unwrapped.html', { init: READY, storage, routes });
+  const tab = await site.page('core-unwrapped.html', { init: READY, storage, routes: { ...PLAIN_LIST, ...routes } });
   await waitForCoreReady(tab);
   await tab.waitForFunction(() => window.__workspaceReady === true);
   await installFakeStores(tab);
@@ -224,7 +226,7 @@ test('name ideas on the create head replace an automatic name but never a typed 
 });
 
 test('the metadata in the stored snapshot wins over a different local copy after a reload', async () => {
-  const tab = await site.page('core-unwrapped.html', { init: READY });
+  const tab = await site.page('core-unwrapped.html', { init: READY, routes: PLAIN_LIST });
   await waitForCoreReady(tab);
   await tab.waitForFunction(() => window.__workspaceReady === true);
   const stored = await tab.evaluate(async (sets) => {

@@ -13,9 +13,9 @@ before(async () => { site = await openSite(); });
 after(async () => { await site?.close(); });
 
 // A page with a generated set of the fixture library; `extra` adds tracks.
-// The core's own rows, without the DJ-style decoration drawn over them.
+// The core's own rows, without the DJ-style decoration or the My sets screen drawn over them.
 async function setPage(extra = '[]') {
-  const tab = await site.page('core-unwrapped.html', { routes: { 'vm-look.js': LOOK, 'vexmora-v4042.js': '' } });
+  const tab = await site.page('core-unwrapped.html', { routes: { 'vm-look.js': LOOK, 'vexmora-v4042.js': '', 'vm-mes-sets.js': '' } });
   await waitForCoreReady(tab);
   await tab.evaluate(async (more) => {
     const keys = ['8A', '9A', '8B', '7A', '9B', '10A'];

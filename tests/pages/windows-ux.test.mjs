@@ -9,7 +9,8 @@ before(async () => { site = await openSite(); });
 after(async () => { await site?.close(); });
 
 async function uxPage(sets = 3) {
-  const tab = await site.page('index.html');
+  // The plain saved list, without the My sets screen drawn over it (tested on its own).
+  const tab = await site.page('index.html', { routes: { 'vm-mes-sets.js': '' } });
   await waitForCoreReady(tab);
   await tab.waitForFunction(() => window.VexMoraWindowsUX, null, { timeout: 10000 });
   await tab.evaluate((n) => {

@@ -145,6 +145,7 @@ function runHooks(point, ...args) {
 //                         "repeatCounts" (signature → evenings that played it), "noteTrackEdit"
 //                         (an in-place edit of track fields)
 //   backups               "exportBackup"
+//   multi-set export      "renderExportSets" (the check list of saved sets to export together)
 //   duplicate cleanup     "prepareCleanup" (group index or null, skip-scan flag, entry id to preselect)
 //   live services         "liveState" (the shared LIVE line of the health check)
 //   manual                "installManual"

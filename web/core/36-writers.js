@@ -9,8 +9,12 @@ const SAFE_FILE_RUN = /[^a-zA-Z0-9_\-\u00C0-\u00D6\u00D8-\u00DE\u00E0-\u00FF\u01
 // Attributes the writer sets itself: a source field of the same name would repeat one.
 const WRITTEN_ATTRIBUTES = new Set(['TrackID', 'Name', 'Artist', 'Album', 'Genre', 'AverageBpm', 'Tonality', 'TotalTime', 'Year', 'Location', 'Comments', 'PlayCount']);
 
+// Most values need no change: one test spares the three passes below.
+const PLAIN_ATTRIBUTE = /^[^&<>"'\u0000-\u001F\uD800-\uDFFF\uFFFE\uFFFF]*$/;
+
 function xattr(value) {
-  return xesc(value).replace(XML_FORBIDDEN_ALL, '');
+  const text = value === undefined || value === null ? '' : String(value);
+  return PLAIN_ATTRIBUTE.test(text) ? text : xesc(text).replace(XML_FORBIDDEN_ALL, '');
 }
 
 function xnum(value) {

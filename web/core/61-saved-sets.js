@@ -265,6 +265,7 @@ function renderSaved() {
   const query = normText(search ? search.value : '');
   const rows = (Array.isArray(S.saved) ? S.saved : []).filter((s) => s && typeof s === 'object' && savedMatches(s, query));
   writeMarkup(host, rows.length ? rows.map(savedRow).join('') : '<p class="small">Aucun set trouvé.</p>');
+  coreService('renderExportSets')?.();
   globalThis.VexMoraWorkUX?.collectionRows?.();
 }
 

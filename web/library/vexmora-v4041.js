@@ -281,3 +281,62 @@
 
   root.VexMoraScenarios = Object.freeze({ SCENARIOS, apply });
 })();
+
+// The settings section's shell: its hero, the five feature cards and the note on
+// local storage. The look layer later moves the cards it needs into its panels.
+(function () {
+  'use strict';
+  const root = window;
+  const doc = root.document;
+  if (!doc) return;
+
+  const CARDS = [
+    { id: 'bridge', key: 'settings.shell.bridge', text: 'settings.shell.bridgeText', open: [['live', 'look.nav.live'], ['diag', 'nav.diagnostics']] },
+    { id: 'backup', key: 'settings.shell.backup', text: 'settings.shell.backupText', open: [['saved', 'look.nav.saved']] },
+    { id: 'library', key: 'settings.shell.library', text: 'settings.shell.libraryText', open: [['import', 'look.cmd.import'], ['library', 'look.nav.library']] },
+    { id: 'generation', key: 'settings.shell.generation', text: 'settings.shell.generationText', open: [['generator', 'look.nav.generator']] },
+    { id: 'help', key: 'settings.shell.help', text: 'settings.shell.helpText', open: [['diag', 'nav.diagnostics']] },
+  ];
+
+  function keyed(tag, cls, key) {
+    const el = doc.createElement(tag);
+    if (cls) el.className = cls;
+    if (key) root.VexMoraI18n?.keyText?.(el, key);
+    return el;
+  }
+
+  function card({ id, key, text, open }) {
+    const article = keyed('article', 'vm41-feature-card', null);
+    article.setAttribute('data-vm41-card', id);
+    const actions = keyed('div', 'vm41-feature-actions', null);
+    for (const [page, label] of open) {
+      const button = keyed('button', 'btn', label);
+      button.type = 'button';
+      button.setAttribute('data-vm41-open', page);
+      button.addEventListener('click', () => root.VexMoraBridge?.navigate?.(page));
+      actions.appendChild(button);
+    }
+    article.append(keyed('h3', null, key), keyed('p', 'small', text), actions);
+    return article;
+  }
+
+  function buildShell() {
+    const section = doc.getElementById('settings41');
+    if (!section || section.querySelector('.vm41-settings-hero')) return;
+    const hero = keyed('header', 'vm41-settings-hero', null);
+    hero.append(keyed('span', 'vm41-settings-tag', 'settings.shell.tag'), keyed('h2', null, 'settings.shell.title'),
+      keyed('p', null, 'settings.shell.line'));
+    let grid = section.querySelector('.vm41-settings-grid');
+    if (!grid) {
+      grid = keyed('div', 'vm41-settings-grid', null);
+      section.appendChild(grid);
+    }
+    // The text system may already have put its language card in the grid: ours go first.
+    grid.prepend(...CARDS.map(card));
+    section.prepend(hero);
+    section.appendChild(keyed('p', 'vm41-settings-note small', 'settings.shell.note'));
+  }
+
+  if (doc.readyState === 'loading') doc.addEventListener('DOMContentLoaded', buildShell, { once: true });
+  else buildShell();
+})();

@@ -115,6 +115,6 @@
   }
 
   root.VexMoraSetSheetModel = Object.freeze({
-    META_KEY, STATUSES, readMetadata, statusOf, entryOf, isFavorite, withField, reportQuality, modeOf, stats, progression, round1,
+    META_KEY, STATUSES, readMetadata, statusOf, entryOf, isFavorite, withField, plannedSeconds, reportQuality, modeOf, stats, progression, round1,
   });
 })(typeof window !== 'undefined' ? window : globalThis);

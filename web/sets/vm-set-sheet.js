@@ -255,7 +255,7 @@
 
   function menu(set) {
     const box = doc.createElement('details');
-    box.className = 'vm-sheet-menu';
+    box.className = 'vm-sheet-menu vm-p-set-more';
     const summary = doc.createElement('summary');
     summary.className = 'btn';
     summary.textContent = '⋯';

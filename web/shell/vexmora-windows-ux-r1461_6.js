@@ -155,8 +155,12 @@
     safety.labels(byId('saved') || list);
   }
 
-  async function removeSelected() {
-    const chosen = new Set(selection);
+  const removeSelected = () => removeIds(new Set(selection));
+
+  // Removes exactly these sets: ticks made elsewhere in the collection stay ticked and stay.
+  const removeSets = (ids) => removeIds(new Set((Array.isArray(ids) ? ids : []).map(String)));
+
+  async function removeIds(chosen) {
     const before = savedSets().slice();
     const n = before.filter((set) => set && chosen.has(String(set.id))).length;
     if (n === 0) return;
@@ -176,7 +180,7 @@
       bridge.failActivity(i18n.t('wx.error', { error: 'SAVE_FAILED' }));
       return;
     }
-    selection.clear();
+    for (const id of chosen) selection.delete(id);
     bridge.libraryTools.refresh();
     const product = root.VexMoraProductUX;
     if (typeof product.renderCollection === 'function') product.renderCollection();
@@ -209,7 +213,7 @@
     });
     // The saved list is drawn again by other screens (the create-a-set tab, the set sheet).
     root.addEventListener('vexmora:sets-rendered', decorateCollection);
-    root.VexMoraWindowsUX = { decorateSet, decorateCollection, activeRows };
+    root.VexMoraWindowsUX = { decorateSet, decorateCollection, activeRows, removeSets };
     if (root.VexMoraVersion && typeof root.VexMoraVersion.paint === 'function') root.VexMoraVersion.paint();
     decorateCollection();
   }

@@ -78,6 +78,7 @@ const std::vector<CommandSignature> table = {
     {"native_organize_run", {{"root", text}, {"mode", text}, {"items", records}}, pool},
     {"native_organize_cancel", {}, sync},
     {"native_organize_undo", {{"journal", text}}, pool},
+    {"native_organize_last_journal", {}, pool},
     {"native_export_rekordbox_xml", {{"suggestedName", text}, {"xml", text}}, pool},
     {"native_export_text",
      {{"suggestedName", text}, {"content", text}, {"title", opt_text}, {"locale", opt_text}},

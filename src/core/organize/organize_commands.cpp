@@ -8,6 +8,7 @@
 #include "core/dispatch/dispatcher.h"
 #include "core/music_folders/folder_dialog_commands.h"
 #include "core/music_folders/saved_folder.h"
+#include "core/organize/organize_files.h"
 #include "core/organize/organize_paths.h"
 #include "core/organize/organize_run.h"
 #include "core/organize/organize_undo.h"
@@ -82,6 +83,18 @@ void bind_organize_commands(Dispatcher& dispatcher) {
     auto result = organize_undo(journal, organize_music_roots(place_of(context.services)));
     if (!result) return Answer::error(result.take_error());
     return Answer::json(organize_undo_body(*result));
+  });
+  // The last run as the host recorded it before its first operation, so a page
+  // that never got the run's answer (a crash, a kill) can still offer its undo.
+  dispatcher.bind("native_organize_last_journal", [](const CommandContext& context, const DecodedArgs&) {
+    const auto path = read_last_journal(context.services.folders.app_data);
+    if (!path || !is_journal_path(path_from_text(*path))) return Answer::null_value();
+    auto journal = read_organize_journal(path_from_text(*path));
+    if (!journal) return Answer::null_value();
+    records::JsonWriter out;
+    out.begin_object().key("journal").string(*path).key("mode").string(journal->mode);
+    out.key("undone").boolean(journal->undone).key("operations").unsigned_integer(journal->ops.size()).end_object();
+    return Answer::json(out.take());
   });
 }
 

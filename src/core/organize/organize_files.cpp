@@ -103,4 +103,16 @@ std::optional<std::string> record_last_journal(const std::filesystem::path& app_
                                 json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+std::optional<std::string> read_last_journal(const std::filesystem::path& app_data) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(organize_state_path(app_data), error)) return std::nullopt;
+  auto bytes = read_file_bytes(organize_state_path(app_data));
+  if (!bytes) return std::nullopt;
+  const auto json = nlohmann::json::parse(*bytes, nullptr, false);
+  if (!json.is_object()) return std::nullopt;
+  const auto found = json.find("lastJournal");
+  if (found == json.end() || !found->is_string() || found->get_ref<const std::string&>().empty()) return std::nullopt;
+  return found->get<std::string>();
+}
+
 }  // namespace quarnel

@@ -38,5 +38,7 @@ void remove_if_empty(const std::filesystem::path& folder);
 // first operation so that a run cut short can still be undone.
 std::filesystem::path organize_state_path(const std::filesystem::path& app_data);
 std::optional<std::string> record_last_journal(const std::filesystem::path& app_data, const std::string& journal);
+// The journal path the state file names; nothing for an absent or unreadable file.
+std::optional<std::string> read_last_journal(const std::filesystem::path& app_data);
 
 }  // namespace quarnel

@@ -292,8 +292,9 @@ TEST_F(OrganizeTest, AKilledRunCanStillBeUndone) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   // The state file names the journal, which lists the three moves and the one never begun.
-  const auto state = nlohmann::json::parse(read_text(organize_state_path(place.app_data)));
-  const std::string journal = state["lastJournal"];
+  const auto recorded = read_last_journal(place.app_data);
+  ASSERT_TRUE(recorded);
+  const std::string journal = *recorded;
   EXPECT_EQ(read_organize_journal(journal)->ops.size(), 4u);
   auto undone = organize_undo(journal, {music});
   ASSERT_TRUE(undone) << undone.error();
@@ -301,6 +302,16 @@ TEST_F(OrganizeTest, AKilledRunCanStillBeUndone) {
   EXPECT_EQ(reasons(undone->skipped), (std::vector<std::string>{"3 CHANGED_OR_GONE"}));
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(fs::exists(music / ("k" + std::to_string(i) + ".mp3")));
   EXPECT_FALSE(fs::exists(root / "H"));
+}
+
+TEST_F(OrganizeTest, AnUnreadableStateFileNamesNoJournal) {
+  EXPECT_FALSE(read_last_journal(place.app_data));
+  for (const char* text : {"", "{", "[]", "{\"lastJournal\": 3}", "{\"lastJournal\": \"\"}", "{\"other\": \"x\"}"}) {
+    temp.write("app/organize-state.json", text);
+    EXPECT_FALSE(read_last_journal(place.app_data)) << text;
+  }
+  ASSERT_FALSE(record_last_journal(place.app_data, "/r/.quarnel-rangement/rangement-1.json"));
+  EXPECT_EQ(read_last_journal(place.app_data), "/r/.quarnel-rangement/rangement-1.json");
 }
 
 }  // namespace
