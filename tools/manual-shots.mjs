@@ -64,6 +64,17 @@ async function helpMenu(main) {
   await main.waitFor('document.getElementById("vm617HelpMenu")?.hidden === false');
 }
 
+// A block of the settings page, opened from its overview card.
+async function settingsBlock(main, id) {
+  await rail(main, 'settings', 'settings41');
+  await click(main, `[data-vm-settings-card="${id}"] .vm-settings-card-title`);
+  const block = `[data-vm-settings-block="${id}"]`;
+  await main.waitFor(`document.querySelector('${block}')?.getClientRects().length > 0`);
+  // The page scrolls there smoothly: let it end, then place the block exactly.
+  await sleep(600);
+  await scrollBelowBar(main, block);
+}
+
 // Each shot: its file and how the program is brought to what it shows.
 // Two evenings of the demonstration library played in LIVE this week, as the LIVE
 // history stores them, so that home's week has something to count.
@@ -80,10 +91,15 @@ const PLAYED_THIS_WEEK = `(() => {
   localStorage.setItem('vexmora_live_session_v403', JSON.stringify({ played }));
   return true;
 })()`;
+// Brings an element to the top of the view, below the window's top bar that stays over the page.
+const scrollBelowBar = (main, selector) => main.evaluate(`(() => {
+  const el = document.querySelector(${JSON.stringify(selector)});
+  window.scrollTo({ top: el.getBoundingClientRect().top + scrollY - 56, behavior: 'instant' });
+  return true;
+})()`);
 const homeAt = async (main, sectionId) => {
   await rail(main, 'home', 'home');
-  // Below the window's top bar, which stays over the page.
-  await main.evaluate(`window.scrollTo(0, document.getElementById(${JSON.stringify(sectionId)}).getBoundingClientRect().top + scrollY - 56), true`);
+  await scrollBelowBar(main, `#${sectionId}`);
 };
 
 const SHOTS = [
@@ -150,17 +166,15 @@ const SHOTS = [
     await click(m, '[data-open-sheet]');
     await m.waitFor('!!document.querySelector(".vm-sheet-title")');
   }],
+  // Settings before LIVE, whose failed bridge connection leaves a chip in the top bar.
+  ['12-reglages.webp', (m) => rail(m, 'settings', 'settings41')],
+  ['13-reglages-apparence.webp', (m) => settingsBlock(m, 'appearance')],
+  ['14-reglages-aide.webp', (m) => settingsBlock(m, 'help')],
   ['11-live.webp', (m) => rail(m, 'live', 'live')],
   ['11b-live-suggestions.webp', async (m) => {
     await rail(m, 'live', 'live');
     await m.evaluate('document.getElementById("vmLiveNextPanel").scrollIntoView({ block: "start" }), true');
   }],
-  ['12-reglages.webp', (m) => rail(m, 'settings', 'settings41')],
-  ['13-reglages-apparence.webp', async (m) => {
-    await rail(m, 'settings', 'settings41');
-    await m.evaluate('document.getElementById("vmAccentCard").scrollIntoView({ block: "center" }), true');
-  }],
-  ['14-reglages-aide.webp', helpMenu],
   ['18-mise-a-jour.webp', async (m) => {
     await helpMenu(m);
     await m.evaluate('document.querySelector(\'[data-vm21-help="8"]\').click(), true');

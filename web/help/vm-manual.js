@@ -219,8 +219,6 @@
       if (!host) {
         host = el('div', 'vm-manual');
         host.id = 'vmManual';
-        // The manual carries its own languages: the text runtime leaves it alone.
-        host.setAttribute('data-i18n-ignore', '');
         section.prepend(host);
       } else {
         host.replaceChildren();
