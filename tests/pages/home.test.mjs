@@ -93,7 +93,7 @@ test('the check step: import label and update flag follow the recorded source; t
   });
   assert.deepEqual(result, {
     none: 'Importer un XML rekordbox', recorded: 'Changer de fichier', calls: [false, true], rows: ['rb'],
-    rbText: 'Collection rekordboxcollection.xml✓ 2 titresChanger de fichier', demoClicks: [], tracksAfter: 1,
+    rbText: 'Rekordboxcollection.xml✓ 2 titresChanger de fichier', demoClicks: [], tracksAfter: 1,
     dirDisabled: true, rowsAfterDir: ['rb'],
   });
 });

@@ -168,6 +168,8 @@
     function chipBar(chapters, ui, host) {
       const nav = el('nav', 'vm-manual-nav');
       nav.setAttribute('aria-label', ui.chapters);
+      // Chapter titles come in the manual's own languages, not from the catalogue.
+      nav.setAttribute('data-i18n-ignore', '');
       const chips = new Map();
       chapters.forEach((chapter) => {
         const chip = el('button', 'vm-manual-chip', chapter.title);
@@ -185,6 +187,7 @@
 
     function body(data, ui) {
       const box = el('div', 'vm-manual-body');
+      box.setAttribute('data-i18n-ignore', '');
       const intro = el('div', 'vm-manual-intro');
       // The manual's own built-in HTML, never outside text.
       intro.innerHTML = data.intro;
