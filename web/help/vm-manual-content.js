@@ -71,23 +71,32 @@
       {
         id: 'ch3',
         title: '3. Mes sources',
-        html: '<p>Dans cette version, l’entrée <em>Mes sources</em> de la barre de gauche ouvre la page des réglages : '
-          + 'langue, couleur, contrôles de fiabilité et sauvegarde. Les sources elles-mêmes se gèrent depuis la bibliothèque.</p>'
-          + fig('03-mes-sources.webp', 'La page ouverte par Mes sources', 'La page ouverte par Mes sources.')
+        html: '<p>L’entrée <em>Mes sources</em> de la barre de gauche montre d’où vient ta musique et ce que Quarnel en fait : '
+          + 'quatre cartes, chacune avec son état du moment.</p>'
+          + fig('03-mes-sources.webp', 'L’écran Mes sources et ses quatre cartes', 'Mes sources.')
           + '<h3>Rekordbox</h3>'
-          + '<p>Exporte ta collection depuis Rekordbox au format XML, puis importe-la dans la fenêtre <em>Importer le XML Rekordbox</em> de la bibliothèque. '
-          + 'Quarnel lit les titres, les BPM, les tonalités, les repères (cues) et les playlists. Un nouvel import met la bibliothèque à jour '
-          + 'sans toucher au fichier XML ni à Rekordbox.</p>'
+          + '<p>Tes titres, BPM, tonalités, genres et repères viennent de ton export XML de Rekordbox (collection au format XML), '
+          + 'importé au premier lancement ou dans la fenêtre <em>Importer le XML Rekordbox</em> de la bibliothèque. '
+          + 'La carte donne le nombre de titres, le nom du fichier et la date de l’import, ou « Pas encore importé ». '
+          + 'Après avoir rangé ta collection dans Rekordbox, refais un export et importe-le : ni le fichier XML ni Rekordbox ne sont modifiés.</p>'
           + '<h3>Dossiers de musique</h3>'
-          + '<p>L’outil <em>Vérifier mes dossiers de musique</em> de la bibliothèque parcourt les dossiers que tu choisis, relie chaque morceau '
-          + 'de la collection à son fichier et signale ceux qu’il ne trouve pas. Seuls les dossiers que tu as choisis sont lus.</p>'
+          + '<p>Quarnel relie chaque titre du XML à son fichier, pour l’écoute, la pochette et le glisser vers Rekordbox. '
+          + '<em>Connecter mon dossier</em> choisit ton dossier de musique et <em>Ajouter un disque ou un dossier</em> en ajoute d’autres '
+          + 'si ta musique est sur plusieurs disques (C:, E:, S:…). <em>Recherche complète des fichiers</em> parcourt à nouveau les dossiers, '
+          + '<em>Oublier ce chemin</em> retire le dossier et <em>Exporter le diagnostic du disque</em> enregistre un rapport. '
+          + 'La carte montre le dossier, son état et le nombre de fichiers introuvables. Seuls les dossiers que tu as choisis sont lus.</p>'
           + '<h3>Services en ligne</h3>'
-          + '<p>Les morceaux de streaming de ta collection (SoundCloud, Beatport, TIDAL…) apparaissent comme <em>streaming</em> : '
-          + 'ils restent dans la bibliothèque, et leur écoute ouvre le site du service.</p>'
+          + '<p>Les titres SoundCloud, Beatport, TIDAL… de ton XML s’affichent avec leur service et s’ouvrent dessus ; '
+          + 'ils ne peuvent pas être analysés. La carte compte les titres en ligne de ton XML.</p>'
           + '<h3>Pochettes</h3>'
-          + '<p>Les pochettes intégrées aux fichiers sont lues à la demande. Il en manque ? La recherche en ligne les cherche sur MusicBrainz. '
+          + '<p>Les pochettes intégrées à tes fichiers sont lues à la demande. Avec l’interrupteur de la carte <em>Pochettes depuis internet</em>, '
+          + 'Quarnel cherche celles qui manquent : il envoie seulement l’artiste et le titre à MusicBrainz (Cover Art Archive), aucun fichier, '
+          + 'jamais pendant LIVE, et les pochettes restent sur ton PC. Coupé, seules les pochettes de tes fichiers servent. '
+          + '<em>Remplacer les logos répétés par une pochette Quarnel</em> écarte une même image (logo de site ou de label) posée sur beaucoup de titres. '
           + 'Un morceau sans pochette reçoit une pochette dessinée par Quarnel, jamais enregistrée dans tes fichiers.</p>'
-          + fig('16-pochettes-generiques.webp', 'Des pochettes dessinées par Quarnel dans la bibliothèque', 'Des pochettes dessinées pour les morceaux qui n’en ont pas.'),
+          + fig('16-pochettes-generiques.webp', 'Des pochettes dessinées par Quarnel dans la bibliothèque', 'Des pochettes dessinées pour les morceaux qui n’en ont pas.')
+          + '<h3>Rekordbox d’abord</h3>'
+          + '<p>Ce qui est dans ton XML (BPM, tonalité, genre, repères) passe toujours en premier : Quarnel ne complète que ce qui manque, comme les pochettes.</p>',
       },
       {
         id: 'ch4',
@@ -149,10 +158,21 @@
       {
         id: 'ch6',
         title: '6. Le rangement par genre',
-        html: '<p>Le rangement par genre, qui copiera ou déplacera tes fichiers dans un dossier par famille de genres, '
-          + 'n’a pas encore son écran dans cette version : l’entrée <em>Rangement</em> de la barre de gauche ouvre pour l’instant la page des réglages.</p>'
-          + fig('06-rangement.webp', 'La page ouverte par Rangement', 'La page ouverte par Rangement.')
-          + '<p>Tant que cet écran n’est pas là, aucun fichier n’est copié ni déplacé par Quarnel.</p>',
+        html: '<p>L’entrée <em>Rangement</em> de la barre de gauche ouvre le rangement par genre : Quarnel range tes fichiers dans un dossier par genre. '
+          + 'Rien ne bouge avant que tu cliques sur <em>Copier</em> ou <em>Déplacer</em>.</p>'
+          + fig('06-rangement.webp', 'Le rangement par genre, ses dossiers et le panneau Ranger mes fichiers', 'Le rangement par genre.')
+          + '<h3>Comment ça marche</h3>'
+          + '<ol><li>Quarnel lit le genre de chaque titre dans ton XML Rekordbox ; un titre sans genre va dans « À vérifier ».</li>'
+          + '<li>Il prépare un dossier par genre : chaque tuile dit combien de titres iront dans ce dossier, et un clic montre ses titres. Rien n’est encore créé.</li>'
+          + '<li>Tu choisis <em>Copier</em> ou <em>Déplacer</em>.</li></ol>'
+          + '<h3>Ranger mes fichiers</h3>'
+          + '<ul><li><strong>Copier</strong> (conseillé) : des copies vont dans les dossiers ; tes originaux et Rekordbox ne bougent pas.</li>'
+          + '<li><strong>Déplacer</strong> : les fichiers changent de place et Rekordbox devra les retrouver ; dans Rekordbox, '
+          + 'utilise « Relocaliser » sur les fichiers manquants en choisissant ce dossier. Un déplacement se confirme par un second clic.</li></ul>'
+          + '<p>Choisis le dossier d’arrivée avec <em>Choisir…</em> ; le résumé dit combien de fichiers iront dans combien de dossiers de genre. '
+          + 'Les titres en streaming restent dans Rekordbox et rien n’est jamais écrasé. Pendant le rangement, <em>Arrêter</em> l’interrompt ; '
+          + 'ensuite, <em>Annuler le dernier rangement</em> remet les fichiers comme avant.</p>'
+          + '<p>Un genre est faux ou manquant ? Corrige-le dans Rekordbox, exporte ton XML et importe-le à nouveau.</p>',
       },
       {
         id: 'ch7',
@@ -181,15 +201,24 @@
       {
         id: 'ch8',
         title: '8. Mes sets',
-        html: fig('10-mes-sets.webp', 'La liste des sets enregistrés', 'Mes sets enregistrés.')
-          + '<p><em>Mes sets</em> garde tes sets et tes dossiers tels que tu les as rangés. Ouvre un set pour le reprendre, '
-          + 'l’exporter, l’écouter ou le supprimer (avec confirmation).</p>'
+        html: '<p><em>Mes sets</em> retrouve tes sets enregistrés. En haut, leur nombre, les heures de musique et les favoris, '
+          + 'et un bouton <em>Créer un set</em> ; <em>Derniers sets</em> (ou <em>Derniers sets joués</em>) les montre en vignettes, un clic ouvre la fiche.</p>'
+          + fig('10-mes-sets.webp', 'L’écran Mes sets avec ses dossiers et la liste des sets', 'Mes sets.')
+          + '<h3>Trouver un set</h3>'
+          + '<p>À gauche, les <strong>dossiers</strong> : <em>Tous les sets</em>, <em>Favoris</em>, <em>Non classés</em> et les tiens '
+          + '(<em>+ Nouveau dossier</em>) ; la liste déroulante d’une ligne range son set dans un dossier. Le champ cherche un set, un genre ou un titre, '
+          + '<em>Trier par</em> classe par date, nom ou durée, et les puces filtrent : <em>Récents</em>, <em>Favoris</em>, <em>Tous</em>, '
+          + 'les genres de tes sets et trois durées (moins d’une heure, d’une à deux heures, plus de deux heures). '
+          + 'Chaque ligne donne la date, la durée, le nombre de titres, la tonalité de départ, si la soirée a été jouée, et l’étoile des favoris.</p>'
+          + '<p><em>Sélectionner</em> coche plusieurs sets pour les supprimer ensemble, après confirmation ; '
+          + '<em>Exporter plusieurs sets</em> écrit les sets cochés dans un seul XML à importer dans Rekordbox.</p>'
           + '<h3>La fiche d’un set</h3>'
-          + '<p>La fiche réunit les chiffres du set (durée, titres, BPM moyen, énergie, Quality Gate), sa progression d’énergie, '
-          + 'et le <strong>bilan de soirée</strong> : date, lieu, note, ce qui était prévu et ce qui a marché.</p>'
-          + fig('10b-fiche-set.webp', 'La fiche d’un set', 'La fiche d’un set.')
+          + '<p>Un clic sur un set ouvre sa fiche : ses chiffres (durée, titres, BPM moyen, énergie, Quality Gate), sa progression d’énergie, '
+          + 'le <strong>bilan de soirée</strong> (date, lieu, note, avant et après la soirée, <em>Soirée jouée</em>) et la liste des titres. '
+          + '<em>Renommer</em> change son nom, <em>Écouter ce set</em> le préécoute, et <em>← Mes sets</em> revient à la liste.</p>'
+          + fig('10b-fiche-set.webp', 'La fiche d’un set', 'La fiche d’un set et son bilan de soirée.')
           + '<h3>La feuille de route</h3>'
-          + '<p>La feuille de route s’ouvre dans sa propre fenêtre : l’ordre des titres, les transitions, tes notes, prête à imprimer.</p>'
+          + '<p><em>Feuille de route</em> l’ouvre dans sa propre fenêtre : l’ordre des titres, les transitions, tes notes, prête à imprimer.</p>'
           + fig('23-feuille-de-route.webp', 'La feuille de route dans sa fenêtre', 'La feuille de route.'),
       },
       {
@@ -235,17 +264,24 @@
       {
         id: 'ch11',
         title: '11. Les réglages',
-        html: fig('12-reglages.webp', 'L’écran Réglages', 'Les réglages.')
-          + '<p><em>Réglages</em>, en bas de la barre de gauche, regroupe la langue, la couleur, les contrôles de fiabilité '
-          + '(<em>Contrôler maintenant</em>, <em>Créer un checkpoint</em>, <em>Restaurer le dernier checkpoint</em>) et la sauvegarde JSON.</p>'
+        html: fig('12-reglages.webp', 'L’écran Réglages et ses cartes', 'Les réglages.')
+          + '<p><em>Réglages</em>, en bas de la barre de gauche, s’ouvre sur cinq cartes qui montrent tes réglages du moment : '
+          + '<em>Rekordbox et LIVE</em>, <em>Apparence</em>, <em>Sauvegarde</em>, <em>Aide</em> et <em>Zone protégée</em>. '
+          + 'Un clic sur le titre d’une carte ouvre son bloc juste en dessous.</p>'
+          + '<ul><li><strong>Rekordbox et LIVE</strong> : <em>Afficher les decks 3 et 4</em>, le deck de référence (automatique sur une lecture confirmée, '
+          + 'ou un deck choisi à la main) et l’état de la connexion Bridge, avec <em>Rafraîchir Bridge</em>, <em>Arrêter LIVE</em> et <em>Détecter Serato</em>.</li>'
+          + '<li><strong>Sauvegarde</strong> : <em>Exporter ma sauvegarde</em> et <em>Restaurer une sauvegarde</em> (bibliothèque, sets et réglages), '
+          + 'la conversion d’une ancienne sauvegarde .vm, et le contrôle de fiabilité : <em>Contrôler maintenant</em>, <em>Créer un checkpoint</em>, '
+          + '<em>Restaurer le dernier checkpoint</em>. <em>Stockage avancé</em> ouvre les transferts avancés.</li>'
+          + '<li><strong>Zone protégée</strong> : les actions qui suppriment des données restent toujours protégées par une confirmation.</li></ul>'
           + '<h3>Apparence</h3>'
           + '<p>Choisis la langue de l’interface et la couleur de l’appli (orange, cyan, violet, rose, vert ou or) ; '
           + 'toutes les fenêtres suivent, et le choix est gardé au prochain lancement.</p>'
           + fig('13-reglages-apparence.webp', 'Apparence : langue et couleur', 'Apparence : langue et couleur.')
           + '<h3>Aide</h3>'
-          + '<p>Le bouton <strong>?</strong> de l’écran LIVE ouvre le menu d’aide : guide de démarrage, ce manuel, '
-          + 'raccourcis, dépannage, diagnostics et la version de l’application.</p>'
-          + fig('14-reglages-aide.webp', 'Le menu d’aide', 'Le menu d’aide.')
+          + '<p>Le bloc <em>Aide</em> ouvre le <em>Diagnostic</em>, ce <em>Manuel</em>, les <em>Raccourcis clavier</em>, '
+          + '<em>Vérifier les mises à jour</em> et <em>À propos de Quarnel</em>. Le bouton <strong>?</strong> de l’écran LIVE ouvre aussi un menu d’aide.</p>'
+          + fig('14-reglages-aide.webp', 'Réglages › Aide', 'Réglages › Aide.')
           + '<h3>Raccourcis clavier</h3>'
           + '<table><thead><tr><th>Touche</th><th>Action</th></tr></thead><tbody>'
           + '<tr><td>/</td><td>Ouvrir la Bibliothèque et chercher</td></tr>'
@@ -259,10 +295,11 @@
       {
         id: 'ch12',
         title: '12. Mises à jour',
-        html: '<p>La version installée s’affiche dans <em>À propos de Quarnel</em>, au bas du menu d’aide.</p>'
+        html: '<p>La version installée s’affiche dans <em>À propos de Quarnel</em>, dans Réglages › Aide ou au bas du menu d’aide de LIVE.</p>'
           + fig('18-mise-a-jour.webp', 'La fenêtre À propos de Quarnel avec la version', 'La version installée.')
-          + '<p>Cette version ne propose pas encore les mises à jour depuis l’application : l’offre d’une nouvelle version avec la liste de ses changements '
-          + 'et la vérification manuelle dans Réglages › Aide arriveront avec l’écran des mises à jour.</p>'
+          + '<p>Cette version ne propose pas encore les mises à jour depuis l’application. Le bouton <em>Vérifier les mises à jour</em> '
+          + 'de Réglages › Aide est là, mais il répond pour l’instant que la vérification a échoué : '
+          + 'l’offre d’une nouvelle version avec la liste de ses changements arrivera avec l’écran des mises à jour.</p>'
           + '<h3>Quoi de neuf</h3>'
           + '<p>La liste des nouveautés d’une version s’affichera après chaque mise à jour ; en attendant, la version se lit dans le menu d’aide.</p>'
           + fig('19-quoi-de-neuf.webp', 'Le bas du menu d’aide avec À propos de Quarnel', 'Le bas du menu d’aide : « À propos de Quarnel » donne la version installée.')
@@ -357,23 +394,32 @@
       {
         id: 'ch3',
         title: '3. My sources',
-        html: '<p>In this version, the <em>My sources</em> entry of the left bar opens the settings page: '
-          + 'language, colour, reliability checks and backup. The sources themselves are handled from the library.</p>'
-          + fig('03-mes-sources.webp', 'The page opened by My sources', 'The page opened by My sources.')
+        html: '<p>The <em>My sources</em> entry of the left bar shows where your music comes from and what Quarnel does with it: '
+          + 'four cards, each with its current state.</p>'
+          + fig('03-mes-sources.webp', 'The My sources screen and its four cards', 'My sources.')
           + '<h3>Rekordbox</h3>'
-          + '<p>Export your collection from Rekordbox in XML format, then import it in the library’s <em>Import the Rekordbox XML</em> window. '
-          + 'Quarnel reads titles, BPM, keys, cues and playlists. A new import updates the library '
-          + 'without touching the XML file or Rekordbox.</p>'
+          + '<p>Your tracks, BPM, keys, genres and cues come from your Rekordbox XML export (the collection in XML format), '
+          + 'imported on the first launch or in the library’s <em>Import the Rekordbox XML</em> window. '
+          + 'The card gives the number of tracks, the file name and the import date, or “Not imported yet”. '
+          + 'After tidying your collection in Rekordbox, export again and import it: neither the XML file nor Rekordbox is changed.</p>'
           + '<h3>Music folders</h3>'
-          + '<p>The library’s <em>Check my music folders</em> tool walks the folders you choose, links every track '
-          + 'of the collection to its file and reports those it cannot find. Only the folders you chose are read.</p>'
+          + '<p>Quarnel links each XML track to its file, for listening, the cover and dragging to Rekordbox. '
+          + '<em>Connect my folder</em> chooses your music folder and <em>Add a drive or folder</em> adds more '
+          + 'when your music is on several drives (C:, E:, S:…). <em>Full file search</em> walks the folders again, '
+          + '<em>Forget this path</em> removes the folder and <em>Export disk diagnostic</em> saves a report. '
+          + 'The card shows the folder, its state and the number of files not found. Only the folders you chose are read.</p>'
           + '<h3>Online services</h3>'
-          + '<p>Streaming tracks of your collection (SoundCloud, Beatport, TIDAL…) show as <em>streaming</em>: '
-          + 'they stay in the library, and listening to them opens the service’s site.</p>'
+          + '<p>SoundCloud, Beatport, TIDAL… tracks of your XML are shown with their service and open there; '
+          + 'they cannot be analysed. The card counts the online tracks in your XML.</p>'
           + '<h3>Covers</h3>'
-          + '<p>Covers embedded in files are read on demand. Some missing? The online search looks for them on MusicBrainz. '
+          + '<p>Covers embedded in your files are read on demand. With the switch of the <em>Covers from the internet</em> card, '
+          + 'Quarnel looks for the missing ones: it only sends the artist and title to MusicBrainz (Cover Art Archive), no file, '
+          + 'never during LIVE, and the covers stay on your PC. Switched off, only the covers in your files are used. '
+          + '<em>Replace repeated logos with a Quarnel cover</em> sets aside one picture (a site or label logo) found on many tracks. '
           + 'A track without a cover gets one drawn by Quarnel, never written into your files.</p>'
-          + fig('16-pochettes-generiques.webp', 'Covers drawn by Quarnel in the library', 'Drawn covers for tracks that have none.'),
+          + fig('16-pochettes-generiques.webp', 'Covers drawn by Quarnel in the library', 'Drawn covers for tracks that have none.')
+          + '<h3>Rekordbox first</h3>'
+          + '<p>What is in your XML (BPM, key, genre, cues) always comes first: Quarnel only fills in what is missing, such as covers.</p>',
       },
       {
         id: 'ch4',
@@ -435,10 +481,21 @@
       {
         id: 'ch6',
         title: '6. Sorting by genre',
-        html: '<p>Sorting by genre, which will copy or move your files into one folder per genre family, '
-          + 'does not have its screen yet in this version: the <em>Organise</em> entry of the left bar opens the settings page for now.</p>'
-          + fig('06-rangement.webp', 'The page opened by Organise', 'The page opened by Organise.')
-          + '<p>Until that screen is there, Quarnel copies and moves no file.</p>',
+        html: '<p>The <em>Organise</em> entry of the left bar opens sorting by genre: Quarnel sorts your files into one folder per genre. '
+          + 'Nothing moves until you click <em>Copy</em> or <em>Move</em>.</p>'
+          + fig('06-rangement.webp', 'Sorting by genre, its folders and the Sort my files panel', 'Sorting by genre.')
+          + '<h3>How it works</h3>'
+          + '<ol><li>Quarnel reads each track’s genre from your Rekordbox XML; a track without a genre goes to “To check”.</li>'
+          + '<li>It prepares one folder per genre: each tile tells how many tracks will go into that folder, and a click shows its tracks. Nothing is created yet.</li>'
+          + '<li>You choose <em>Copy</em> or <em>Move</em>.</li></ol>'
+          + '<h3>Sort my files</h3>'
+          + '<ul><li><strong>Copy</strong> (advised): copies go into the folders; your originals and Rekordbox do not move.</li>'
+          + '<li><strong>Move</strong>: the files change place and Rekordbox will have to find them again; in Rekordbox, '
+          + 'use “Relocate” on the missing files and choose this folder. A move is confirmed by a second click.</li></ul>'
+          + '<p>Choose the destination folder with <em>Choose…</em>; the summary tells how many files will go into how many genre folders. '
+          + 'Streaming tracks stay in Rekordbox and nothing is ever overwritten. While sorting, <em>Stop</em> interrupts it; '
+          + 'afterwards, <em>Undo the last sorting</em> puts the files back as before.</p>'
+          + '<p>A genre is wrong or missing? Fix it in Rekordbox, export your XML and import it again.</p>',
       },
       {
         id: 'ch7',
@@ -467,15 +524,24 @@
       {
         id: 'ch8',
         title: '8. My sets',
-        html: fig('10-mes-sets.webp', 'The list of saved sets', 'My saved sets.')
-          + '<p><em>My sets</em> keeps your sets and folders as you arranged them. Open a set to pick it up again, '
-          + 'export it, listen to it or delete it (with a confirmation).</p>'
+        html: '<p><em>My sets</em> finds your saved sets again. At the top, their number, the hours of music and the favourites, '
+          + 'and a <em>Create a set</em> button; <em>Latest sets</em> (or <em>Last sets played</em>) shows them as tiles, and a click opens the set sheet.</p>'
+          + fig('10-mes-sets.webp', 'The My sets screen with its folders and the list of sets', 'My sets.')
+          + '<h3>Finding a set</h3>'
+          + '<p>On the left, the <strong>folders</strong>: <em>All sets</em>, <em>Favourites</em>, <em>Unfiled</em> and your own '
+          + '(<em>+ New folder</em>); the drop-down of a row moves its set into a folder. The field searches a set, a genre or a track, '
+          + '<em>Sort by</em> orders by date, name or length, and the chips filter: <em>Recent</em>, <em>Favourites</em>, <em>All</em>, '
+          + 'the genres of your sets and three lengths (under one hour, one to two hours, over two hours). '
+          + 'Each row gives the date, the length, the number of tracks, the starting key, whether the evening was played, and the favourite star.</p>'
+          + '<p><em>Select</em> ticks several sets to delete them together, after a confirmation; '
+          + '<em>Export several sets</em> writes the ticked sets into one XML to import into Rekordbox.</p>'
           + '<h3>A set’s page</h3>'
-          + '<p>The page gathers the set’s figures (length, tracks, mean BPM, energy, Quality Gate), its energy progression, '
-          + 'and the <strong>evening report</strong>: date, venue, rating, what was planned and what worked.</p>'
-          + fig('10b-fiche-set.webp', 'A set’s page', 'A set’s page.')
+          + '<p>A click on a set opens its page: its figures (length, tracks, mean BPM, energy, Quality Gate), its energy progression, '
+          + 'the <strong>evening report</strong> (date, venue, rating, before and after the evening, <em>Evening played</em>) and the track list. '
+          + '<em>Rename</em> changes its name, <em>Listen to this set</em> previews it, and <em>← My sets</em> goes back to the list.</p>'
+          + fig('10b-fiche-set.webp', 'A set’s page', 'A set’s page and its evening report.')
           + '<h3>The road map</h3>'
-          + '<p>The road map opens in its own window: the track order, the transitions, your notes, ready to print.</p>'
+          + '<p><em>Road map</em> opens it in its own window: the track order, the transitions, your notes, ready to print.</p>'
           + fig('23-feuille-de-route.webp', 'The road map in its window', 'The road map.'),
       },
       {
@@ -521,17 +587,24 @@
       {
         id: 'ch11',
         title: '11. Settings',
-        html: fig('12-reglages.webp', 'The Settings screen', 'Settings.')
-          + '<p><em>Settings</em>, at the bottom of the left bar, gathers the language, the colour, the reliability checks '
-          + '(<em>Check now</em>, <em>Create a checkpoint</em>, <em>Restore the latest checkpoint</em>) and the JSON backup.</p>'
+        html: fig('12-reglages.webp', 'The Settings screen and its cards', 'Settings.')
+          + '<p><em>Settings</em>, at the bottom of the left bar, opens on five cards that show your current settings: '
+          + '<em>Rekordbox and LIVE</em>, <em>Appearance</em>, <em>Backup</em>, <em>Help</em> and <em>Protected area</em>. '
+          + 'A click on a card’s title opens its block just below.</p>'
+          + '<ul><li><strong>Rekordbox and LIVE</strong>: <em>Show decks 3 and 4</em>, the reference deck (automatic on a confirmed playback, '
+          + 'or a deck chosen by hand) and the state of the Bridge connection, with <em>Refresh Bridge</em>, <em>Stop LIVE</em> and <em>Detect Serato</em>.</li>'
+          + '<li><strong>Backup</strong>: <em>Export my backup</em> and <em>Restore a backup</em> (library, sets and settings), '
+          + 'the conversion of an older .vm backup, and the reliability checks: <em>Check now</em>, <em>Create a checkpoint</em>, '
+          + '<em>Restore the latest checkpoint</em>. <em>Advanced storage</em> opens the advanced transfers.</li>'
+          + '<li><strong>Protected area</strong>: actions that delete data always stay protected by a confirmation.</li></ul>'
           + '<h3>Appearance</h3>'
           + '<p>Choose the interface language and the app’s colour (orange, cyan, violet, pink, green or gold); '
           + 'every window follows, and the choice is kept for the next launch.</p>'
           + fig('13-reglages-apparence.webp', 'Appearance: language and colour', 'Appearance: language and colour.')
           + '<h3>Help</h3>'
-          + '<p>The <strong>?</strong> button of the LIVE screen opens the help menu: getting started, this manual, '
-          + 'shortcuts, troubleshooting, diagnostics and the application’s version.</p>'
-          + fig('14-reglages-aide.webp', 'The help menu', 'The help menu.')
+          + '<p>The <em>Help</em> block opens <em>Diagnostics</em>, this <em>Manual</em>, the <em>Keyboard shortcuts</em>, '
+          + '<em>Check for updates</em> and <em>About Quarnel</em>. The <strong>?</strong> button of the LIVE screen also opens a help menu.</p>'
+          + fig('14-reglages-aide.webp', 'Settings › Help', 'Settings › Help.')
           + '<h3>Keyboard shortcuts</h3>'
           + '<table><thead><tr><th>Key</th><th>Action</th></tr></thead><tbody>'
           + '<tr><td>/</td><td>Open the Library and search</td></tr>'
@@ -545,10 +618,11 @@
       {
         id: 'ch12',
         title: '12. Updates',
-        html: '<p>The installed version shows in <em>About Quarnel</em>, at the bottom of the help menu.</p>'
+        html: '<p>The installed version shows in <em>About Quarnel</em>, in Settings › Help or at the bottom of the LIVE help menu.</p>'
           + fig('18-mise-a-jour.webp', 'The About Quarnel window with the version', 'The installed version.')
-          + '<p>This version does not offer updates from inside the application yet: the offer of a new version with its list of changes '
-          + 'and the manual check in Settings › Help will come with the updates screen.</p>'
+          + '<p>This version does not offer updates from inside the application yet. The <em>Check for updates</em> button '
+          + 'of Settings › Help is there, but for now it answers that the check failed: '
+          + 'the offer of a new version with its list of changes will come with the updates screen.</p>'
           + '<h3>Resuming the capture in LIVE</h3>'
           + '<p>If the capture was paused, the LIVE screen shows <em>Resume capture</em>: one click starts reading the decks again.</p>',
       },
