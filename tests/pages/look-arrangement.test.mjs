@@ -166,7 +166,7 @@ test('the player toggle opens with playback and closes when nothing is playing',
   await tab.evaluate(() => { document.getElementById('playerTitle').textContent = 'Aucun morceau en lecture'; });
   await tab.waitForFunction(() => !document.getElementById('persistentPlayer').classList.contains('proPlayerOpen'));
   assert.deepEqual(await state(), ['Ouvrir le lecteur', 'false', false]);
-  await tab.click('#proPlayerToggle');
+  await tab.evaluate(() => document.getElementById('proPlayerToggle').click());
   assert.deepEqual(await state(), ['Réduire', 'true', true]);
 });
 

@@ -173,6 +173,8 @@ test('the LIVE help menu: languages, placement above the player, keyboard, closi
   assert.equal(await tab.evaluate(() => document.body.dataset.vmMicroUX), 'r14.61.7.1');
   await tab.evaluate(() => {
     window.VexMoraProductUX.navigate('live');
+    // A first bar of known place stands in for the page's own.
+    document.getElementById('persistentPlayer')?.remove();
     const player = document.createElement('div');
     player.id = 'persistentPlayer';
     document.body.appendChild(player);
@@ -214,6 +216,8 @@ test('the LIVE help menu: languages, placement above the player, keyboard, closi
   assert.equal(await tab.evaluate(() => window.__cleared), '');
 
   await tab.evaluate(() => window.VexMoraProductUX.navigate('live'));
+  // The menu opens below its button: the button is brought near the top whatever scroll the manual left.
+  await tab.evaluate(() => window.scrollTo(0, document.getElementById('vm617Help').getBoundingClientRect().top + window.scrollY - 40));
   await tab.click('#vm617Help');
   await tab.click('[data-vm21-help="8"]');
   await tab.waitForFunction(() => document.querySelector('#vm617HelpInfo .vm617-version')?.textContent === 'Quarnel · 4.0.44');

@@ -33,6 +33,7 @@ const focused = (tab) => tab.evaluate(() => {
 
 test('F10 reaches the top menu, arrows walk it and Escape gives the focus back', async () => {
   const tab = await mountedPage();
+  await tab.waitForFunction(() => !!document.getElementById('vmPlayerToggle'));
   await withoutLibraryControls(tab);
   await tab.keyboard.press('F10');
   assert.equal(await focused(tab), 'edit');
@@ -51,8 +52,8 @@ test('F10 reaches the top menu, arrows walk it and Escape gives the focus back',
     ['undoLibraryDelete', 'true', library], ['search', 'true', library]], 'without the library list its items wait for it and say so');
   await tab.keyboard.press('ArrowRight');
   assert.equal(await tab.getAttribute('[data-vm-look-menu="view"]', 'aria-expanded'), 'true', 'ArrowRight in a panel opens the next menu');
-  assert.deepEqual(await menuItems(), [['vmPlayerToggle', 'true', 'Arrive avec le lecteur d’écoute']],
-    'the player switch waits for the player and says so');
+  assert.deepEqual(await menuItems(), [['vmPlayerToggle', null, 'Afficher ou masquer le lecteur']],
+    'the player switch is live once the player is there');
   await tab.keyboard.press('Escape');
   assert.equal(await tab.$('#vmLookMenu'), null);
   assert.equal(await focused(tab), 'view');
@@ -91,6 +92,9 @@ test('menu panel items move with the arrows among enabled items, Home and End in
 
 test('a menu item whose screen is missing says why when chosen, and goes live when its control arrives', async () => {
   const tab = await mountedPage({ locale: 'en' });
+  // The player's own switch is taken away, so that the item waits for one.
+  await tab.waitForFunction(() => !!document.getElementById('vmPlayerToggle'));
+  await tab.evaluate(() => document.getElementById('vmPlayerToggle').remove());
   await tab.click('[data-vm-look-menu="view"]');
   // Marked unavailable, it still takes the click so that it can answer.
   await tab.click('[data-vm-look-command="vmPlayerToggle"]', { force: true });

@@ -555,7 +555,7 @@
     const view = make('div', 'vm-lib-wish');
     const head = make('h3');
     head.append(say(make('span'), 'wishTitle'), ' ', data(make('span', 'vm-lib-chip-count'), model.wanted.length));
-    view.appendChild(head);
+    view.append(head, button('btn small', 'wishDiscover', () => B()?.navigate?.('discover')));
     for (const entry of model.wanted) {
       const row = make('div', 'vm-lib-wish-row');
       const text = make('div');

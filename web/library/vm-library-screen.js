@@ -82,6 +82,7 @@
     wishRemove: ['look.lib.wish.remove', 'Retirer'],
     wishStyles: ['look.lib.wish.styles', 'Pour toi : mes styles à explorer'],
     wishExplore: ['look.lib.wish.explore', 'Explorer sur Zove'],
+    wishDiscover: ['look.lib.wish.discover', 'Découverte, envies et Zove'],
     wishFooter: ['look.lib.wish.footer', '{n} éléments · aucun n’est un titre de la bibliothèque'],
     sameKey: ['look.lib.why.sameKey', 'Même tonalité'],
     nearKey: ['look.lib.why.nearKey', 'Tonalité voisine'],

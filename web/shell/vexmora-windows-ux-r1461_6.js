@@ -195,12 +195,11 @@
     const listen = root.VexMoraListen;
     if (!listen || typeof listen.linkRequest !== 'function') return;
     const link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
-    if (!link || !listen.linkRequest(link.href)) return;
+    const site = link ? listen.linkRequest(link.href) : null;
+    if (!site) return;
     event.preventDefault();
     event.stopImmediatePropagation();
-    Promise.resolve()
-      .then(() => listen.openSite(link.href))
-      .catch((error) => bridge.showToast(i18n.t('wx.error', { error: String((error && error.message) || error) }), 'bad', 6500));
+    listen.openSite(site);
   }
 
   function install() {
