@@ -122,7 +122,12 @@ const SHOTS = [
     await rail(m, 'library', 'library');
     await m.waitFor('document.querySelectorAll("#libraryList .vm41-cover").length > 4');
   }],
-  ['04-bibliotheque.webp', (m) => rail(m, 'library', 'library')],
+  ['04-bibliotheque.webp', async (m) => {
+    await rail(m, 'library', 'library');
+    // A track in preview brings up the player; it stays for the shots after this one.
+    await m.evaluate('document.querySelectorAll("#libraryList .vm-lib-play")[1].click(), true');
+    await m.waitFor('!!document.querySelector("#vmPlayer")?.getClientRects().length');
+  }],
   ['05-bibliotheque-outils.webp', async (m) => {
     await rail(m, 'library', 'library');
     await click(m, '.vm-lib-tools');
