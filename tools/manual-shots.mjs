@@ -262,7 +262,7 @@ async function run() {
     for (const [file, label] of [['17-companion-next.webp', 'live-float'], ['17b-companion-sur-rekordbox.webp', 'live-float']]) {
       if (!wanted(file)) continue;
       await rail(win, 'live', 'live');
-      await click(win, '#vmLiveOpenFloat');
+      await click(win, '#vmLiveFloating');
       const float = await app.page({ label });
       await float.waitFor('document.readyState === "complete"');
       if (file.startsWith('17b')) await float.client.Emulation.setDeviceMetricsOverride({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, mobile: false });

@@ -55,7 +55,7 @@ describe('LIVE companion windows in the real program', () => {
     ] });
     await main.waitFor('window.VexMoraLive.state.focus?.status === "confirmed"', { timeout: 20000 });
 
-    await main.evaluate('document.getElementById("vmLiveOpenFloat").click()');
+    await main.evaluate('document.getElementById("vmLiveFloating").click()');
     const float = await app.page({ label: 'live-float' });
     await float.waitFor('!!window.VexMoraCompanionUI');
     assert.equal(await float.evaluate(COLLECT), true);
@@ -95,7 +95,7 @@ describe('LIVE companion windows in the real program', () => {
     await main.client.Emulation.clearDeviceMetricsOverride();
     await main.evaluate('window.VexMoraI18n.setLocale("fr")');
 
-    await main.evaluate('document.getElementById("vmLiveSelectionXml").click()');
+    await main.evaluate('document.getElementById("vmLiveNextXML").click()');
     const file = path.join(home, 'NEXT.xml');
     await waitFor(() => fs.existsSync(file), { what: 'the saved XML', timeout: 15000 });
     execFileSync('xmllint', ['--noout', file]);

@@ -56,18 +56,18 @@ describe('a night on the LIVE desk', () => {
     await playScenario(port, { decks: [deck(1, X, true), deck(2, Y, false, 0)] });
     await main.waitFor('window.VexMoraLive.state.current?.title === "Midnight Drive" && window.VexMoraLive.state.suggestions.length > 0', { timeout: 20000 });
     assert.equal(await main.evaluate(live('current.matchedId')), 'night-0');
-    assert.match(await main.evaluate('document.getElementById("vmLiveSuggestNotice").textContent'), /pré-calculées · instantané$/);
+    assert.match(await main.evaluate('document.getElementById("vmLiveSuggestionNotice").textContent'), /pré-calculées · instantané$/);
     const first = await main.evaluate(live('suggestions.map((s) => s.track.id)'));
     assert.ok(!first.includes('night-0'), 'the reference is never proposed');
     assert.ok(!first.includes('night-1'), 'a loaded track is never proposed');
 
     // Switching between precomputed intents is instant and says so.
-    await main.evaluate('document.querySelector(\'[data-live-intent="down"]\').click()');
+    await main.evaluate('document.querySelector(\'[data-vm-r7-intent="down"]\').click()');
     const feedback = await main.evaluate(live('intentFeedback'));
     assert.equal(feedback.direction, 'down');
     assert.match(feedback.message, /^✓ Respiration (appliquée|déjà active)/);
-    assert.match(await main.evaluate('document.getElementById("vmLiveSuggestNotice").textContent'), /pré-calculées · instantané$/);
-    await main.evaluate('document.querySelector(\'[data-live-intent="rise"]\').click()');
+    assert.match(await main.evaluate('document.getElementById("vmLiveSuggestionNotice").textContent'), /pré-calculées · instantané$/);
+    await main.evaluate('document.querySelector(\'[data-vm-r7-intent="rise"]\').click()');
 
     // Four captures with one moving deck: X is played to the room.
     await main.waitFor('window.VexMoraLive.state.playedCount === 1', { timeout: 15000 });
@@ -110,7 +110,7 @@ describe('a night on the LIVE desk', () => {
     await start();
     assert.deepEqual(await main.evaluate(live('history.map((h) => h.title)')), ['Harbour Lights', 'Midnight Drive']);
     assert.equal(await main.evaluate('window.VexMoraLive.state.playedCount'), 3);
-    assert.equal(await main.evaluate('document.getElementById("vmLiveHistoryList").children.length'), 2);
+    assert.equal(await main.evaluate('document.getElementById("vmLiveHistory").children.length'), 2);
   });
 
   test('an outage holds the last decks; their return ends recovery; a layout change waits, confirmed-empty clears', async () => {

@@ -58,7 +58,7 @@ describe('the LIVE desk with the stand-in bridge', () => {
 
     await main.evaluate('document.getElementById("vmLiveCapturePause").click()');
     // Every later capture writes its own status line: the light and the buttons tell the pause.
-    await main.waitFor('document.getElementById("vmLiveBridgeLightLabel").textContent === "Capture suspendue" && !document.getElementById("vmLiveCaptureResume").hidden', { timeout: 10000 });
+    await main.waitFor('document.getElementById("vmLiveBridgeLightLabel").textContent === "Capture en pause" && !document.getElementById("vmLiveCaptureResume").hidden', { timeout: 10000 });
     await main.evaluate('document.getElementById("vmLiveCaptureResume").click()');
     await main.waitFor('document.getElementById("vmLiveBridgeLightLabel").textContent === "Bridge connecté" && !document.getElementById("vmLiveCapturePause").hidden', { timeout: 10000 });
 

@@ -73,7 +73,7 @@ test('showing LIVE connects, follows the decks and reads state as a value and as
   assert.deepEqual(view.decks.map((d) => d.playing), [true, false]);
   assert.match(await tab.textContent('#vmLiveStatus'), /^(Lecture confirmée : Deck 1 · Kiko Lane — Midnight Drive|Bridge connecté · deck 1 confirmé\.)$/);
   assert.equal(await tab.textContent('#vmDeckTitle1'), 'Midnight Drive');
-  assert.equal(await tab.textContent('#vmDeckStatus1'), 'EN LECTURE');
+  assert.equal(await tab.textContent('#vmDeckStatus1'), 'LECTURE CONFIRMÉE');
   const order = await calls(tab);
   assert.deepEqual(order.slice(0, 3), ['native_bridge_bundle_status', 'read:ping', 'native_ensure_live_service']);
   assert.ok(order.includes('read:now-playing'));
@@ -82,7 +82,7 @@ test('showing LIVE connects, follows the decks and reads state as a value and as
   await tab.waitForFunction(() => document.getElementById('vmLiveSeratoState').textContent.startsWith('Application Serato'));
   await tab.click('#vmLiveCapturePause');
   // Each later capture writes its own status line; the light keeps telling the pause.
-  await tab.waitForFunction(() => document.getElementById('vmLiveBridgeLightLabel').textContent === 'Capture suspendue');
+  await tab.waitForFunction(() => document.getElementById('vmLiveBridgeLightLabel').textContent === 'Capture en pause');
   assert.equal(await tab.isVisible('#vmLiveCaptureResume'), true);
   assert.deepEqual(tab.errors, []);
 });
@@ -213,14 +213,18 @@ test('the played track, a new set asked first, a track allowed again and the his
   assert.equal(await tab.textContent('#vmLivePlayedCount'), '1 titre(s) confirmé(s) joué(s) · exclus des suggestions');
   assert.deepEqual((await state(tab)).suggestions.map((r) => r.track.id), ['b']);
 
-  // Cancelling the confirmation keeps everything; confirming starts a new set.
-  await tab.click('#vmLiveResetPlayedHistory');
+  // Cancelling the confirmation keeps everything; confirming starts a new set. The history
+  // dialog gives way to the question, which would otherwise sit under it.
+  await tab.click('#vmLiveHistoryToggle');
+  await tab.click('#vmLiveClearHistory');
+  assert.equal(await tab.evaluate(() => document.getElementById('vmLiveHistoryDialog').open), false);
   await tab.waitForSelector('#vm14616ConfirmExecute');
   assert.match(await tab.evaluate(() => document.body.textContent), /Démarrer un nouveau set \?/);
   await tab.keyboard.press('Escape');
   await tab.waitForSelector('#vm14616ConfirmExecute', { state: 'detached' });
   assert.equal((await state(tab)).playedCount, 1);
-  await tab.click('#vmLiveResetPlayedHistory');
+  await tab.click('#vmLiveHistoryToggle');
+  await tab.click('#vmLiveClearHistory');
   await tab.click('#vm14616ConfirmExecute');
   await tab.waitForFunction(() => window.VexMoraLive.state.playedCount === 0);
   const stored = await tab.evaluate(() => JSON.parse(localStorage.getItem('vexmora_live_session_v403')));
@@ -235,6 +239,7 @@ test('the played track, a new set asked first, a track allowed again and the his
     window.__bridge.capture = () => ({ ...played(), decks: [{ deck: 2, title: 'Far Away', artist: 'Noor', bpm: 125, elapsedSeconds: 10, remainingSeconds: 200, advanced: true, elapsedDelta: 0.5 }] });
   });
   await tab.waitForFunction(() => window.VexMoraLive.state.playedCount === 1, null, { timeout: 15000 });
+  await tab.click('#vmLiveHistoryToggle');
   await tab.click('#vmLivePlayedList button');
   assert.match(await tab.textContent('#vmLiveNextStatus'), /^Titre réautorisé\./);
 

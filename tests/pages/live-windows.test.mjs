@@ -101,10 +101,11 @@ test('companions receive snapshots in order; only LIVE windows change the desk',
   assert.deepEqual([view.connected, view.showExtra, view.nextEntries.length], [true, true, 3], 'the road-map window and host events change nothing');
 
   // The selection on the page and its export: the streaming track is skipped and counted.
-  assert.equal(await main.textContent('#vmLiveSelectionCount'), '3 sélectionné(s) · conservés pendant le mix');
-  const rows = await main.$$eval('#vmLiveSelectionList li', (items) => items.map((li) => [li.dataset.vmTrackId, li.dataset.vmSource, li.dataset.vmLocation]));
+  assert.equal(await main.textContent('#vmLiveNextCount'), '3 sélectionné(s) · conservés pendant le mix');
+  const rows = await main.$$eval('#vmLiveNextList li', (items) => items.map((li) => [li.dataset.vmTrackId, li.dataset.vmSource, li.dataset.vmLocation]));
   assert.deepEqual(rows[0], ['t2', 'Local', 'file://localhost/music/Harbour & Lights.mp3']);
-  await main.click('#vmLiveSelectionXml');
+  await main.click('#vmLiveSelectionPanel summary');
+  await main.click('#vmLiveNextXML');
   await main.waitForFunction(() => window.__QUARNEL_CALLS__.some((c) => c.cmd === 'native_export_text'));
   const call = await main.evaluate(() => window.__QUARNEL_CALLS__.find((c) => c.cmd === 'native_export_text').args);
   assert.equal(call.suggestedName, 'VEXMORA_NEXT_Rekordbox.xml');

@@ -20,16 +20,9 @@
   });
   const NEW_SET_QUESTION = 'Démarrer un nouveau set ? L’historique des morceaux joués sera effacé. QUARNEL NEXT est conservée.';
   const REAUTHORISED = 'Titre réautorisé. Si sa platine est encore en lecture, il sera de nouveau exclu lors d’une nouvelle capture.';
-  const DECK_LABELS = Object.freeze({
-    playing: 'EN LECTURE',
-    loaded: 'CHARGÉ',
-    waiting: 'VIDE',
-    disconnected: 'HORS LIGNE',
-    unconfirmed: 'NON CONFIRMÉ',
-    captureError: 'ERREUR DE CAPTURE',
-    captureUncertain: 'CAPTURE INCERTAINE',
-    identityChecking: 'IDENTITÉ EN VÉRIFICATION',
-  });
+  const NOW_HOLD_MS = 7000;
+  const COVERS_KEPT = 32;
+  const TRANSIENT_FOCUS = ['retained', 'waiting', 'loaded', 'ambiguous'];
 
   const doc = root.document;
   const Model = root.VexMoraLiveModel;
@@ -43,12 +36,13 @@
   const History = root.VexMoraLiveHistory;
   const Accept = root.VexMoraLiveAccept;
   const Suggest = root.VexMoraLiveSuggest;
+  const Paint = root.VexMoraLivePaint;
   const I = root.VexMoraI18n;
   const settings = root.VexMoraHostSettings && root.VexMoraHostSettings.bridge;
   const ENDPOINT = '127.0.0.1:' + (settings ? settings.port : '');
   const desktop = root.__QUARNEL__;
   const host = desktop && desktop.core && typeof desktop.core.invoke === 'function' ? desktop.core : null;
-  if (!doc || !Model || !Truth || !Bridge || !Direction || !Screen || !Next || !NextDesk || !Snapshot || !History || !Accept || !Suggest || !I || !settings || !host) {
+  if (!doc || !Model || !Truth || !Bridge || !Direction || !Screen || !Next || !NextDesk || !Snapshot || !History || !Accept || !Suggest || !Paint || !I || !settings || !host) {
     console.warn('[LIVE] Prerequisites unavailable');
     return;
   }
@@ -80,7 +74,7 @@
     playbackDoubt: null,
     direction: Direction.settings(null),
     performanceLine: '',
-    showAllSuggestions: false,
+    showAlternatives: false,
   };
   Accept.resetQuality(S);
   let H = History.create();
@@ -89,6 +83,9 @@
   let observer = null;
   let section = null;
   let library = { tracks: null, length: -1, first: null, last: null, index: null };
+  const paint = Paint.create({ document: doc, i18n: I, screen: Screen });
+  const nowShown = { key: null, activeAt: 0, bpm: null, musicalKey: '' };
+  let setlistSignature = null;
 
   // ---- small helpers ------------------------------------------------------
 
@@ -440,7 +437,7 @@
     now: () => Date.now(),
     performance: (line) => {
       S.performanceLine = line;
-      say('vmLiveCaptureLine', line);
+      if (line) say('vmLivePerformance', line);
     },
     showRaw: (text) => {
       const node = byId('vmLiveRaw');
@@ -536,11 +533,8 @@
   const obey = Snapshot.commands({
     config: (key, value) => changeDirection(key, value),
     deck: (n) => {
-      S.manualDeck = n;
-      const select = byId('vmLiveManualDeck');
-      if (select) select.value = String(n);
-      if (S.lastResult) accept(S.lastResult, true);
-      else publish();
+      chooseDeck(n);
+      if (!S.lastResult) publish();
     },
     showExtra: (on) => setShowExtra(on),
     resetHistory: () => startNewSet(),
@@ -760,19 +754,39 @@
     });
   }
 
+  function cardClocks(deck, shown) {
+    const n = deck.deck;
+    const elapsed = byId('vmDeckElapsed' + n);
+    const remaining = byId('vmDeckRemaining' + n);
+    const bar = byId('vmDeckProgress' + n);
+    if (elapsed) elapsed.textContent = clock(shown.elapsedSeconds);
+    if (remaining) remaining.textContent = shown.remainingSeconds === null || shown.remainingSeconds === undefined ? '—' : '-' + clock(shown.remainingSeconds);
+    const total = (shown.elapsedSeconds || 0) + (shown.remainingSeconds || 0);
+    if (bar) bar.style.width = total > 0 ? Math.min(100, (100 * (shown.elapsedSeconds || 0)) / total).toFixed(1) + '%' : '0%';
+  }
+
+  // The two cabin waves: the deck under each side, its library track and the coach's mix zone.
+  function waveItems(now, view) {
+    return ['left', 'right'].map((side) => {
+      const canvas = doc.querySelector('[data-vm-wave="' + side + '"]');
+      const n = canvas ? Number(canvas.getAttribute('data-deck')) : 0;
+      const deck = S.decks.find((d) => d.deck === n) || null;
+      const shown = deck ? interpolated(deck, now) : null;
+      const track = shown && shown.loaded ? libraryTrackOf(shown) : null;
+      const coachDeck = coach.snapshot ? Number(coach.snapshot.referenceDeck) : 0;
+      const zone = shown && coachDeck === n ? paint.mixZone(shown, view) : null;
+      return { side, deck: shown, track, library: track, libraryId: track ? track.id : null, zone };
+    });
+  }
+
+  // One clock tick: the deck cards' times, the cabin's waves and figures, the coach timers.
   function paintClocks() {
     const now = Date.now();
     wakeCoach();
-    for (const deck of S.decks) {
-      const shown = interpolated(deck, now);
-      const elapsed = byId('vmDeckElapsed' + deck.deck);
-      const remaining = byId('vmDeckRemaining' + deck.deck);
-      const bar = byId('vmDeckProgress' + deck.deck);
-      if (elapsed) elapsed.textContent = clock(shown.elapsedSeconds);
-      if (remaining) remaining.textContent = shown.remainingSeconds === null ? '—' : '-' + clock(shown.remainingSeconds);
-      const total = (shown.elapsedSeconds || 0) + (shown.remainingSeconds || 0);
-      if (bar) bar.style.width = total > 0 ? Math.min(100, (100 * (shown.elapsedSeconds || 0)) / total).toFixed(1) + '%' : '0%';
-    }
+    for (const deck of S.decks) cardClocks(deck, interpolated(deck, now));
+    const view = paint.coachView(coach, now);
+    paint.paintTimers(view);
+    return paint.paintWaves(waveItems(now, view));
   }
 
   // ---- drawing ------------------------------------------------------------
@@ -782,43 +796,55 @@
     if (button) button.disabled = S.busy;
   }
 
-  function lightModel() {
-    if (S.busy && !S.connected) return ['busy', 'Connexion au Bridge…', 'Vérification du Bridge sur ' + ENDPOINT + '…'];
-    if (S.connected && !S.bridgeReachable) return ['warn', 'Bridge injoignable', 'Reprise automatique en cours'];
-    if (S.connected && capturePaused()) return ['paused', 'Capture suspendue', 'Rekordbox n’est plus lu'];
-    if (S.connected) return ['ok', 'Bridge connecté', 'Lecture toutes les 480 ms'];
-    return ['off', 'Bridge hors ligne', 'Connexion automatique à l’ouverture de LIVE'];
+  const outageSeconds = () => (S.bridgeLostAt ? Math.max(0, Math.floor((Date.now() - S.bridgeLostAt) / 1000)) : null);
+
+  function lightState() {
+    const performance = S.lastResult && S.lastResult.performance;
+    const safety = S.connected && performance && performance.captureSafety ? Object.assign({}, performance.captureSafety) : {};
+    if (S.connected && capturePaused()) safety.paused = true;
+    return {
+      connected: S.connected, busy: S.busy, reachable: S.bridgeReachable, recovering: S.recovering, stale: captureStale(),
+      lastError: S.lastError ? raw(S.lastError) : '', safety, captureBusy: S.captureBusy,
+      focusStatus: S.focus ? S.focus.status : null, focusDeck: S.focus && S.focus.deck ? S.focus.deck : (S.current ? S.current.deck : null),
+      loaded: S.decks.some((d) => d.loaded), outageSeconds: outageSeconds(),
+    };
+  }
+
+  function captureStateText() {
+    if (S.recovering) return 'reprise · attente d’une capture fraîche';
+    if (captureStale()) return 'capture périmée';
+    const status = S.focus && S.focus.status;
+    if (status === 'confirmed' || status === 'manual') return 'lecture confirmée';
+    if (status === 'transition') return 'mix en cours · référence inconnue';
+    if (S.decks.some((d) => d.loaded)) return 'deck chargé · lecture non confirmée';
+    return 'capture en attente';
+  }
+
+  function bridgeStateText(light, st) {
+    if (st.safety.paused) return light.label + ' · ' + light.detail;
+    if (S.connected && S.bridgeReachable) return 'Bridge joignable · ' + captureStateText();
+    if (S.connected) {
+      const outage = outageSeconds();
+      return 'Bridge inaccessible · chronos suspendus · reprise automatique' + (outage === null ? '' : ' · ' + raw(outage) + ' s');
+    }
+    if (S.lastError) return 'Déconnecté : ' + raw(S.lastError);
+    return 'Non connecté';
   }
 
   function drawBridge() {
-    const [tone, label, detail] = lightModel();
-    const light = byId('vmLiveBridgeLight');
-    if (light) light.setAttribute('data-tone', tone);
-    say('vmLiveBridgeLightLabel', label);
-    say('vmLiveBridgeLightDetail', detail);
-    const connectButton = byId('vmLiveConnect');
-    if (connectButton) {
-      connectButton.hidden = S.connected;
-      connectButton.disabled = S.busy && !S.connected;
+    const st = lightState();
+    const light = Screen.bridgeLight(st);
+    Screen.renderLight(doc, light, S.busy && !S.connected);
+    for (const id of ['vmLiveCapturePause', 'vmLiveCaptureResume']) {
+      const node = byId(id);
+      if (node) node.disabled = S.captureBusy;
     }
-    const paused = capturePaused();
-    const pause = byId('vmLiveCapturePause');
-    const resume = byId('vmLiveCaptureResume');
-    if (pause) {
-      pause.hidden = !S.connected || paused;
-      pause.disabled = S.captureBusy;
-    }
-    if (resume) {
-      resume.hidden = !S.connected || !paused;
-      resume.disabled = S.captureBusy;
-    }
+    const stopButton = byId('vmLiveStop');
+    if (stopButton) stopButton.disabled = !S.connected;
     say('vmLiveBridgeVersion', S.ping ? 'V' + raw(S.ping.version ?? S.ping.bridgeVersion ?? '') : 'Non vérifiée');
-    let state = 'Non connecté';
-    if (S.connected) state = S.bridgeReachable ? 'Connecté' : 'Injoignable · reprise en cours';
-    else if (S.busy) state = 'Connexion en cours…';
-    say('vmLiveBridgeState', state);
+    say('vmLiveBridgeState', bridgeStateText(light, st));
     const transport = S.lastResult && S.lastResult.transport;
-    if (transport && S.connected) {
+    if (transport && S.connected && !S.performanceLine) {
       say('vmLivePerformance', 'Dernière lecture du Bridge : ' + raw(Math.max(0, transport.nativeReceivedAt - transport.nativeRequestedAt)) + ' ms');
     }
     drawRefresh();
@@ -843,12 +869,24 @@
     };
   }
 
+  function libraryTrackOf(live) {
+    const found = live ? Model.match(libraryIndex(), live) : null;
+    return found && found.kind === 'exact' && found.track ? found.track : null;
+  }
+
   function matchText(deck) {
     if (!deck || !deck.loaded) return '';
     const found = Model.match(libraryIndex(), deck);
-    if (found.kind === 'exact') return 'Dans la bibliothèque';
-    if (found.kind === 'ambiguous') return raw(found.count) + ' morceaux possibles dans la bibliothèque';
-    return 'Absent de la bibliothèque';
+    if (found.kind === 'exact') return 'Bibliothèque Quarnel : correspondance unique';
+    if (found.kind === 'ambiguous') return 'Bibliothèque : correspondance ambiguë';
+    return 'Rekordbox LIVE · pas de correspondance locale';
+  }
+
+  function deckStatus(deck) {
+    if (!deck || !deck.loaded) return ['VIDE', ''];
+    if (S.recovering) return ['DERNIÈRE CAPTURE · EN ATTENTE', 'waiting'];
+    if (deck.playing) return ['LECTURE CONFIRMÉE', 'ok'];
+    return ['CHARGÉ · LECTURE NON CONFIRMÉE', ''];
   }
 
   function drawDeck(n, snapshot, now) {
@@ -856,19 +894,27 @@
     if (!card) return;
     card.hidden = n > 2 && !S.showExtra;
     const deck = S.decks.find((d) => d.deck === n) || null;
-    const label = Truth.label(snapshot, deck, now - (S.lastUpdated || now), now);
-    card.setAttribute('data-state', label);
+    card.setAttribute('data-state', Truth.label(snapshot, deck, now - (S.lastUpdated || now), now));
     card.classList.toggle('is-reference', !!(S.focus && S.focus.deck === n));
-    say('vmDeckStatus' + n, DECK_LABELS[label] || DECK_LABELS.waiting);
     const loaded = !!(deck && deck.loaded);
-    say('vmDeckTitle' + n, loaded ? raw(deck.title) : 'Aucun morceau détecté');
-    say('vmDeckArtist' + n, loaded && deck.artist ? raw(deck.artist) : '');
-    say('vmDeckBpm' + n, loaded && deck.bpm ? raw(deck.bpm.toFixed(1)) : '—');
+    card.classList.toggle('moving', loaded && !!deck.playing);
+    const [status, tone] = deckStatus(deck);
+    const statusNode = say('vmDeckStatus' + n, status);
+    if (statusNode) statusNode.setAttribute('data-tone', tone);
+    say('vmDeckTitle' + n, loaded && deck.title ? raw(deck.title) : 'Aucun morceau détecté');
+    let artist = '—';
+    if (loaded) artist = deck.artist ? raw(deck.artist) : 'Artiste non renseigné';
+    say('vmDeckArtist' + n, artist);
+    say('vmDeckBpm' + n, loaded && deck.bpm ? raw(Number(deck.bpm).toFixed(1)) : '—');
     say('vmDeckKey' + n, loaded && deck.key ? raw(deck.key) : '—');
     say('vmDeckMatch' + n, matchText(deck));
-    const matched = loaded ? Model.match(libraryIndex(), deck) : null;
-    const source = matched && matched.track && typeof Bridge.trackSource === 'function' ? Bridge.trackSource(matched.track) : null;
-    say('vmDeckSource' + n, source && source.label ? raw(source.label) : 'Source inconnue');
+    const source = loaded ? Next.sourceForDeck(libraryIndex(), deck, Bridge.trackSource) : null;
+    const badge = say('vmDeckSource' + n, source ? source.label : 'Source inconnue');
+    if (badge) {
+      badge.className = 'vm-live-source-badge' + (source ? ' is-' + source.kind : '');
+      badge.title = source ? I.message(source.detail) : '';
+    }
+    say('vmDeckSourceInfo' + n, '');
     if (!loaded) {
       for (const part of ['Elapsed', 'Remaining']) say('vmDeck' + part + n, '—');
       const bar = byId('vmDeckProgress' + n);
@@ -877,12 +923,9 @@
   }
 
   function focusText() {
-    if (!S.connected) return 'En attente du Bridge.';
-    if (!S.focus) return 'En attente de la première capture.';
-    if (S.focus.status === 'transition') {
-      return raw(S.decks.filter((d) => d.playing).length) + ' decks en lecture : transition ou lecture simultanée. Aucun ON AIR déduit automatiquement.';
-    }
-    return S.focus.reason;
+    if (S.recovering) return 'Synchronisation en attente : dernières pistes conservées, états non confirmés.';
+    if (S.focus && S.focus.reason) return S.focus.reason;
+    return 'En attente du Bridge.';
   }
 
   function drawDecks() {
@@ -891,7 +934,230 @@
     for (let n = 1; n <= 4; n += 1) drawDeck(n, snapshot, now);
     const focusNode = say('vmLiveFocusState', focusText());
     if (focusNode) focusNode.setAttribute('data-status', S.focus ? S.focus.status : 'waiting');
+    drawNow(now);
+    drawCabine();
     paintClocks();
+  }
+
+  // ---- current track, prepared banner, cabin, setlist ---------------------
+
+  const nameOf = (track) => raw(History.displayName(track));
+  const musicalFacts = (track) => (Number(track.bpm) > 0 ? ' · ' + raw(Math.round(Number(track.bpm) * 10) / 10) + ' BPM' : '') + (track.key ? ' · ' + raw(track.key) : '');
+
+  // A current track dropped only by a passing focus change still reads as active for a while.
+  function heldActive(now) {
+    const current = S.current;
+    if (!current) return false;
+    const key = Model.identity(current) + '#' + current.deck;
+    if (key !== nowShown.key) Object.assign(nowShown, { key, activeAt: 0, bpm: null, musicalKey: '' });
+    if (Number(current.bpm) > 0) nowShown.bpm = Number(current.bpm);
+    if (current.key) nowShown.musicalKey = String(current.key);
+    if (!current.inactive) {
+      nowShown.activeAt = now;
+      return true;
+    }
+    const status = S.focus ? S.focus.status : 'waiting';
+    return TRANSIENT_FOCUS.includes(status) && nowShown.activeAt > 0 && now - nowShown.activeAt < NOW_HOLD_MS;
+  }
+
+  function loadedDecks() {
+    return S.decks.filter((d) => d.loaded && d.title);
+  }
+
+  function nowLines(active) {
+    const f = S.focus || { status: 'waiting' };
+    const current = S.current;
+    if (f.status === 'transition') return { title: 'Mix en cours · choisis un deck de référence', track: null };
+    if (active) return { title: nameOf(current), track: current, kind: 'current' };
+    if (f.status === 'loaded' && f.track) return { title: 'DECK CHARGÉ · LECTURE NON CONFIRMÉE · ' + nameOf(f.track), track: f.track, kind: 'loaded' };
+    if (f.status === 'ambiguous') return { title: 'DECKS CHARGÉS · AUCUNE LECTURE CONFIRMÉE', track: null, kind: 'ambiguous' };
+    if (current) {
+      const prefix = current.inactive && f.status !== 'manual' ? 'Dernier morceau confirmé (non actif) · ' : '';
+      return { title: prefix + nameOf(current), track: current, kind: 'current' };
+    }
+    return { title: 'En attente d’un morceau confirmé', track: null };
+  }
+
+  function libraryLine(lines) {
+    if (lines.kind === 'ambiguous') {
+      const decks = loadedDecks().map((d) => 'Deck ' + raw(d.deck) + ' · ' + nameOf(d) + musicalFacts(d));
+      return decks.length ? decks.join('  |  ') : 'Plusieurs decks chargés';
+    }
+    if (!lines.track) return 'Aucun morceau confirmé';
+    const kind = lines.kind === 'loaded' ? Model.match(libraryIndex(), lines.track).kind : lines.track.matchKind;
+    if (lines.kind === 'loaded') {
+      if (kind === 'exact') return 'Deck chargé · correspondance unique dans la bibliothèque';
+      if (kind === 'ambiguous') return 'Deck chargé · plusieurs correspondances bibliothèque';
+      return 'Deck chargé détecté par Rekordbox · lecture non confirmée';
+    }
+    if (kind === 'exact') return 'Correspondance unique dans la bibliothèque';
+    if (kind === 'ambiguous') return 'Plusieurs correspondances — association bloquée';
+    return 'Rekordbox LIVE · absent de la bibliothèque';
+  }
+
+  function sourceLine(lines) {
+    if (lines.kind === 'ambiguous') return 'Choisis Deck 1 / 2 / 3 / 4 comme référence pour préparer NEXT ou une transition, sans déclarer ce deck ON AIR.';
+    if (!lines.track) return '—';
+    const label = Next.sourceForDeck(libraryIndex(), Object.assign({ loaded: true }, lines.track), Bridge.trackSource).label;
+    return label + (lines.kind === 'loaded' ? ' · deck chargé, pas encore en lecture' : ' · indication bibliothèque, non confirmée par le Bridge');
+  }
+
+  function preparedBanner() {
+    let banner = byId('vmLivePreparedBanner');
+    if (banner) return banner;
+    const panel = byId('vmLiveNowPanel');
+    if (!panel) return null;
+    banner = doc.createElement('p');
+    banner.id = 'vmLivePreparedBanner';
+    banner.className = 'vm-live-prepared';
+    banner.hidden = true;
+    const summary = panel.querySelector('summary');
+    if (summary) summary.after(banner);
+    else panel.prepend(banner);
+    return banner;
+  }
+
+  function drawNow(now) {
+    const active = heldActive(now);
+    const lines = nowLines(active);
+    say('vmLiveTitle', lines.title);
+    const track = lines.track;
+    say('vmLiveDeck', track && track.deck ? 'Deck ' + raw(track.deck) : '—');
+    const held = track && track === S.current;
+    const bpm = Number(track && track.bpm) > 0 ? Number(track.bpm) : held ? nowShown.bpm : null;
+    const key = (track && track.key) || (held ? nowShown.musicalKey : '');
+    say('vmLiveBpm', bpm ? raw(bpm.toFixed(1)) : '—');
+    say('vmLiveKey', key ? raw(key) : '—');
+    say('vmLiveLibraryMatch', libraryLine(lines));
+    say('vmLiveCurrentSource', sourceLine(lines));
+    const stamp = stampOf(S.lastResult);
+    say('vmLiveReadAt', stamp ? raw(History.localTime(stamp)) : '—');
+    const banner = preparedBanner();
+    if (!banner) return;
+    const prepared = S.preparedTrack && S.decks.find((d) => d.deck === S.preparedDeck && d.loaded) ? S.preparedTrack : null;
+    const same = prepared && S.current && S.current.deck === S.preparedDeck && Model.identity(S.current) === Model.identity(prepared);
+    banner.hidden = !prepared || !!same;
+    if (!banner.hidden) {
+      I.text(banner, 'ENTRANT PRÉPARÉ · Deck ' + raw(S.preparedDeck) + ' · ' + nameOf(prepared) + musicalFacts(prepared) + ' · LECTURE NON CONFIRMÉE');
+    }
+  }
+
+  // A generic cover is drawn on the page (tens of ms): one per task, after the capture's own work.
+  const covers = { known: new Map(), queue: [], timer: null };
+  const coverKey = (t) => [t.artist || '', t.title || t.name || '', t.genre || '', t.bpm || ''].join('\u0001');
+
+  function genericCover(track) {
+    const generic = root.VexMoraGenericCover;
+    if (!track || !generic || typeof generic.forTrack !== 'function') return '';
+    const key = coverKey(track);
+    if (covers.known.has(key)) return covers.known.get(key);
+    if (!covers.queue.some((item) => item.key === key)) covers.queue.push({ key, track });
+    if (covers.timer === null) covers.timer = setTimeout(drawNextCover, 0);
+    return '';
+  }
+
+  function drawNextCover() {
+    covers.timer = null;
+    const item = covers.queue.shift();
+    if (!item) return;
+    let url = '';
+    try {
+      url = root.VexMoraGenericCover.forTrack(item.track) || '';
+    } catch {
+      url = '';
+    }
+    // An empty answer (its photo still loading) is asked again by a later drawing.
+    if (url) {
+      if (covers.known.size >= COVERS_KEPT) covers.known.delete(covers.known.keys().next().value);
+      covers.known.set(item.key, url);
+      drawCabine();
+      paintClocks();
+    }
+    if (covers.queue.length) covers.timer = setTimeout(drawNextCover, 0);
+  }
+
+  function cabinState() {
+    const generic = root.VexMoraGenericCover;
+    const current = S.current && S.focus && S.focus.status === 'manual' ? Object.assign({}, S.current, { inactive: false }) : S.current;
+    return {
+      connected: S.connected, current, focus: S.focus, decks: S.decks, preparedDeck: S.preparedDeck,
+      library: libraryTrackOf,
+      isLogo: (t) => !!(generic && typeof generic.isLogo === 'function' && generic.isLogo(t)),
+      genericCover,
+    };
+  }
+
+  // Covers of the two cards and of decks 1 and 2 are asked for; an arriving one redraws the cabin.
+  function askCovers() {
+    const lazy = root.VexMoraArtworkLazy;
+    if (!lazy || typeof lazy.ensure !== 'function') return;
+    for (const deck of S.decks.filter((d) => d.loaded && (d.deck === 1 || d.deck === 2 || d.deck === S.preparedDeck || (S.focus && d.deck === S.focus.deck)))) {
+      const track = libraryTrackOf(deck);
+      if (track) lazy.ensure(track);
+    }
+  }
+
+  function drawCabine() {
+    let model;
+    try {
+      model = Screen.cabineModel(cabinState());
+    } catch (error) {
+      console.warn('[LIVE] Cabin model failed', error);
+      return;
+    }
+    askCovers();
+    paint.paintCabine(model);
+  }
+
+  function setlistState() {
+    const plan = suggest.view().scenePlan;
+    return { plan, current: S.current, preparedTrack: S.preparedTrack, preparedDeck: S.preparedDeck, playedKeys: H.playedKeys, keyOf: History.playedKey };
+  }
+
+  function sceneSnapshot() {
+    try {
+      return typeof Bridge.getSceneSnapshot === 'function' ? Bridge.getSceneSnapshot() : null;
+    } catch {
+      return null;
+    }
+  }
+
+  function refreshSetlist() {
+    const model = Screen.setlistModel(sceneSnapshot(), setlistState());
+    const signature = JSON.stringify(model);
+    const played = byId('vmLiveSetlistPlayed');
+    if (played) played.hidden = typeof Bridge.markEventPlayed !== 'function';
+    if (signature === setlistSignature) return model;
+    setlistSignature = signature;
+    Screen.renderSetlist(doc, model);
+    if (S.showAlternatives) drawAlternatives(model);
+    return model;
+  }
+
+  function drawAlternatives(model) {
+    const index = Screen.setlistAlternativesIndex(model);
+    let list = [];
+    try {
+      list = index !== null && typeof Bridge.sceneAlternatives === 'function' ? Bridge.sceneAlternatives(index) || [] : [];
+    } catch (error) {
+      console.warn('[LIVE] Alternatives failed', error);
+    }
+    const alternatives = list.map((alt) => {
+      const source = typeof Bridge.trackSource === 'function' ? Bridge.trackSource(alt.track) : null;
+      return Object.assign({}, alt, { source: source && source.label ? I.message(source.label) : '' });
+    });
+    Screen.renderSetlistAlternatives(doc, alternatives, (track) => {
+      if (typeof Bridge.addPlanB === 'function') Bridge.addPlanB(track);
+    });
+  }
+
+  function toggleAlternatives() {
+    S.showAlternatives = !S.showAlternatives;
+    const host = byId('vmLiveSetlistAlternatives');
+    if (host) host.hidden = !S.showAlternatives;
+    const toggle = byId('vmLiveSetlistAltBtn');
+    if (toggle) toggle.setAttribute('aria-expanded', S.showAlternatives ? 'true' : 'false');
+    if (S.showAlternatives) drawAlternatives(Screen.setlistModel(sceneSnapshot(), setlistState()));
   }
 
   function drawAll() {
@@ -900,60 +1166,28 @@
     drawDecks();
     drawSerato();
     drawDirection();
+    refreshSetlist();
   }
 
   // ---- suggestions and history on the page -------------------------------
 
-  function suggestionCard(row, index) {
-    const card = doc.createElement('article');
-    card.className = 'vm-live-suggestion';
-    card.setAttribute('data-status', row.genreStatus);
-    card.hidden = index >= 5 && !S.showAllSuggestions;
-    const score = doc.createElement('b');
-    score.className = 'vm-live-suggestion-score';
-    score.textContent = String(row.score);
-    const body = doc.createElement('div');
-    const title = doc.createElement('h4');
-    title.setAttribute('data-i18n-ignore', '');
-    title.textContent = History.displayName(row.track);
-    const facts = doc.createElement('p');
-    const bpm = Number(row.track.bpm) ? Number(row.track.bpm).toFixed(1) : '—';
-    const parts = [I.message('Transition ' + raw(Math.round(row.transition))), I.message('énergie ' + raw(row.energy)), bpm + ' BPM', String(row.track.key || '—')];
-    if (row.planned) parts.push(I.message('prévu dans le set'));
-    if (row.genreStatus === 'unverified') parts.push(I.message('genre à vérifier'));
-    facts.setAttribute('data-i18n-ignore', '');
-    facts.textContent = parts.join(' · ');
-    body.append(title, facts);
-    const add = doc.createElement('button');
-    add.type = 'button';
-    add.className = 'btn small vm-live-add-next';
-    add.textContent = '＋ NEXT';
-    add.setAttribute('data-i18n-ignore', '');
-    add.addEventListener('click', () => { next.add(row.track); });
-    card.append(score, body, add);
-    return card;
-  }
+  const cardActions = {
+    displayName: (track) => History.displayName(track),
+    prepare: (row) => {
+      if (typeof Bridge.setSeed !== 'function' || !row.track || row.track.id === undefined) return;
+      Bridge.setSeed(row.track.id);
+    },
+    copy: (row) => next.copySearch(row.track, true),
+    addNext: (row) => next.add(row.track),
+    drag: () => null,
+  };
 
   function drawSuggestions(rows, meta) {
-    const list = byId('vmLiveSuggestions');
-    if (!list) return;
-    list.setAttribute('data-provisional', meta.provisional ? 'true' : 'false');
-    list.replaceChildren(...rows.map(suggestionCard));
-    if (!rows.length && meta.empty) {
-      const empty = doc.createElement('p');
-      empty.className = 'vm-live-hint';
-      I.text(empty, meta.empty);
-      list.append(empty);
-    }
-    const more = byId('vmLiveSuggestionsMore');
-    if (more) {
-      more.hidden = rows.length <= 5;
-      I.text(more, S.showAllSuggestions ? 'Afficher moins' : 'Afficher ' + raw(rows.length - 5) + ' de plus');
-    }
+    paint.paintSuggestions(rows, meta, cardActions);
   }
 
   function drawSuggestionNotice(text, intoList) {
-    say('vmLiveSuggestNotice', text);
+    say('vmLiveSuggestionNotice', text);
     const list = byId('vmLiveSuggestions');
     if (intoList && list && text) {
       const note = doc.createElement('p');
@@ -983,22 +1217,31 @@
 
   function drawIntentFeedback(fb) {
     const node = say('vmLiveIntentFeedback', fb ? fb.message : '');
-    if (node) node.setAttribute('data-tone', fb ? fb.tone : '');
+    if (!node) return;
+    node.hidden = !(fb && fb.message);
+    node.setAttribute('data-tone', fb ? fb.tone : '');
   }
 
   function drawDirection() {
     const s = S.direction;
-    for (const button of doc.querySelectorAll('[data-live-intent]')) {
-      button.setAttribute('aria-pressed', button.getAttribute('data-live-intent') === s.direction ? 'true' : 'false');
-    }
-    const controls = { vmLiveDirectionOther: Direction.PRIMARY.includes(s.direction) ? '' : s.direction, vmLiveTargetEnergy: String(s.targetEnergy),
-      vmLiveMode: s.mode, vmLiveSource: s.source };
+    const controls = { vmLiveDirection: s.direction, vmLiveTargetEnergy: String(s.targetEnergy), vmLiveProgramming: s.mode, vmLiveSourceFilter: s.source };
     for (const [id, value] of Object.entries(controls)) {
       const node = byId(id);
       if (node && node !== doc.activeElement) node.value = value;
     }
+    drawIntents();
+    say('vmLiveEnergyLabel', raw(s.targetEnergy) + '/100');
     say('vmLiveDirectionSummary', suggest.summaryText());
-    say('vmLiveSceneLine', suggest.sceneText());
+    say('vmLiveSceneSummary', suggest.sceneText());
+  }
+
+  // The intent buttons follow the direction selector.
+  function drawIntents() {
+    const select = byId('vmLiveDirection');
+    const value = (select && select.value) || S.direction.direction || 'rise';
+    for (const button of doc.querySelectorAll('[data-vm-r7-intent]')) {
+      button.setAttribute('aria-pressed', button.getAttribute('data-vm-r7-intent') === value ? 'true' : 'false');
+    }
   }
 
   function playedRow(entry) {
@@ -1037,7 +1280,7 @@
     say('vmLivePlayedCount', raw(H.playedKeys.size) + ' titre(s) confirmé(s) joué(s) · exclus des suggestions');
     const played = byId('vmLivePlayedList');
     if (played) played.replaceChildren(...H.playedEntries.slice(0, 20).map(playedRow));
-    const list = byId('vmLiveHistoryList');
+    const list = byId('vmLiveHistory');
     if (!list) return;
     if (!H.history.length) {
       const empty = doc.createElement('li');
@@ -1078,37 +1321,63 @@
     on('vmLiveCheckSerato', 'click', () => { check(); });
     on('vmLiveCapturePause', 'click', () => { captureCommand('pause'); });
     on('vmLiveCaptureResume', 'click', () => { captureCommand('resume'); });
-    on('vmLiveManualDeck', 'change', (event) => {
-      const n = Number(event.target.value);
-      S.manualDeck = Number.isInteger(n) && n >= 0 && n <= 4 ? n : 0;
-      if (S.lastResult) accept(S.lastResult, true);
-      else drawDecks();
-    });
+    on('vmLiveManualDeck', 'change', (event) => { chooseDeck(Number(event.target.value)); });
     on('vmLiveFourDecks', 'change', (event) => { setShowExtra(!!event.target.checked); });
-    on('vmLiveOpenFloat', 'click', () => {
+    on('vmLiveFloating', 'click', () => {
       openWindow('native_open_live_window', 'Cockpit LIVE ouvert · « Toujours devant » activé par défaut ; décoche si la fenêtre masque la zone de dépôt.',
         'Fenêtre flottante indisponible : ');
     });
     on('vmLiveOpenCoach', 'click', () => { openWindow('native_open_live_coach_window', '', ''); });
-    on('vmLiveSelectionClear', 'click', () => { next.clear(); });
-    on('vmLiveSelectionXml', 'click', () => { next.exportXml(); });
-    on('vmLiveSelectionTxt', 'click', () => { next.exportSearches(); });
-    for (const button of doc.querySelectorAll('[data-live-intent]')) {
-      button.addEventListener('click', () => { changeDirection('direction', button.getAttribute('data-live-intent')); });
+    on('vmLiveHistoryToggle', 'click', () => {
+      drawHistory();
+      paint.openHistory();
+    });
+    on('vmLiveHistoryClose', 'click', () => { paint.closeHistory(); });
+    on('vmLiveFullscreen', 'click', () => { paint.toggleFullscreen('live'); });
+    on('vmLiveSetlistFullscreen', 'click', () => { paint.toggleFullscreen('vmLiveSetlist'); });
+    on('vmLiveSetlistAltBtn', 'click', () => { toggleAlternatives(); });
+    on('vmLiveSetlistPlayed', 'click', () => { if (typeof Bridge.markEventPlayed === 'function') Bridge.markEventPlayed(); });
+    doc.addEventListener('fullscreenchange', () => paint.reflectFullscreen());
+    on('vmLiveNextClear', 'click', () => { next.clear(); });
+    on('vmLiveNextXML', 'click', () => { next.exportXml(); });
+    on('vmLiveNextTXT', 'click', () => { next.exportSearches(); });
+    // An intent sets the direction selector and lets its change do the rest.
+    for (const button of doc.querySelectorAll('[data-vm-r7-intent]')) {
+      button.addEventListener('click', () => {
+        const select = byId('vmLiveDirection');
+        if (!select) return;
+        select.value = button.getAttribute('data-vm-r7-intent');
+        select.dispatchEvent(new Event('change'));
+      });
     }
-    on('vmLiveDirectionOther', 'change', (event) => { if (event.target.value) changeDirection('direction', event.target.value); });
+    on('vmLiveDirection', 'change', (event) => {
+      drawIntents();
+      changeDirection('direction', event.target.value);
+    });
+    on('vmLiveTargetEnergy', 'input', (event) => { say('vmLiveEnergyLabel', raw(event.target.value) + '/100'); });
     on('vmLiveTargetEnergy', 'change', (event) => { changeDirection('targetEnergy', event.target.value); });
-    on('vmLiveMode', 'change', (event) => { changeDirection('mode', event.target.value); });
-    on('vmLiveSource', 'change', (event) => { changeDirection('source', event.target.value); });
+    on('vmLiveProgramming', 'change', (event) => { changeDirection('mode', event.target.value); });
+    on('vmLiveSourceFilter', 'change', (event) => { changeDirection('source', event.target.value); });
     for (const select of doc.querySelectorAll('.vm-live-style-select')) {
       select.addEventListener('change', () => { changeDirection('styleTarget', select.value); });
     }
-    on('vmLiveSuggestionsMore', 'click', () => {
-      S.showAllSuggestions = !S.showAllSuggestions;
-      drawSuggestions(suggest.shown(), { provisional: suggest.view().provisional, empty: '' });
+    on('vmR7ShowMore', 'click', () => { paint.toggleShowMore(); });
+    on('vmLiveClearHistory', 'click', () => {
+      paint.closeHistory();
+      clearPlayedHistory();
     });
-    on('vmLiveResetPlayedHistory', 'click', () => { clearPlayedHistory(); });
     on('vmLiveExportHistory', 'click', () => { exportHistory(); });
+  }
+
+  // The reference selector: back to automatic forgets a manual current track; the last capture is replayed.
+  function chooseDeck(n) {
+    const deck = Number.isInteger(n) && n >= 0 && n <= 4 ? n : 0;
+    if (deck === 0 && S.manualDeck && S.focus && S.focus.status === 'manual') S.current = null;
+    S.manualDeck = deck;
+    const select = byId('vmLiveManualDeck');
+    if (select && select.value !== String(deck)) select.value = String(deck);
+    if (S.lastResult) accept(S.lastResult, true);
+    else drawDecks();
   }
 
   function setShowExtra(on) {
@@ -1146,6 +1415,10 @@
     section.classList.add('vm-live');
     I.html(section, Screen.template);
     if (header) section.insertBefore(header, section.firstChild);
+    // The page header's own full-screen button stands for the screen's.
+    const ownButton = header && header.querySelector('#vmLiveFullscreen');
+    const copy = section.querySelector('.vm-live-head #vmLiveFullscreen');
+    if (ownButton && copy) copy.remove();
     bindControls();
     S.showExtra = readStored(KEYS.showDecks34) === '1';
     const four = byId('vmLiveFourDecks');
@@ -1178,6 +1451,18 @@
       if (doc.visibilityState !== 'visible' || !S.connected || S.pause) return;
       resynchronise();
       poll();
+    });
+    const deckWave = root.VexMoraDeckWave;
+    if (deckWave && typeof deckWave.onReady === 'function') {
+      deckWave.onReady(() => {
+        paint.forgetWaves();
+        paintClocks();
+      });
+    }
+    // The waves take the accent's colours.
+    root.addEventListener('vexmora:accent-changed', () => {
+      paint.forgetWaves();
+      paintClocks();
     });
     root.addEventListener('vexmora:artwork-updated', () => {
       drawAll();
@@ -1271,6 +1556,11 @@
     unmarkPlayed,
     exportHistory,
     addNext: (track) => next.add(track),
+    // One clock tick's repaint (cards, waves, timers); `full` redraws both waves. Answers how many waves it drew.
+    repaint: (full) => {
+      if (full) paint.forgetWaves();
+      return paintClocks();
+    },
     get state() { return stateView(); },
   });
 

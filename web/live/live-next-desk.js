@@ -87,7 +87,7 @@
     }
 
     function fallbackField(value) {
-      const field = byId('vmLiveNextCopyField');
+      const field = byId('vmLiveCopyFallback');
       if (!field) return;
       field.hidden = false;
       field.value = value;
@@ -246,10 +246,10 @@
     }
 
     function draw() {
-      const list = byId('vmLiveSelectionList');
+      const list = byId('vmLiveNextList');
       if (!list) return;
       const all = rows();
-      const count = byId('vmLiveSelectionCount');
+      const count = byId('vmLiveNextCount');
       if (count) I.text(count, raw(all.length) + ' sélectionné(s) · conservés pendant le mix');
       if (!all.length) {
         const hint = doc.createElement('li');
