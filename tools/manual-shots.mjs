@@ -9,7 +9,8 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { generateCollection } from '../bench/gen-collection.mjs';
 import { importCollection } from '../tests/support/club-collection.mjs';
-import { launchQuarnel, makeHome, sleep } from '../tests/support/e2e.mjs';
+import { freePort, launchQuarnel, makeHome, sleep } from '../tests/support/e2e.mjs';
+import { playScenario } from '../tests/support/live-desk.mjs';
 import { ROOT } from '../tests/support/web-vm.mjs';
 
 const OUT = path.join(ROOT, 'web/help/manual-v2');
@@ -175,10 +176,24 @@ const SHOTS = [
   ['12-reglages.webp', (m) => rail(m, 'settings', 'settings41')],
   ['13-reglages-apparence.webp', (m) => settingsBlock(m, 'appearance')],
   ['14-reglages-aide.webp', (m) => settingsBlock(m, 'help')],
-  ['11-live.webp', (m) => rail(m, 'live', 'live')],
+  ['11-live.webp', async (m) => {
+    await rail(m, 'live', 'live');
+    await m.waitFor('window.VexMoraLive?.state?.connected === true', { timeout: 60000 });
+    // Two neighbouring tracks of the demonstration library on the stand-in bridge's decks.
+    const [a, b] = JSON.parse(await m.evaluate(`JSON.stringify((() => {
+      const list = VexMoraBridge.state.tracks.filter((t) => (t.title || t.name) && t.bpm > 0 && /^\\d+A$/.test(t.key || ''));
+      const first = list[0];
+      const near = list.find((t) => t !== first && Math.abs(t.bpm - first.bpm) <= 3 && t.key !== first.key) || list[1];
+      return [first, near].map((t) => ({ title: t.title || t.name, artist: t.artist, bpm: Math.round(t.bpm), key: t.key }));
+    })())`));
+    await playScenario(m.bridgePort, { decks: [{ deck: 1, ...a, elapsed: 150, duration: 360, playing: true }, { deck: 2, ...b, elapsed: 0, duration: 330, playing: false }] });
+    await m.waitFor(`window.VexMoraLive.state.current?.title === ${JSON.stringify(a.title)}`, { timeout: 20000 });
+    await sleep(1500);
+    await scrollBelowBar(m, '#vmLiveHeader');
+  }],
   ['11b-live-suggestions.webp', async (m) => {
     await rail(m, 'live', 'live');
-    await m.evaluate('document.getElementById("vmLiveNextPanel").scrollIntoView({ block: "start" }), true');
+    await scrollBelowBar(m, '#vmLiveNextPanel');
   }],
   ['18-mise-a-jour.webp', async (m) => {
     await helpMenu(m);
@@ -223,9 +238,15 @@ async function run() {
   const home = makeHome();
   const xml = path.join(home, 'demo.xml');
   fs.writeFileSync(xml, generateCollection(1500, 11));
-  const app = await launchQuarnel({ home, firstLaunch: true });
+  // LIVE follows the stand-in bridge of the tests, playing two tracks of the library.
+  const bridgePort = await freePort();
+  const app = await launchQuarnel({
+    home, firstLaunch: true,
+    env: { QUARNEL_TEST_BRIDGE_PORT: String(bridgePort), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support') },
+  });
   try {
     const win = await app.page({ label: 'main' });
+    win.bridgePort = bridgePort;
     await win.client.Emulation.setDeviceMetricsOverride({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, mobile: false });
     await win.waitFor(READY, { timeout: 40000 });
     // The empty library opens the welcome screen; its "later" leaves it for the import below.

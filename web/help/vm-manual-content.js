@@ -230,22 +230,33 @@
       {
         id: 'ch9',
         title: '9. LIVE avec Rekordbox',
-        html: fig('11-live.webp', 'L’écran LIVE', 'L’écran LIVE.')
+        html: fig('11-live.webp', 'L’écran LIVE pendant un mix', 'L’écran LIVE : les deux decks, la roue des tonalités et les trois chronos.')
           + '<h3>Démarrer</h3>'
-          + '<p>Ouvre Rekordbox, puis <em>LIVE</em> dans la barre de gauche et <em>Connecter Rekordbox</em>. '
-          + 'Le petit service local (le Bridge) lit ce que jouent les decks ; son voyant indique s’il est en ligne.</p>'
+          + '<p>Ouvre Rekordbox, puis <em>LIVE</em> dans la barre de gauche : Quarnel se connecte tout seul, ou avec <em>Connecter Rekordbox</em>. '
+          + 'Le petit service local (le Bridge) lit ce que jouent les decks ; son voyant dit s’il est connecté, hors ligne ou en reprise, '
+          + 'et quel deck est confirmé.</p>'
           + '<h3>L’écran</h3>'
-          + '<p>Les decks 1 et 2 (3 et 4 sur demande) montrent le morceau chargé et s’il joue vraiment. '
-          + 'Le <strong>deck de référence</strong> est choisi automatiquement sur une lecture confirmée, ou à la main.</p>'
+          + '<p>Le deck en lecture confirmée est marqué <strong>ON AIR</strong>, l’autre <em>À VENIR</em>. Chaque carte montre la pochette, l’artiste, '
+          + 'le titre, le BPM, la tonalité, le temps qui <em>RESTE</em>, l’énergie et l’onde du morceau avec la zone de mix. '
+          + 'Au centre, la <strong>roue Camelot</strong> allume la tonalité en cours et ses voisines et dit si le passage au morceau suivant '
+          + 's’enchaîne bien. Dessous, trois chronos : <em>LANCER</em>, <em>BASS SWAP</em> et <em>FIN DU MIX</em>, calculés par le Mix Coach. '
+          + 'Le <strong>deck de référence</strong> est choisi automatiquement sur une lecture confirmée, ou à la main dans <em>Platines Rekordbox</em>, '
+          + 'qui montre aussi les decks 3 et 4 sur demande.</p>'
           + '<h3>Les suggestions</h3>'
-          + '<p>Le panneau <strong>Suggestions NEXT</strong> propose ce qui peut venir ensuite, selon la direction choisie (Impulsion, Continuité, Respiration ou une autre). '
+          + '<p><em>Pour enchaîner · Quel morceau ensuite ?</em> classe les titres de ta bibliothèque qui peuvent venir ensuite, selon la direction : '
+          + '<em>Impulsion</em>, <em>Continuité</em>, <em>Respiration</em> ou un <em>Pivot style</em>. Chaque proposition donne son BPM, '
+          + 'sa tonalité, son énergie et un score ; <em>Préparer</em> la prend comme prochain morceau, <em>Pourquoi / actions</em> explique le choix '
+          + 'et offre <em>Copier Rekordbox</em> et <em>＋ NEXT</em>. <em>Direction avancée</em> règle l’énergie visée, la programmation et les sources ; '
+          + '<em>Ma sélection QUARNEL NEXT</em> garde tes choix pendant le mix et les exporte en XML Rekordbox. '
           + 'Ce ne sont que des conseils : Quarnel ne charge ni ne lance jamais un deck.</p>'
-          + fig('11b-live-suggestions.webp', 'Les suggestions du titre suivant', 'Les suggestions NEXT.')
+          + fig('11b-live-suggestions.webp', 'Les suggestions du titre suivant', 'Quel morceau ensuite ? Les propositions et leur score.')
           + '<h3>Les boutons</h3>'
           + '<ul><li><em>Dazivaver UZEZ</em> ouvre la petite fenêtre qui reste devant Rekordbox (chapitre 10) ;</li>'
           + '<li><em>Mix Coach</em> ouvre le coach de transition dans sa propre fenêtre (voir plus bas) ;</li>'
           + '<li><em>Suspendre la capture</em> et <em>Reprendre la capture</em> arrêtent ou relancent la lecture des decks ;</li>'
           + '<li><em>Plein écran</em> (ou la touche <strong>F</strong>) passe LIVE en plein écran.</li></ul>'
+          + '<p>Quand un set préparé est chargé, <em>Ma setlist</em> suit ses titres (en cours, suivant, joués) ; <em>Alternatives</em> propose des titres '
+          + 'de secours et <em>Marquer la soirée jouée et sauvegarder</em> clôt la soirée.</p>'
           + '<h3>La fenêtre Mix Coach</h3>'
           + '<p>Mix Coach montre le morceau sortant et le suivant, avec leur BPM et leur tonalité, puis trois comptes à rebours : '
           + '<em>Lancer</em>, <em>Bass swap</em> et <em>Fin du mix</em>. Choisis la <em>Phrase</em> (8, 16 ou 32 mesures) '
@@ -253,8 +264,9 @@
           + '<em>Toujours au-dessus</em> la garde devant Rekordbox, <em>Compact</em> la réduit et <em>Cockpit</em> ramène la fenêtre principale. '
           + 'Tant que le Bridge n’est pas connecté, elle affiche « Bridge déconnecté » et ses comptes restent vides.</p>'
           + '<h3>L’historique</h3>'
-          + '<p>Chaque morceau dont la lecture est confirmée entre dans l’<em>Historique LIVE</em> et sort des suggestions ; '
-          + '<em>Exporter l’historique LIVE</em> l’enregistre.</p>',
+          + '<p>Chaque morceau dont la lecture est confirmée entre dans l’historique et sort des suggestions. <em>Historique</em> ouvre '
+          + 'l’<em>Historique des changements</em> : les titres joués, <em>Exporter l’historique LIVE</em> pour l’enregistrer et '
+          + '<em>↺ Réinitialiser l’historique joué</em>. L’accueil s’en sert pour <em>Ta semaine</em>.</p>',
       },
       {
         id: 'ch10',
@@ -561,22 +573,33 @@
       {
         id: 'ch9',
         title: '9. LIVE with Rekordbox',
-        html: fig('11-live.webp', 'The LIVE screen', 'The LIVE screen.')
+        html: fig('11-live.webp', 'The LIVE screen during a mix', 'The LIVE screen: both decks, the key wheel and the three timers.')
           + '<h3>Starting</h3>'
-          + '<p>Open Rekordbox, then <em>LIVE</em> in the left bar and <em>Connect Rekordbox</em>. '
-          + 'The small local service (the Bridge) reads what the decks play; its light shows whether it is online.</p>'
+          + '<p>Open Rekordbox, then <em>LIVE</em> in the left bar: Quarnel connects by itself, or with <em>Connect Rekordbox</em>. '
+          + 'The small local service (the Bridge) reads what the decks play; its light tells whether it is connected, offline or reconnecting, '
+          + 'and which deck is confirmed.</p>'
           + '<h3>The screen</h3>'
-          + '<p>Decks 1 and 2 (3 and 4 on request) show the loaded track and whether it really plays. '
-          + 'The <strong>reference deck</strong> is chosen automatically from a confirmed playback, or by hand.</p>'
+          + '<p>The deck whose playback is confirmed is marked <strong>ON AIR</strong>, the other <em>COMING UP</em>. Each card shows the cover, the artist, '
+          + 'the title, the BPM, the key, the time <em>LEFT</em>, the energy and the track’s waveform with the mix zone. '
+          + 'In the middle, the <strong>Camelot wheel</strong> lights the current key and its neighbours and tells whether the move to the next track '
+          + 'is a good transition. Below, three timers: <em>LAUNCH</em>, <em>BASS SWAP</em> and <em>MIX END</em>, worked out by the Mix Coach. '
+          + 'The <strong>reference deck</strong> is chosen automatically from a confirmed playback, or by hand in <em>Rekordbox decks</em>, '
+          + 'which also shows decks 3 and 4 on request.</p>'
           + '<h3>Suggestions</h3>'
-          + '<p>The <strong>NEXT suggestions</strong> panel suggests what can come next, following the chosen direction (Impulse, Continuity, Breather or another one). '
+          + '<p><em>Up next · Which track next?</em> ranks the tracks of your library that can come next, following the direction: '
+          + '<em>Lift</em>, <em>Continuity</em>, <em>Breather</em> or a <em>Style pivot</em>. Each suggestion gives its BPM, '
+          + 'key, energy and a score; <em>Prepare</em> takes it as the next track, <em>Why / actions</em> explains the choice '
+          + 'and offers <em>Copy for Rekordbox</em> and <em>＋ NEXT</em>. <em>Advanced direction</em> sets the target energy, the programming and the sources; '
+          + '<em>My QUARNEL NEXT selection</em> keeps your picks during the mix and exports them as Rekordbox XML. '
           + 'They are only advice: Quarnel never loads or starts a deck.</p>'
-          + fig('11b-live-suggestions.webp', 'The next-track suggestions', 'The NEXT suggestions.')
+          + fig('11b-live-suggestions.webp', 'The next-track suggestions', 'Which track next? The suggestions and their score.')
           + '<h3>The buttons</h3>'
           + '<ul><li><em>Dazivaver UZEZ</em> opens the small window that stays in front of Rekordbox (chapter 10);</li>'
           + '<li><em>Mix Coach</em> opens the transition coach in its own window (see below);</li>'
           + '<li><em>Pause capture</em> and <em>Resume capture</em> stop or restart reading the decks;</li>'
           + '<li><em>Full screen</em> (or the <strong>F</strong> key) enlarges the LIVE screen.</li></ul>'
+          + '<p>When a prepared set is loaded, <em>My setlist</em> follows its tracks (playing, next, played); <em>Alternatives</em> offers backup '
+          + 'tracks and <em>Mark the night as played and save</em> closes the evening.</p>'
           + '<h3>The Mix Coach window</h3>'
           + '<p>Mix Coach shows the outgoing track and the next one, with their BPM and key, then three countdowns: '
           + '<em>Launch</em>, <em>Bass swap</em> and <em>Mix end</em>. Choose the <em>Phrase</em> (8, 16 or 32 bars) '
@@ -584,8 +607,9 @@
           + '<em>Always on top</em> keeps it in front of Rekordbox, <em>Compact</em> makes it smaller and <em>Cockpit</em> brings back the main window. '
           + 'As long as the Bridge is not connected, it shows “Bridge disconnected” and its countdowns stay empty.</p>'
           + '<h3>History</h3>'
-          + '<p>Every track whose playback is confirmed enters the <em>LIVE history</em> and leaves the suggestions; '
-          + '<em>Export the LIVE history</em> saves it.</p>',
+          + '<p>Every track whose playback is confirmed enters the history and leaves the suggestions. <em>History</em> opens '
+          + 'the <em>Change history</em>: the tracks played, <em>Export the LIVE history</em> to save it and '
+          + '<em>↺ Reset the played history</em>. Home uses it for <em>Your week</em>.</p>',
       },
       {
         id: 'ch10',
