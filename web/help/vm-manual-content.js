@@ -335,7 +335,7 @@
           + '<tr><td>Un morceau ne s’écoute pas</td><td>Un titre de streaming s’écoute sur le site du service ; un fichier local doit se trouver dans un dossier choisi.</td></tr>'
           + '<tr><td>Le voyant LIVE reste « Bridge hors ligne »</td><td>Ouvre Rekordbox, puis clique sur <em>Connecter Rekordbox</em>.</td></tr>'
           + '<tr><td>Aucune proposition de set</td><td>Élargis la plage de BPM ou ajoute un genre : le nombre de pistes éligibles doit suffire à la durée.</td></tr>'
-          + '<tr><td>« Sauvegarde non confirmée »</td><td>Exporte une sauvegarde JSON depuis les Réglages avant de fermer.</td></tr>'
+          + '<tr><td>« Sauvegarde non confirmée »</td><td>Exporte une sauvegarde JSON (Réglages › Sauvegarde › <em>Exporter ma sauvegarde</em>) avant de fermer.</td></tr>'
           + '</tbody></table>'
           + '<p>Les <em>Diagnostics</em> du menu d’aide montrent les contrôles de l’application et lancent l’autotest.</p>',
       },
@@ -675,7 +675,7 @@
           + '<tr><td>A track does not play</td><td>A streaming track is heard on the service’s site; a local file must lie in a chosen folder.</td></tr>'
           + '<tr><td>The LIVE light stays “Bridge offline”</td><td>Open Rekordbox, then click <em>Connect Rekordbox</em>.</td></tr>'
           + '<tr><td>No set proposal</td><td>Widen the BPM range or add a genre: the eligible tracks must fill the length.</td></tr>'
-          + '<tr><td>“Save not confirmed”</td><td>Export a JSON backup from Settings before closing.</td></tr>'
+          + '<tr><td>“Save not confirmed”</td><td>Export a JSON backup (Settings › Backup › <em>Export my backup</em>) before closing.</td></tr>'
           + '</tbody></table>'
           + '<p>The help menu’s <em>Diagnostics</em> show the application’s checks and run the self-test.</p>',
       },
