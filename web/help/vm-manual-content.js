@@ -119,7 +119,7 @@
           + '<p>À partir de l’historique du LIVE, <em>Ta semaine</em> compte les sets joués, la durée de musique et les titres passés sur sept jours, '
           + 'avec une barre par jour, puis le titre de la semaine (ou le dernier titre joué). Sans LIVE cette semaine, l’accueil te le dit. '
           + '<em>Favoris endormis</em> liste les titres joués au moins trois fois et absents de tes sets ; '
-          + '<em>Au prochain set</em> en met un dans l’écran <em>Créer un set</em>.</p>'
+          + '<em>Au prochain set</em> ouvre <em>Créer un set</em> avec ce titre comme moment fort.</p>'
           + fig('02-accueil-semaine.webp', 'Ta semaine et les favoris endormis', 'Ta semaine et les favoris endormis.'),
       },
       {
@@ -462,7 +462,7 @@
           + '<p>From the LIVE history, <em>Your week</em> counts the sets played, the time of music and the tracks played over seven days, '
           + 'with one bar per day, then the track of the week (or the last track played). With no LIVE this week, home tells you so. '
           + '<em>Sleeping favourites</em> lists the tracks played at least three times and missing from your sets; '
-          + '<em>To the next set</em> puts one into the <em>Create a set</em> screen.</p>'
+          + '<em>To the next set</em> opens <em>Create a set</em> with that track as the peak moment.</p>'
           + fig('02-accueil-semaine.webp', 'Your week and the sleeping favourites', 'Your week and the sleeping favourites.'),
       },
       {
