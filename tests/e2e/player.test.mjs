@@ -121,7 +121,7 @@ async function viewport(width, height) {
 
 test('the three player forms in French and English', async () => {
   await main.evaluate('VexMoraBridge.navigate("library")');
-  await listen('l1');
+  await listen('l2');
   await main.waitFor('!document.getElementById("mainAudio").paused');
   for (const locale of ['fr', 'en']) {
     await main.evaluate(`VexMoraI18n.setLocale("${locale}", false)`);
