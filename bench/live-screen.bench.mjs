@@ -6,40 +6,22 @@
 // canvases, in the same run. Goal: median ≤ 1.5× and p95 ≤ 3× the bare draw; no
 // task over 50 ms. BENCH_SECONDS sets the night's length (600 by default).
 import fs from 'node:fs';
-import http from 'node:http';
-import path from 'node:path';
-import { freePort, launchQuarnel, makeHome } from '../tests/support/e2e.mjs';
-import { ROOT } from '../tests/support/web-vm.mjs';
+import { freePort, makeHome } from '../tests/support/e2e.mjs';
+import { launchLiveDesk, openConnectedLive, playScenario } from '../tests/support/live-desk.mjs';
 
 const SECONDS = Number(process.env.BENCH_SECONDS) || 600;
 const SWAP_S = 90;
 const TRACKS = Array.from({ length: 16 }, (_, i) => ({ title: 'Night ' + i, artist: 'Artist ' + (i % 5), bpm: 122 + (i % 6), key: (1 + (i % 12)) + 'A' }));
-
-function scenario(port, body) {
-  return new Promise((resolve, reject) => {
-    const text = JSON.stringify(body);
-    const request = http.request({ host: '127.0.0.1', port, method: 'POST', path: '/__stand-in/scenario', headers: { 'Content-Length': Buffer.byteLength(text) } }, (response) => {
-      response.resume();
-      response.on('end', resolve);
-    });
-    request.on('error', reject);
-    request.end(text);
-  });
-}
 
 const wave = (seed) => Array.from({ length: 96 }, (_, i) => 0.3 + 0.65 * Math.abs(Math.sin((i + seed) / 6)));
 const library = TRACKS.map((t, i) => ({ id: 'n' + i, name: t.title, artist: t.artist, bpm: t.bpm, key: t.key, genre: 'House', energy: 50 + i * 2, waveform: wave(i * 11) }));
 
 const home = makeHome();
 const port = await freePort();
-const app = await launchQuarnel({ home, env: { QUARNEL_TEST_BRIDGE_PORT: String(port), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support') } });
+const { app, main } = await launchLiveDesk({ home, port });
 try {
-  const main = await app.page({ label: 'main' });
-  await main.waitFor('document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"', { timeout: 30000 });
-  await main.waitFor('window.VexMoraLook?.mounted === true && !!window.VexMoraLive', { timeout: 30000 });
   await main.evaluate(`VexMoraBridge.state.tracks = ${JSON.stringify(library)}; VexMoraBridge.save()`);
-  await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
-  await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
+  await openConnectedLive(main);
   await main.evaluate(`(() => {
     window.__bench = { repaint: [], full: [], draws: [], waves: [], long: [], start: performance.now() };
     new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__bench.long.push([e.duration, e.startTime]); }).observe({ entryTypes: ['longtask'] });
@@ -69,7 +51,7 @@ try {
     const a = TRACKS[turn % TRACKS.length];
     const b = TRACKS[(turn + 1) % TRACKS.length];
     const playing = turn % 2 === 0 ? 1 : 2;
-    await scenario(port, { decks: [
+    await playScenario(port, { decks: [
       { deck: 1, ...(playing === 1 ? a : b), elapsed: playing === 1 ? 20 : 0, duration: 360, playing: playing === 1 },
       { deck: 2, ...(playing === 2 ? a : b), elapsed: playing === 2 ? 20 : 0, duration: 330, playing: playing === 2 },
     ] });

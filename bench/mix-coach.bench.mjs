@@ -5,29 +5,13 @@
 // elements in the same run, and counts page tasks over 50 ms.
 // Goal: median refresh within 2× the bare loop; no task over 50 ms.
 //   BENCH_NIGHT_S (default 600) sets the length of the night.
-import http from 'node:http';
-import path from 'node:path';
-import { freePort, launchQuarnel, makeHome } from '../tests/support/e2e.mjs';
-import { ROOT } from '../tests/support/web-vm.mjs';
+import { freePort, makeHome } from '../tests/support/e2e.mjs';
+import { launchLiveDesk, openConnectedLive, playScenario } from '../tests/support/live-desk.mjs';
 
 const NIGHT_S = Number(process.env.BENCH_NIGHT_S) || 600;
 const TRACK_S = 120;
-const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
-const DESK_READY = 'window.VexMoraLook?.mounted === true && !!document.getElementById("vmLiveConnect")';
 const TRACKS = [['Midnight Drive', 'Kiko Lane', '8A'], ['Harbour Lights', 'Mara Veldt', '9A'], ['Copper Sky', 'Ines Obara', '9B'], ['Low Tide', 'Deep Rooms', '10B'],
   ['Salt Air', 'Noor Haas', '10A'], ['Glass Ferry', 'Tomas Reyn', '11A']];
-
-function scenario(port, body) {
-  return new Promise((resolve, reject) => {
-    const text = JSON.stringify(body);
-    const request = http.request({ host: '127.0.0.1', port, method: 'POST', path: '/__stand-in/scenario', headers: { 'Content-Length': Buffer.byteLength(text) } }, (response) => {
-      response.resume();
-      response.on('end', resolve);
-    });
-    request.on('error', reject);
-    request.end(text);
-  });
-}
 
 // Every 100 ms: the texts one refresh changes. The clock is coarse (0.1 ms), so
 // each sample repeats R times: (a) undo the changes, then the refresh; (b) undo
@@ -65,15 +49,11 @@ const median = (v) => {
 };
 
 const port = await freePort();
-const app = await launchQuarnel({ home: makeHome(), env: { QUARNEL_TEST_BRIDGE_PORT: String(port), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support') } });
+const { app, main } = await launchLiveDesk({ home: makeHome(), port });
 try {
-  const main = await app.page({ label: 'main' });
-  await main.waitFor(CORE_READY, { timeout: 30000 });
-  await main.waitFor(DESK_READY, { timeout: 30000 });
-  await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
-  await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
+  await openConnectedLive(main);
   const deck = (n, [title, artist, key], playing, elapsed) => ({ deck: n, title, artist, key, bpm: 124, elapsed, duration: 360, playing });
-  await scenario(port, { decks: [deck(1, TRACKS[0], true, 30), deck(2, TRACKS[1], false, 0)] });
+  await playScenario(port, { decks: [deck(1, TRACKS[0], true, 30), deck(2, TRACKS[1], false, 0)] });
   await main.waitFor('window.VexMoraLive.state.current?.title === "Midnight Drive"', { timeout: 20000 });
   await main.evaluate('document.getElementById("vmLiveOpenCoach").click(); true');
   const coach = await app.page({ label: 'live-coach' });
@@ -84,7 +64,7 @@ try {
     const playing = (i % 2) + 1;
     const other = 3 - playing;
     const decks = [deck(playing, TRACKS[i % TRACKS.length], true, 30), deck(other, TRACKS[(i + 1) % TRACKS.length], false, 0)].sort((a, b) => a.deck - b.deck);
-    await scenario(port, { decks });
+    await playScenario(port, { decks });
     await new Promise((resolve) => setTimeout(resolve, Math.min(TRACK_S, NIGHT_S - at) * 1000));
   }
   const result = await coach.evaluate('window.__bench');

@@ -4,29 +4,14 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
-import { freePort, launchQuarnel, makeHome, quarnelBinary } from '../support/e2e.mjs';
-import { ROOT } from '../support/web-vm.mjs';
+import { freePort, makeHome, screenshotFolder } from '../support/e2e.mjs';
+import { launchLiveDesk, openConnectedLive, playScenario } from '../support/live-desk.mjs';
 
-const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
-const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
-const DESK_READY = 'window.VexMoraLook?.mounted === true && !!document.getElementById("vmLiveConnect")';
+const shots = screenshotFolder();
 
 const X = { title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A' };
 const Y = { title: 'Harbour Lights', artist: 'Mara Veldt', bpm: 126, key: '9A' };
-
-function scenario(port, body) {
-  return new Promise((resolve, reject) => {
-    const text = JSON.stringify(body);
-    const request = http.request({ host: '127.0.0.1', port, method: 'POST', path: '/__stand-in/scenario', headers: { 'Content-Length': Buffer.byteLength(text) } }, (response) => {
-      response.resume();
-      response.on('end', resolve);
-    });
-    request.on('error', reject);
-    request.end(text);
-  });
-}
 
 // The two decks' tracks with library waves, and a few others the suggestions can rank.
 function libraryScript() {
@@ -47,10 +32,7 @@ describe('the LIVE screen', () => {
   before(async () => {
     home = makeHome();
     port = await freePort();
-    app = await launchQuarnel({ home, env: { QUARNEL_TEST_BRIDGE_PORT: String(port), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support') } });
-    main = await app.page({ label: 'main' });
-    await main.waitFor(CORE_READY, { timeout: 30000 });
-    await main.waitFor(DESK_READY, { timeout: 30000 });
+    ({ app, main } = await launchLiveDesk({ home, port }));
   });
   after(() => {
     app?.close();
@@ -59,9 +41,8 @@ describe('the LIVE screen', () => {
 
   test('a scripted scenario fills the deck cards, the cabin, the wheel and the coach timers', async () => {
     assert.equal(await main.evaluate(libraryScript()), true);
-    await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
-    await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
-    await scenario(port, { decks: [{ deck: 1, ...X, elapsed: 150, duration: 360, playing: true }, { deck: 2, ...Y, elapsed: 0, duration: 330, playing: false }] });
+    await openConnectedLive(main);
+    await playScenario(port, { decks: [{ deck: 1, ...X, elapsed: 150, duration: 360, playing: true }, { deck: 2, ...Y, elapsed: 0, duration: 330, playing: false }] });
     await main.waitFor('window.VexMoraLive.state.focus?.status === "confirmed" && window.VexMoraLive.state.current?.title === "Midnight Drive"', { timeout: 20000 });
 
     assert.deepEqual(await main.evaluate('[1, 2].map((n) => document.getElementById("vmDeckTitle" + n).textContent)'), ['Midnight Drive', 'Harbour Lights']);

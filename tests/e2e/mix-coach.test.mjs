@@ -5,32 +5,17 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
-import { freePort, launchQuarnel, makeHome, quarnelBinary } from '../support/e2e.mjs';
-import { ROOT } from '../support/web-vm.mjs';
+import { freePort, makeHome, screenshotFolder } from '../support/e2e.mjs';
+import { launchLiveDesk, openConnectedLive, playScenario } from '../support/live-desk.mjs';
 
-const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
-const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
-const DESK_READY = 'window.VexMoraLook?.mounted === true && !!document.getElementById("vmLiveConnect")';
+const shots = screenshotFolder();
 const LIBRARY = JSON.stringify([
   { id: 'n1', artist: 'Kiko Lane', name: 'Midnight Drive', title: 'Midnight Drive', bpm: 124, key: '8A', genre: 'House', energy: 60, duration: 360 },
   { id: 'n2', artist: 'Mara Veldt', name: 'Harbour Lights', title: 'Harbour Lights', bpm: 124, key: '9A', genre: 'House', energy: 65, duration: 330 },
   { id: 'n3', artist: 'Ines Obara', name: 'Copper Sky', title: 'Copper Sky', bpm: 125, key: '8B', genre: 'House', energy: 70, duration: 300 },
 ]);
 const deck = (n, title, artist, playing, elapsed) => ({ deck: n, title, artist, bpm: 124, key: n === 1 ? '8A' : '9A', elapsed, duration: 360, playing });
-
-function scenario(port, body) {
-  return new Promise((resolve, reject) => {
-    const text = JSON.stringify(body);
-    const request = http.request({ host: '127.0.0.1', port, method: 'POST', path: '/__stand-in/scenario', headers: { 'Content-Length': Buffer.byteLength(text) } }, (response) => {
-      response.resume();
-      response.on('end', resolve);
-    });
-    request.on('error', reject);
-    request.end(text);
-  });
-}
 
 const COACH_STATE = `(() => {
   const s = window.VexMoraMixCoachPage.coach.state;
@@ -49,10 +34,7 @@ describe('Mix Coach through the LIVE desk', () => {
   before(async () => {
     home = makeHome();
     port = await freePort();
-    app = await launchQuarnel({ home, env: { QUARNEL_TEST_BRIDGE_PORT: String(port), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support') } });
-    main = await app.page({ label: 'main' });
-    await main.waitFor(CORE_READY, { timeout: 30000 });
-    await main.waitFor(DESK_READY, { timeout: 30000 });
+    ({ app, main } = await launchLiveDesk({ home, port }));
     await main.evaluate(`VexMoraBridge.libraryTools.applySnapshot({ tracks: ${LIBRARY}, saved: [] }); true`);
   });
   after(() => {
@@ -61,9 +43,8 @@ describe('Mix Coach through the LIVE desk', () => {
   });
 
   test('the engine follows the scenario, Mix Coach shows it and its phrase and mode changes are acknowledged', async () => {
-    await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
-    await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
-    await scenario(port, { decks: [deck(1, 'Midnight Drive', 'Kiko Lane', true, 60), deck(2, 'Harbour Lights', 'Mara Veldt', false, 0)] });
+    await openConnectedLive(main);
+    await playScenario(port, { decks: [deck(1, 'Midnight Drive', 'Kiko Lane', true, 60), deck(2, 'Harbour Lights', 'Mara Veldt', false, 0)] });
     await main.waitFor('window.VexMoraLive.state.current?.title === "Midnight Drive"', { timeout: 20000 });
 
     await main.evaluate('document.getElementById("vmLiveOpenCoach").click(); true');

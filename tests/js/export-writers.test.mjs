@@ -1,22 +1,7 @@
 // The rekordbox XML and M3U8 writers, checked against an independent XML reader.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { execFileSync } from 'node:child_process';
-import { createContext, evaluate, loadCore, loadServed } from '../support/web-vm.mjs';
-
-function core() {
-  const ctx = createContext();
-  loadServed(ctx, 'vm-library.js');
-  loadCore(ctx, (n) => /^[123]/.test(n));
-  ctx.saves = [];
-  ctx.toasts = [];
-  ctx.VexMoraExports = { save: (name, text, type) => { ctx.saves.push({ name, text, type }); return Promise.resolve({ saved: true }); } };
-  evaluate(ctx, 'showToast = (message, type) => toasts.push([String(message), type])');
-  return ctx;
-}
+import { exportCore, xmllint } from '../support/xml-exports.mjs';
 
 const track = (n, extra = {}) => ({
   id: `a.xml::${100 + n}`, rekordboxId: String(100 + n), name: `Title ${n}`, artist: `Artist ${n}`, album: 'Album', genre: 'House',
@@ -24,18 +9,8 @@ const track = (n, extra = {}) => ({
   xmlSourceFields: {}, sourceHint: '', playCount: null, cuePoints: [], beatGrid: [], ...extra,
 });
 
-function xmllint(xml, xpath) {
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-xml-')), 'out.xml');
-  fs.writeFileSync(file, xml);
-  try {
-    return execFileSync('xmllint', xpath ? ['--xpath', xpath, file] : ['--noout', file], { stdio: ['ignore', 'pipe', 'pipe'] }).toString().replace(/\n$/, '');
-  } finally {
-    fs.rmSync(path.dirname(file), { recursive: true, force: true });
-  }
-}
-
 test('a set becomes a rekordbox file with positions as ids, one playlist and one element per line', async () => {
-  const ctx = core();
+  const ctx = exportCore();
   const tracks = [
     track(1, { rekordboxId: '9001', cuePoints: [{ start: 1.5, name: 'Drop', type: 0, num: 0 }, { start: 8, end: 16, name: 'Loop', type: 4, num: 1 }], beatGrid: [{ start: 0.1, bpm: 124.5, meter: '4/4', beat: 1 }], playCount: 7 }),
     track(2, { name: 'Fish & <Chips> "live"', xmlSourceFields: { StreamingService: 'SoundCloud', Kind: 'Stream', 'bad name': 'x' } }),
@@ -64,7 +39,7 @@ test('a set becomes a rekordbox file with positions as ids, one playlist and one
 });
 
 test('outside text cannot change the structure of either file', async () => {
-  const ctx = core();
+  const ctx = exportCore();
   const hostile = track(1, {
     name: 'Line\none\u0001\u001f',
     artist: 'Cr\r\nLf',
@@ -87,7 +62,7 @@ test('outside text cannot change the structure of either file', async () => {
 });
 
 test('file names are made safe and empty lists write nothing', async () => {
-  const ctx = core();
+  const ctx = exportCore();
   for (const [given, safe] of [
     ['Warm up / Club', 'Warm_up_Club'], ['***', 'VexMora_Set'], ['', 'VexMora_Set'], ['Été à Paris', 'Été_à_Paris'],
     ['../../etc/passwd', 'etc_passwd'], ['C:\\Sets\\Night.xml', 'C_Sets_Night_xml'], ['Ünïcödé × ÷ ß', 'Ünïcödé_÷'], ['_a__b_', 'a__b'],
@@ -101,7 +76,7 @@ test('file names are made safe and empty lists write nothing', async () => {
 });
 
 test('without the export client the core answers that the transport is missing', async () => {
-  const ctx = core();
+  const ctx = exportCore();
   delete ctx.VexMoraExports;
   assert.deepEqual({ ...(await ctx.download('a.json', '{}', 'application/json')) }, { saved: false, error: 'EXPORT_TRANSPORT_UNAVAILABLE' });
   assert.deepEqual(ctx.toasts.map((entry) => [...entry]), [['Export indisponible : relance Quarnel.', 'bad']]);

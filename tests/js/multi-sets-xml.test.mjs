@@ -2,38 +2,13 @@
 // first-use order, the single-set writer's track details, read back by xmllint.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { execFileSync } from 'node:child_process';
-import { createContext, evaluate, loadCore, loadServed } from '../support/web-vm.mjs';
-
-function core() {
-  const ctx = createContext();
-  loadServed(ctx, 'vm-library.js');
-  loadCore(ctx, (n) => /^[123]/.test(n));
-  ctx.saves = [];
-  ctx.toasts = [];
-  ctx.VexMoraExports = { save: (name, text, type) => { ctx.saves.push({ name, text, type }); return Promise.resolve({ saved: true }); } };
-  evaluate(ctx, 'showToast = (message, type) => toasts.push([String(message), type])');
-  return ctx;
-}
+import { evaluate } from '../support/web-vm.mjs';
+import { exportCore, xmllint } from '../support/xml-exports.mjs';
 
 const track = (n, extra = {}) => ({
   id: `a.xml::${n}`, name: `Title ${n}`, artist: `Artist ${n}`, album: '', genre: 'House', bpm: 124, key: '8A', duration: 300, year: 2024,
   location: `file://localhost/Music/${n}.mp3`, comments: '', xmlSourceFields: {}, cuePoints: [], beatGrid: [], ...extra,
 });
-
-function xmllint(xml, xpath) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-multi-'));
-  const file = path.join(dir, 'out.xml');
-  fs.writeFileSync(file, xml);
-  try {
-    return execFileSync('xmllint', xpath ? ['--xpath', xpath, file] : ['--noout', file], { stdio: ['ignore', 'pipe', 'pipe'] }).toString().replace(/\n$/, '');
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 const FIXTURE = () => {
   const shared = track(1, { cuePoints: [{ start: 1.5, name: 'Drop', type: 0, num: 0 }], beatGrid: [{ start: 0.1, bpm: 124, meter: '4/4', beat: 1 }], playCount: 3 });
@@ -45,7 +20,7 @@ const FIXTURE = () => {
 };
 
 test('shared tracks are written once and referenced by key from every playlist', () => {
-  const ctx = core();
+  const ctx = exportCore();
   const xml = ctx.buildMultiXML(FIXTURE());
   assert.equal(xml.split('\n').length, 2, 'only the declaration ends with a line break');
   assert.ok(xml.startsWith('<?xml version="1.0" encoding="UTF-8"?>\n<DJ_PLAYLISTS Version="1.0.0"><COLLECTION Entries="4">'));
@@ -64,7 +39,7 @@ test('shared tracks are written once and referenced by key from every playlist',
 });
 
 test('hostile fields stay well formed: quotes, angle brackets, control characters and long comments', () => {
-  const ctx = core();
+  const ctx = exportCore();
   const comment = `${'x'.repeat(995)}\u0001<&>"`;
   const xml = ctx.buildMultiXML([{ name: 'N\u0007ame', tracks: [track(1, { name: "It's \"<b>\" & \u0000co", artist: 'A\u001Fb', comments: comment, xmlSourceFields: { Label: 'L\u0002&' }, album: 'x\uD83D', genre: 'Deep \uD83D\uDE00' })] }]);
   xmllint(xml);
@@ -76,7 +51,7 @@ test('hostile fields stay well formed: quotes, angle brackets, control character
 });
 
 test('the ticked sets go to one file in the saved order; none ticked writes nothing', async () => {
-  const ctx = core();
+  const ctx = exportCore();
   const boxes = [['s2', true], ['s1', true], ['s3', false]].map(([id, checked]) => ({ checked, getAttribute: () => id }));
   ctx.document = { querySelectorAll: () => boxes };
   ctx.fixture = FIXTURE();

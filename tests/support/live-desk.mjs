@@ -35,8 +35,20 @@ export async function launchLiveDesk({ home, port, dialogAnswers, env = {} }) {
     dialogAnswers,
     env: { QUARNEL_TEST_BRIDGE_PORT: String(port), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support'), ...env },
   });
-  const main = await app.page({ label: 'main' });
-  await main.waitFor(CORE_READY, { timeout: 30000 });
-  await main.waitFor(DESK_READY, { timeout: 30000 });
-  return { app, main };
+  // The caller only gets the program once the desk is up: close it here otherwise.
+  try {
+    const main = await app.page({ label: 'main' });
+    await main.waitFor(CORE_READY, { timeout: 30000 });
+    await main.waitFor(DESK_READY, { timeout: 30000 });
+    return { app, main };
+  } catch (error) {
+    await app.close();
+    throw error;
+  }
+}
+
+// Opens the LIVE page from the main menu and waits until it is connected to the bridge.
+export async function openConnectedLive(main) {
+  await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
+  await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
 }
