@@ -67,7 +67,8 @@
   const titleOf = (t) => String((t && (t.title || t.name)) || '');
   const tracksOf = (list) => (Array.isArray(list) ? list.filter((t) => t && typeof t === 'object') : []);
 
-  // Whole-number keys (years, play counts) sorted by buckets: no comparison sort.
+  // Tracks grouped by a key; whole-number keys (years, play counts) are then read in
+  // order by `inOrder`, with no comparison sort of the tracks.
   function addTo(buckets, k, t) {
     const bucket = buckets.get(k);
     if (bucket) bucket.push(t);
