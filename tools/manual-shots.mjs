@@ -9,7 +9,8 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { generateCollection } from '../bench/gen-collection.mjs';
 import { importCollection } from '../tests/support/club-collection.mjs';
-import { launchQuarnel, makeHome, sleep } from '../tests/support/e2e.mjs';
+import { freePort, launchQuarnel, makeHome, sleep } from '../tests/support/e2e.mjs';
+import { playScenario } from '../tests/support/live-desk.mjs';
 import { ROOT } from '../tests/support/web-vm.mjs';
 
 const OUT = path.join(ROOT, 'web/help/manual-v2');
@@ -64,17 +65,70 @@ async function helpMenu(main) {
   await main.waitFor('document.getElementById("vm617HelpMenu")?.hidden === false');
 }
 
+// A block of the settings page, opened from its overview card.
+async function settingsBlock(main, id) {
+  await rail(main, 'settings', 'settings41');
+  await click(main, `[data-vm-settings-card="${id}"] .vm-settings-card-title`);
+  const block = `[data-vm-settings-block="${id}"]`;
+  await main.waitFor(`document.querySelector('${block}')?.getClientRects().length > 0`);
+  // The page scrolls there smoothly: let it end, then place the block exactly.
+  await sleep(600);
+  await scrollBelowBar(main, block);
+}
+
 // Each shot: its file and how the program is brought to what it shows.
+// Two evenings of the demonstration library played in LIVE this week, as the LIVE
+// history stores them, so that home's week has something to count.
+const PLAYED_THIS_WEEK = `(() => {
+  const list = VexMoraBridge.state.tracks.filter((t) => (t.title || t.name) && t.bpm > 0);
+  const played = [];
+  for (const [daysAgo, from] of [[3, 0], [1, 14]]) {
+    const start = Date.now() - daysAgo * 86400000 - 3600000;
+    for (let i = 0; i < 12; i++) {
+      const t = list[from + (i === 9 ? 2 : i)];
+      played.push({ title: t.title || t.name, artist: t.artist, at: start + i * 330000 });
+    }
+  }
+  localStorage.setItem('vexmora_live_session_v403', JSON.stringify({ played }));
+  return true;
+})()`;
+// Brings an element to the top of the view, below the window's top bar that stays over the page.
+const scrollBelowBar = (main, selector) => main.evaluate(`(() => {
+  const el = document.querySelector(${JSON.stringify(selector)});
+  window.scrollTo({ top: el.getBoundingClientRect().top + scrollY - 56, behavior: 'instant' });
+  return true;
+})()`);
+const homeAt = async (main, sectionId) => {
+  await rail(main, 'home', 'home');
+  await scrollBelowBar(main, `#${sectionId}`);
+};
+
 const SHOTS = [
   ['01-accueil.webp', (m) => rail(m, 'home', 'home')],
-  ['02-accueil-semaine.webp', async (m) => { await rail(m, 'home', 'home'); await m.evaluate('window.scrollTo(0, document.body.scrollHeight), true'); }],
-  ['20-accueil-menu.webp', async (m) => { await rail(m, 'home', 'home'); await m.evaluate('window.scrollTo(0, 400), true'); }],
+  ['20-accueil-menu.webp', async (m) => {
+    await homeAt(m, 'vmHomeForYou');
+    // A scroll closes the menu: open it once the scroll above has landed.
+    await m.evaluate(FRAMES);
+    await m.evaluate('document.querySelectorAll("#vmHomeNews .vm-home-moreBtn")[2].click(), true');
+    await m.waitFor('document.getElementById("vmHomeMenu")?.hidden === false');
+  }],
+  ['02-accueil-semaine.webp', async (m) => {
+    await m.evaluate(PLAYED_THIS_WEEK);
+    await rail(m, 'library', 'library');
+    await homeAt(m, 'vmHomeWeek');
+    await m.waitFor('!!document.querySelector("#vmHomeWeek .vm-home-last")');
+  }],
   ['03-mes-sources.webp', (m) => rail(m, 'sources', 'settings41')],
   ['16-pochettes-generiques.webp', async (m) => {
     await rail(m, 'library', 'library');
     await m.waitFor('document.querySelectorAll("#libraryList .vm41-cover").length > 4');
   }],
-  ['04-bibliotheque.webp', (m) => rail(m, 'library', 'library')],
+  ['04-bibliotheque.webp', async (m) => {
+    await rail(m, 'library', 'library');
+    // A track in preview brings up the player; it stays for the shots after this one.
+    await m.evaluate('document.querySelectorAll("#libraryList .vm-lib-play")[1].click(), true');
+    await m.waitFor('!!document.querySelector("#vmPlayer")?.getClientRects().length');
+  }],
   ['05-bibliotheque-outils.webp', async (m) => {
     await rail(m, 'library', 'library');
     await click(m, '.vm-lib-tools');
@@ -118,17 +172,29 @@ const SHOTS = [
     await click(m, '[data-open-sheet]');
     await m.waitFor('!!document.querySelector(".vm-sheet-title")');
   }],
-  ['11-live.webp', (m) => rail(m, 'live', 'live')],
+  // Settings before LIVE, whose failed bridge connection leaves a chip in the top bar.
+  ['12-reglages.webp', (m) => rail(m, 'settings', 'settings41')],
+  ['13-reglages-apparence.webp', (m) => settingsBlock(m, 'appearance')],
+  ['14-reglages-aide.webp', (m) => settingsBlock(m, 'help')],
+  ['11-live.webp', async (m) => {
+    await rail(m, 'live', 'live');
+    await m.waitFor('window.VexMoraLive?.state?.connected === true', { timeout: 60000 });
+    // Two neighbouring tracks of the demonstration library on the stand-in bridge's decks.
+    const [a, b] = JSON.parse(await m.evaluate(`JSON.stringify((() => {
+      const list = VexMoraBridge.state.tracks.filter((t) => (t.title || t.name) && t.bpm > 0 && /^\\d+A$/.test(t.key || ''));
+      const first = list[0];
+      const near = list.find((t) => t !== first && Math.abs(t.bpm - first.bpm) <= 3 && t.key !== first.key) || list[1];
+      return [first, near].map((t) => ({ title: t.title || t.name, artist: t.artist, bpm: Math.round(t.bpm), key: t.key }));
+    })())`));
+    await playScenario(m.bridgePort, { decks: [{ deck: 1, ...a, elapsed: 150, duration: 360, playing: true }, { deck: 2, ...b, elapsed: 0, duration: 330, playing: false }] });
+    await m.waitFor(`window.VexMoraLive.state.current?.title === ${JSON.stringify(a.title)}`, { timeout: 20000 });
+    await sleep(1500);
+    await scrollBelowBar(m, '#vmLiveHeader');
+  }],
   ['11b-live-suggestions.webp', async (m) => {
     await rail(m, 'live', 'live');
-    await m.evaluate('document.getElementById("vmLiveNextPanel").scrollIntoView({ block: "start" }), true');
+    await scrollBelowBar(m, '#vmLiveNextPanel');
   }],
-  ['12-reglages.webp', (m) => rail(m, 'settings', 'settings41')],
-  ['13-reglages-apparence.webp', async (m) => {
-    await rail(m, 'settings', 'settings41');
-    await m.evaluate('document.getElementById("vmAccentCard").scrollIntoView({ block: "center" }), true');
-  }],
-  ['14-reglages-aide.webp', helpMenu],
   ['18-mise-a-jour.webp', async (m) => {
     await helpMenu(m);
     await m.evaluate('document.querySelector(\'[data-vm21-help="8"]\').click(), true');
@@ -172,15 +238,25 @@ async function run() {
   const home = makeHome();
   const xml = path.join(home, 'demo.xml');
   fs.writeFileSync(xml, generateCollection(1500, 11));
-  const app = await launchQuarnel({ home });
+  // LIVE follows the stand-in bridge of the tests, playing two tracks of the library.
+  const bridgePort = await freePort();
+  const app = await launchQuarnel({
+    home, firstLaunch: true,
+    env: { QUARNEL_TEST_BRIDGE_PORT: String(bridgePort), QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support') },
+  });
   try {
     const win = await app.page({ label: 'main' });
+    win.bridgePort = bridgePort;
     await win.client.Emulation.setDeviceMetricsOverride({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, mobile: false });
     await win.waitFor(READY, { timeout: 40000 });
+    // The empty library opens the welcome screen; its "later" leaves it for the import below.
+    await win.waitFor('window.VexMoraWelcome?.browser?.isOpen() === true', { timeout: 20000 });
     if (wanted('00-premier-lancement.webp')) {
-      await sleep(1500);
+      await sleep(1000);
       await capture(win, '00-premier-lancement.webp');
     }
+    await click(win, '#vmWelcome .vm-welcome-later');
+    await win.waitFor('VexMoraWelcome.browser.isOpen() === false');
 
     await importCollection(win, xml);
     await closeDialogs(win);

@@ -77,7 +77,7 @@ test('search folds case and accents, needs every word, and ignores markup', () =
 });
 
 test('search over the real manual: alt texts, tags and file names are not found', () => {
-  for (const query of ['figure', 'figcaption', 'loading', 'manual-v2', 'webp', 'alt']) {
+  for (const query of ['figure', 'figcaption', 'loading', 'manual-v2', 'webp', 'alt=']) {
     assert.deepEqual(ids(M.search(C.fr.chapters, query)), [], query);
   }
   assert.ok(M.search(C.fr.chapters, 'xml rekordbox').length >= 2);

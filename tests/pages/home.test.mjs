@@ -211,3 +211,25 @@ test('the further-actions menu opens under its anchor inside the window and clos
   });
   assert.deepEqual(result, { open: { hidden: false, inside: true, items: 2 }, second: true, escape: true, focus: true });
 });
+
+test('a sleeping favourite sent to the next set becomes the generator’s peak, and no other track stands in for it', async () => {
+  const tab = await mainPage();
+  const result = await tab.evaluate(async () => {
+    VexMoraBridge.state.tracks = [
+      { id: 'S1', name: 'Night Drive', artist: 'Kiko Lane', bpm: 124, key: '8A', playCount: 9 },
+      { id: 'S2', name: 'Night Drive', artist: 'Kiko Lane', bpm: 124, key: '8A', playCount: 1 },
+      { id: 'S3', name: 'Harbour', artist: 'Mara', bpm: 126, key: '9A', playCount: 1 },
+    ];
+    window.dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 300));
+    const send = async () => { document.querySelector('.vm-home-sleepRow button').click(); await settle(); };
+    await send();
+    const sent = { page: document.querySelector('.wrap > .section.active')?.id, peak: VexMoraBridge.state.anchors.peak };
+    // Gone from the library since home painted it: its namesake is not taken in its place.
+    VexMoraBridge.state.anchors = { start: '', peak: '', end: '' };
+    VexMoraBridge.state.tracks = VexMoraBridge.state.tracks.filter((t) => t.id !== 'S1');
+    await send();
+    return { sent, gone: VexMoraBridge.state.anchors.peak };
+  });
+  assert.deepEqual(result, { sent: { page: 'generator', peak: 'S1' }, gone: '' });
+});

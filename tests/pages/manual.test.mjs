@@ -70,7 +70,7 @@ test('the manual replaces the older page and filters its chapters, chips and int
   await search(tab, 'deplacer');
   assert.ok((await view(tab)).chapters.includes('ch6'), 'the accent-free word finds « déplacer »');
 
-  for (const query of ['<b>', 'alt', 'zzzz introuvable']) {
+  for (const query of ['<b>', 'alt=', 'zzzz introuvable']) {
     await search(tab, query);
     assert.deepEqual(await view(tab), { status: `Aucun chapitre ne parle de « ${query} ».`, chapters: [], chips: [], intro: false }, query);
   }

@@ -47,49 +47,80 @@
       {
         id: 'ch2',
         title: '2. Installation et premier lancement',
-        html: '<p>Installe Quarnel sur ton PC Windows, puis ouvre-le. '
-          + 'Au premier lancement la bibliothèque est vide : l’application t’invite à importer ta musique.</p>'
-          + fig('00-premier-lancement.webp', 'Quarnel au premier lancement, bibliothèque vide', 'Le premier lancement, avant tout import.')
+        html: '<p>Installe Quarnel sur ton PC Windows, puis ouvre-le. Tant que ta bibliothèque est vide, Quarnel s’ouvre sur l’écran '
+          + '<em>Bienvenue dans Quarnel</em>, qui te guide en six étapes. La rangée du haut montre où tu en es : un clic sur une étape y mène, '
+          + '<em>Retour</em> et <em>Suivant</em> avancent pas à pas.</p>'
+          + fig('00-premier-lancement.webp', 'L’écran Bienvenue dans Quarnel à l’étape Langue', 'Le premier lancement : l’écran de bienvenue et ses six étapes.')
           + '<h3>Les six étapes</h3>'
-          + '<p>L’assistant de premier lancement n’est pas encore dans cette version : tu fais ces six étapes toi-même, dans cet ordre.</p>'
-          + '<ol><li><strong>Langue</strong> : dans <em>Réglages</em>, choisis français, anglais, espagnol, italien ou chinois.</li>'
-          + '<li><strong>Musique</strong> : dans la bibliothèque, importe ton XML Rekordbox (<em>Importer le XML Rekordbox</em>).</li>'
-          + '<li><strong>Vérification</strong> : <em>Outils › Vérifier mes dossiers de musique</em> relie les morceaux à leurs fichiers.</li>'
-          + '<li><strong>Analyse</strong> : <em>Outils › Analyser l’audio de la bibliothèque</em> mesure l’énergie et la structure des morceaux.</li>'
-          + '<li><strong>Pochettes</strong> : <em>Outils › Trouver les pochettes manquantes</em> cherche celles qui manquent.</li>'
-          + '<li><strong>Prêt</strong> : direction <em>Créer un set</em> ou <em>LIVE</em>.</li></ol>'
-          + '<p>Chaque étape se refait quand tu veux, par exemple après un nouvel export de ta collection.</p>',
+          + '<ol><li><strong>Langue</strong> : Français, English, Español, Italiano ou 中文 ; l’écran change de langue aussitôt.</li>'
+          + '<li><strong>Musique</strong> : coche d’où vient ta musique — <em>rekordbox</em> (ta collection, tes playlists et tes cue points par un export XML), '
+          + '<em>Un dossier ou un disque</em> ou <em>SoundCloud</em> (les titres SoundCloud de ta collection rekordbox).</li>'
+          + '<li><strong>Vérification</strong> : <em>Importer un XML rekordbox</em> lit ton export et <em>Choisir un dossier</em> ajoute ton dossier de musique. '
+          + 'Quarnel montre ensuite le nombre de titres trouvés, dont les fichiers locaux, le streaming et les doublons possibles. '
+          + 'Sans export sous la main, <em>Essayer avec la bibliothèque de démonstration</em> charge une bibliothèque d’exemple.</li>'
+          + '<li><strong>Analyse</strong> : un cercle donne la part des titres prêts (un titre est prêt quand son tempo et sa tonalité sont connus), '
+          + 'avec les BPM connus, les tonalités, les pochettes et les titres à analyser. Rien n’est analysé à ce moment : '
+          + 'l’analyse se lance plus tard depuis la bibliothèque.</li>'
+          + '<li><strong>Pochettes</strong> : <em>Chercher aussi sur internet</em> ou <em>Mes fichiers seulement</em> ; '
+          + 'Quarnel indique combien de pochettes sont déjà là et combien manquent.</li>'
+          + '<li><strong>C’est parti</strong> : choisis une première destination, <em>Mon premier set</em>, <em>Ranger par genre</em> '
+          + 'ou <em>Suivre mon set en LIVE</em> ; <em>Ouvrir Quarnel</em> ferme l’écran sans choisir.</li></ol>'
+          + '<p>Rien n’est modifié dans rekordbox ni dans tes fichiers. <em>Plus tard</em>, en haut à droite, ferme l’écran à tout moment ; '
+          + 'il revient au lancement suivant tant que la bibliothèque est vide. Tout se change ensuite dans les réglages et la bibliothèque.</p>',
       },
       {
         id: 'ch3',
         title: '3. Mes sources',
-        html: '<p>Dans cette version, l’entrée <em>Mes sources</em> de la barre de gauche ouvre la page des réglages : '
-          + 'langue, couleur, contrôles de fiabilité et sauvegarde. Les sources elles-mêmes se gèrent depuis la bibliothèque.</p>'
-          + fig('03-mes-sources.webp', 'La page ouverte par Mes sources', 'La page ouverte par Mes sources.')
+        html: '<p>L’entrée <em>Mes sources</em> de la barre de gauche montre d’où vient ta musique et ce que Quarnel en fait : '
+          + 'quatre cartes, chacune avec son état du moment.</p>'
+          + fig('03-mes-sources.webp', 'L’écran Mes sources et ses quatre cartes', 'Mes sources.')
           + '<h3>Rekordbox</h3>'
-          + '<p>Exporte ta collection depuis Rekordbox au format XML, puis importe-la dans la fenêtre <em>Importer le XML Rekordbox</em> de la bibliothèque. '
-          + 'Quarnel lit les titres, les BPM, les tonalités, les repères (cues) et les playlists. Un nouvel import met la bibliothèque à jour '
-          + 'sans toucher au fichier XML ni à Rekordbox.</p>'
+          + '<p>Tes titres, BPM, tonalités, genres et repères viennent de ton export XML de Rekordbox (collection au format XML), '
+          + 'importé au premier lancement ou dans la fenêtre <em>Importer le XML Rekordbox</em> de la bibliothèque. '
+          + 'La carte donne le nombre de titres, le nom du fichier et la date de l’import, ou « Pas encore importé ». '
+          + 'Après avoir rangé ta collection dans Rekordbox, refais un export et importe-le : ni le fichier XML ni Rekordbox ne sont modifiés.</p>'
           + '<h3>Dossiers de musique</h3>'
-          + '<p>L’outil <em>Vérifier mes dossiers de musique</em> de la bibliothèque parcourt les dossiers que tu choisis, relie chaque morceau '
-          + 'de la collection à son fichier et signale ceux qu’il ne trouve pas. Seuls les dossiers que tu as choisis sont lus.</p>'
+          + '<p>Quarnel relie chaque titre du XML à son fichier, pour l’écoute, la pochette et le glisser vers Rekordbox. '
+          + '<em>Connecter mon dossier</em> choisit ton dossier de musique et <em>Ajouter un disque ou un dossier</em> en ajoute d’autres '
+          + 'si ta musique est sur plusieurs disques (C:, E:, S:…). <em>Recherche complète des fichiers</em> parcourt à nouveau les dossiers, '
+          + '<em>Oublier ce chemin</em> retire le dossier et <em>Exporter le diagnostic du disque</em> enregistre un rapport. '
+          + 'La carte montre le dossier, son état et le nombre de fichiers introuvables. Seuls les dossiers que tu as choisis sont lus.</p>'
           + '<h3>Services en ligne</h3>'
-          + '<p>Les morceaux de streaming de ta collection (SoundCloud, Beatport, TIDAL…) apparaissent comme <em>streaming</em> : '
-          + 'ils restent dans la bibliothèque, et leur écoute ouvre le site du service.</p>'
+          + '<p>Les titres SoundCloud, Beatport, TIDAL… de ton XML s’affichent avec leur service et s’ouvrent dessus ; '
+          + 'ils ne peuvent pas être analysés. La carte compte les titres en ligne de ton XML.</p>'
           + '<h3>Pochettes</h3>'
-          + '<p>Les pochettes intégrées aux fichiers sont lues à la demande. Il en manque ? La recherche en ligne les cherche sur MusicBrainz. '
+          + '<p>Les pochettes intégrées à tes fichiers sont lues à la demande. Avec l’interrupteur de la carte <em>Pochettes depuis internet</em>, '
+          + 'Quarnel cherche celles qui manquent : il envoie seulement l’artiste et le titre à MusicBrainz (Cover Art Archive), aucun fichier, '
+          + 'jamais pendant LIVE, et les pochettes restent sur ton PC. Coupé, seules les pochettes de tes fichiers servent. '
+          + '<em>Remplacer les logos répétés par une pochette Quarnel</em> écarte une même image (logo de site ou de label) posée sur beaucoup de titres. '
           + 'Un morceau sans pochette reçoit une pochette dessinée par Quarnel, jamais enregistrée dans tes fichiers.</p>'
-          + fig('16-pochettes-generiques.webp', 'Des pochettes dessinées par Quarnel dans la bibliothèque', 'Des pochettes dessinées pour les morceaux qui n’en ont pas.'),
+          + fig('16-pochettes-generiques.webp', 'Des pochettes dessinées par Quarnel dans la bibliothèque', 'Des pochettes dessinées pour les morceaux qui n’en ont pas.')
+          + '<h3>Rekordbox d’abord</h3>'
+          + '<p>Ce qui est dans ton XML (BPM, tonalité, genre, repères) passe toujours en premier : Quarnel ne complète que ce qui manque, comme les pochettes.</p>',
       },
       {
         id: 'ch4',
         title: '4. L’accueil',
-        html: '<p>L’accueil est le premier écran. Dans cette version il montre la rangée des pages (Accueil, Bibliothèque, Créer un set, '
-          + 'Mes sets, LIVE, Réglages, Diagnostic) et l’état de l’enregistrement : « Enregistré dans ce navigateur », '
-          + 'avec le nombre de pistes de ta bibliothèque.</p>'
-          + fig('02-accueil-semaine.webp', 'L’accueil et l’état de l’enregistrement', 'L’accueil et l’état de l’enregistrement.')
-          + '<p>Sans bibliothèque, l’accueil t’invite à importer ton XML ou une sauvegarde JSON.</p>'
-          + fig('20-accueil-menu.webp', 'La rangée des pages de l’accueil', 'La rangée des pages, un clic par écran.'),
+        html: '<p>L’accueil est le premier écran, celui de l’entrée <em>Accueil</em> de la barre de gauche. En haut, « Ton prochain set commence ici » '
+          + 'et l’état de ta bibliothèque : le nombre de titres, de sets sauvegardés et de titres à analyser. '
+          + 'Deux boutons mènent à <em>Créer un set</em> et à <em>Ouvrir le LIVE</em>.</p>'
+          + '<h3>Une ambiance en un clic</h3>'
+          + '<p>Trois cartes préréglent <em>Créer un set</em> : <strong>Safe</strong> (Soirée sûre, une montée douce et régulière), '
+          + '<strong>Pro</strong> (Cabine club, une énergie qui grimpe jusqu’au pic) et <strong>Creative</strong> (Underground, des vagues d’énergie). '
+          + 'Un clic ouvre l’écran avec ces réglages ; il ne reste qu’à lancer la génération.</p>'
+          + '<h3>Pour toi et Nouvelles sorties</h3>'
+          + '<p><em>Pour toi</em> rassemble des cartes faites à partir de ta bibliothèque : <em>Nouveautés</em> (les titres de l’année la plus récente), '
+          + '<em>À réveiller</em> (les titres souvent joués qui ne sont dans aucun set) et <em>Ton mix</em> pour tes derniers sets sauvegardés, '
+          + 'qu’un clic ouvre. <em>Nouvelles sorties</em> montre les titres les plus récents ; <em>Tout voir</em> ouvre la bibliothèque.</p>'
+          + '<p>Sur chaque pochette, le bouton de lecture lance la préécoute et <strong>⋯</strong> ouvre deux choix : '
+          + '<em>Voir dans la bibliothèque</em> et <em>Créer un set à partir de ce titre</em>.</p>'
+          + fig('20-accueil-menu.webp', 'Le menu ⋯ d’une pochette des nouvelles sorties', 'Pour toi, les nouvelles sorties et le menu d’une pochette.')
+          + '<h3>Ta semaine</h3>'
+          + '<p>À partir de l’historique du LIVE, <em>Ta semaine</em> compte les sets joués, la durée de musique et les titres passés sur sept jours, '
+          + 'avec une barre par jour, puis le titre de la semaine (ou le dernier titre joué). Sans LIVE cette semaine, l’accueil te le dit. '
+          + '<em>Favoris endormis</em> liste les titres joués au moins trois fois et absents de tes sets ; '
+          + '<em>Au prochain set</em> ouvre <em>Créer un set</em> avec ce titre comme moment fort.</p>'
+          + fig('02-accueil-semaine.webp', 'Ta semaine et les favoris endormis', 'Ta semaine et les favoris endormis.'),
       },
       {
         id: 'ch5',
@@ -105,6 +136,12 @@
           + '<h3>Écouter</h3>'
           + '<p>Le bouton <em>Préécouter</em> d’une ligne joue le fichier local ; <em>Préécouter la liste</em> enchaîne les titres affichés. '
           + 'Un morceau de streaming s’écoute sur le site de son service.</p>'
+          + '<p>Le <strong>lecteur</strong> apparaît en bas de la fenêtre : pochette, titre, BPM, tonalité et source, ⏮ et ⏭ pour le titre précédent ou suivant, '
+          + 'l’onde où un clic déplace la lecture, le temps et le volume. <em>Options d’écoute</em> regroupe <em>Enchaîner les titres</em>, '
+          + 'le dossier musique (<em>Connecter mon dossier musique</em>, <em>Choisir le fichier de ce titre</em>, <em>Déconnecter</em>) '
+          + 'et <em>Préécoute et Mashup Lab</em>, qui joue deux morceaux locaux A et B ensemble, chacun avec son volume et un décalage de B en secondes. '
+          + 'Le bouton <em>Classique</em> donne au lecteur sa forme : <em>Classique</em> (la barre du bas), <em>Flottant</em> ou <em>Mini</em> ; '
+          + 'le choix se retrouve dans Réglages › Apparence, et <em>Affichage › Afficher ou masquer le lecteur</em> le cache.</p>'
           + '<h3>Agir sur un morceau</h3>'
           + '<p>La flèche au bout d’une ligne offre deux choix : <em>Ce qui va bien après</em> (les titres qui s’enchaînent bien, dans le panneau de droite) '
           + 'et <em>Créer un set à partir de ce titre</em>.</p>'
@@ -127,10 +164,21 @@
       {
         id: 'ch6',
         title: '6. Le rangement par genre',
-        html: '<p>Le rangement par genre, qui copiera ou déplacera tes fichiers dans un dossier par famille de genres, '
-          + 'n’a pas encore son écran dans cette version : l’entrée <em>Rangement</em> de la barre de gauche ouvre pour l’instant la page des réglages.</p>'
-          + fig('06-rangement.webp', 'La page ouverte par Rangement', 'La page ouverte par Rangement.')
-          + '<p>Tant que cet écran n’est pas là, aucun fichier n’est copié ni déplacé par Quarnel.</p>',
+        html: '<p>L’entrée <em>Rangement</em> de la barre de gauche ouvre le rangement par genre : Quarnel range tes fichiers dans un dossier par genre. '
+          + 'Rien ne bouge avant que tu cliques sur <em>Copier</em> ou <em>Déplacer</em>.</p>'
+          + fig('06-rangement.webp', 'Le rangement par genre, ses dossiers et le panneau Ranger mes fichiers', 'Le rangement par genre.')
+          + '<h3>Comment ça marche</h3>'
+          + '<ol><li>Quarnel lit le genre de chaque titre dans ton XML Rekordbox ; un titre sans genre va dans « À vérifier ».</li>'
+          + '<li>Il prépare un dossier par genre : chaque tuile dit combien de titres iront dans ce dossier, et un clic montre ses titres. Rien n’est encore créé.</li>'
+          + '<li>Tu choisis <em>Copier</em> ou <em>Déplacer</em>.</li></ol>'
+          + '<h3>Ranger mes fichiers</h3>'
+          + '<ul><li><strong>Copier</strong> (conseillé) : des copies vont dans les dossiers ; tes originaux et Rekordbox ne bougent pas.</li>'
+          + '<li><strong>Déplacer</strong> : les fichiers changent de place et Rekordbox devra les retrouver ; dans Rekordbox, '
+          + 'utilise « Relocaliser » sur les fichiers manquants en choisissant ce dossier. Un déplacement se confirme par un second clic.</li></ul>'
+          + '<p>Choisis le dossier d’arrivée avec <em>Choisir…</em> ; le résumé dit combien de fichiers iront dans combien de dossiers de genre. '
+          + 'Les titres en streaming restent dans Rekordbox et rien n’est jamais écrasé. Pendant le rangement, <em>Arrêter</em> l’interrompt ; '
+          + 'ensuite, <em>Annuler le dernier rangement</em> remet les fichiers comme avant.</p>'
+          + '<p>Un genre est faux ou manquant ? Corrige-le dans Rekordbox, exporte ton XML et importe-le à nouveau.</p>',
       },
       {
         id: 'ch7',
@@ -159,39 +207,66 @@
       {
         id: 'ch8',
         title: '8. Mes sets',
-        html: fig('10-mes-sets.webp', 'La liste des sets enregistrés', 'Mes sets enregistrés.')
-          + '<p><em>Mes sets</em> garde tes sets et tes dossiers tels que tu les as rangés. Ouvre un set pour le reprendre, '
-          + 'l’exporter, l’écouter ou le supprimer (avec confirmation).</p>'
+        html: '<p><em>Mes sets</em> retrouve tes sets enregistrés. En haut, leur nombre, les heures de musique et les favoris, '
+          + 'et un bouton <em>Créer un set</em> ; <em>Derniers sets</em> (ou <em>Derniers sets joués</em>) les montre en vignettes, un clic ouvre la fiche.</p>'
+          + fig('10-mes-sets.webp', 'L’écran Mes sets avec ses dossiers et la liste des sets', 'Mes sets.')
+          + '<h3>Trouver un set</h3>'
+          + '<p>À gauche, les <strong>dossiers</strong> : <em>Tous les sets</em>, <em>Favoris</em>, <em>Non classés</em> et les tiens '
+          + '(<em>+ Nouveau dossier</em>) ; la liste déroulante d’une ligne range son set dans un dossier. Le champ cherche un set, un genre ou un titre, '
+          + '<em>Trier par</em> classe par date, nom ou durée, et les puces filtrent : <em>Récents</em>, <em>Favoris</em>, <em>Tous</em>, '
+          + 'les genres de tes sets et trois durées (moins d’une heure, d’une à deux heures, plus de deux heures). '
+          + 'Chaque ligne donne la date, la durée, le nombre de titres, la tonalité de départ, si la soirée a été jouée, et l’étoile des favoris.</p>'
+          + '<p><em>Sélectionner</em> coche plusieurs sets pour les supprimer ensemble, après confirmation ; '
+          + '<em>Exporter plusieurs sets</em> écrit les sets cochés dans un seul XML à importer dans Rekordbox.</p>'
           + '<h3>La fiche d’un set</h3>'
-          + '<p>La fiche réunit les chiffres du set (durée, titres, BPM moyen, énergie, Quality Gate), sa progression d’énergie, '
-          + 'et le <strong>bilan de soirée</strong> : date, lieu, note, ce qui était prévu et ce qui a marché.</p>'
-          + fig('10b-fiche-set.webp', 'La fiche d’un set', 'La fiche d’un set.')
+          + '<p>Un clic sur un set ouvre sa fiche : ses chiffres (durée, titres, BPM moyen, énergie, Quality Gate), sa progression d’énergie, '
+          + 'le <strong>bilan de soirée</strong> (date, lieu, note, avant et après la soirée, <em>Soirée jouée</em>) et la liste des titres. '
+          + '<em>Renommer</em> change son nom, <em>Écouter ce set</em> le préécoute, et <em>← Mes sets</em> revient à la liste.</p>'
+          + fig('10b-fiche-set.webp', 'La fiche d’un set', 'La fiche d’un set et son bilan de soirée.')
           + '<h3>La feuille de route</h3>'
-          + '<p>La feuille de route s’ouvre dans sa propre fenêtre : l’ordre des titres, les transitions, tes notes, prête à imprimer.</p>'
+          + '<p><em>Feuille de route</em> l’ouvre dans sa propre fenêtre : l’ordre des titres, les transitions, tes notes, prête à imprimer.</p>'
           + fig('23-feuille-de-route.webp', 'La feuille de route dans sa fenêtre', 'La feuille de route.'),
       },
       {
         id: 'ch9',
         title: '9. LIVE avec Rekordbox',
-        html: fig('11-live.webp', 'L’écran LIVE', 'L’écran LIVE.')
+        html: fig('11-live.webp', 'L’écran LIVE pendant un mix', 'L’écran LIVE : les deux decks, la roue des tonalités et les trois chronos.')
           + '<h3>Démarrer</h3>'
-          + '<p>Ouvre Rekordbox, puis <em>LIVE</em> dans la barre de gauche et <em>Connecter Rekordbox</em>. '
-          + 'Le petit service local (le Bridge) lit ce que jouent les decks ; son voyant indique s’il est en ligne.</p>'
+          + '<p>Ouvre Rekordbox, puis <em>LIVE</em> dans la barre de gauche : Quarnel se connecte tout seul, ou avec <em>Connecter Rekordbox</em>. '
+          + 'Le petit service local (le Bridge) lit ce que jouent les decks ; son voyant dit s’il est connecté, hors ligne ou en reprise, '
+          + 'et quel deck est confirmé.</p>'
           + '<h3>L’écran</h3>'
-          + '<p>Les decks 1 et 2 (3 et 4 sur demande) montrent le morceau chargé et s’il joue vraiment. '
-          + 'Le <strong>deck de référence</strong> est choisi automatiquement sur une lecture confirmée, ou à la main.</p>'
+          + '<p>Le deck en lecture confirmée est marqué <strong>ON AIR</strong>, l’autre <em>À VENIR</em>. Chaque carte montre la pochette, l’artiste, '
+          + 'le titre, le BPM, la tonalité, le temps qui <em>RESTE</em>, l’énergie et l’onde du morceau avec la zone de mix. '
+          + 'Au centre, la <strong>roue Camelot</strong> allume la tonalité en cours et ses voisines et dit si le passage au morceau suivant '
+          + 's’enchaîne bien. Dessous, trois chronos : <em>LANCER</em>, <em>BASS SWAP</em> et <em>FIN DU MIX</em>, calculés par le Mix Coach. '
+          + 'Le <strong>deck de référence</strong> est choisi automatiquement sur une lecture confirmée, ou à la main dans <em>Platines Rekordbox</em>, '
+          + 'qui montre aussi les decks 3 et 4 sur demande.</p>'
           + '<h3>Les suggestions</h3>'
-          + '<p>Le panneau <strong>Suggestions NEXT</strong> propose ce qui peut venir ensuite, selon la direction choisie (Impulsion, Continuité, Respiration ou une autre). '
+          + '<p><em>Pour enchaîner · Quel morceau ensuite ?</em> classe les titres de ta bibliothèque qui peuvent venir ensuite, selon la direction : '
+          + '<em>Impulsion</em>, <em>Continuité</em>, <em>Respiration</em> ou un <em>Pivot style</em>. Chaque proposition donne son BPM, '
+          + 'sa tonalité, son énergie et un score ; <em>Préparer</em> la prend comme prochain morceau, <em>Pourquoi / actions</em> explique le choix '
+          + 'et offre <em>Copier Rekordbox</em> et <em>＋ NEXT</em>. <em>Direction avancée</em> règle l’énergie visée, la programmation et les sources ; '
+          + '<em>Ma sélection QUARNEL NEXT</em> garde tes choix pendant le mix et les exporte en XML Rekordbox. '
           + 'Ce ne sont que des conseils : Quarnel ne charge ni ne lance jamais un deck.</p>'
-          + fig('11b-live-suggestions.webp', 'Les suggestions du titre suivant', 'Les suggestions NEXT.')
+          + fig('11b-live-suggestions.webp', 'Les suggestions du titre suivant', 'Quel morceau ensuite ? Les propositions et leur score.')
           + '<h3>Les boutons</h3>'
           + '<ul><li><em>Dazivaver UZEZ</em> ouvre la petite fenêtre qui reste devant Rekordbox (chapitre 10) ;</li>'
-          + '<li><em>Mix Coach</em> ouvre le coach de transition ;</li>'
+          + '<li><em>Mix Coach</em> ouvre le coach de transition dans sa propre fenêtre (voir plus bas) ;</li>'
           + '<li><em>Suspendre la capture</em> et <em>Reprendre la capture</em> arrêtent ou relancent la lecture des decks ;</li>'
           + '<li><em>Plein écran</em> (ou la touche <strong>F</strong>) passe LIVE en plein écran.</li></ul>'
+          + '<p>Quand un set préparé est chargé, <em>Ma setlist</em> suit ses titres (en cours, suivant, joués) ; <em>Alternatives</em> propose des titres '
+          + 'de secours et <em>Marquer la soirée jouée et sauvegarder</em> clôt la soirée.</p>'
+          + '<h3>La fenêtre Mix Coach</h3>'
+          + '<p>Mix Coach montre le morceau sortant et le suivant, avec leur BPM et leur tonalité, puis trois comptes à rebours : '
+          + '<em>Lancer</em>, <em>Bass swap</em> et <em>Fin du mix</em>. Choisis la <em>Phrase</em> (8, 16 ou 32 mesures) '
+          + 'et le <em>MASTER déclaré</em> (<em>Automatique</em> ou un deck) ; <em>Détails</em> déplie le reste. '
+          + '<em>Toujours au-dessus</em> la garde devant Rekordbox, <em>Compact</em> la réduit et <em>Cockpit</em> ramène la fenêtre principale. '
+          + 'Tant que le Bridge n’est pas connecté, elle affiche « Bridge déconnecté » et ses comptes restent vides.</p>'
           + '<h3>L’historique</h3>'
-          + '<p>Chaque morceau dont la lecture est confirmée entre dans l’<em>Historique LIVE</em> et sort des suggestions ; '
-          + '<em>Exporter l’historique LIVE</em> l’enregistre.</p>',
+          + '<p>Chaque morceau dont la lecture est confirmée entre dans l’historique et sort des suggestions. <em>Historique</em> ouvre '
+          + 'l’<em>Historique des changements</em> : les titres joués, <em>Exporter l’historique LIVE</em> pour l’enregistrer et '
+          + '<em>↺ Réinitialiser l’historique joué</em>. L’accueil s’en sert pour <em>Ta semaine</em>.</p>',
       },
       {
         id: 'ch10',
@@ -207,17 +282,26 @@
       {
         id: 'ch11',
         title: '11. Les réglages',
-        html: fig('12-reglages.webp', 'L’écran Réglages', 'Les réglages.')
-          + '<p><em>Réglages</em>, en bas de la barre de gauche, regroupe la langue, la couleur, les contrôles de fiabilité '
-          + '(<em>Contrôler maintenant</em>, <em>Créer un checkpoint</em>, <em>Restaurer le dernier checkpoint</em>) et la sauvegarde JSON.</p>'
+        html: fig('12-reglages.webp', 'L’écran Réglages et ses cartes', 'Les réglages.')
+          + '<p><em>Réglages</em>, en bas de la barre de gauche, s’ouvre sur cinq cartes qui montrent tes réglages du moment : '
+          + '<em>Rekordbox et LIVE</em>, <em>Apparence</em>, <em>Sauvegarde</em>, <em>Aide</em> et <em>Zone protégée</em>. '
+          + 'Un clic sur le titre d’une carte ouvre son bloc juste en dessous.</p>'
+          + '<ul><li><strong>Rekordbox et LIVE</strong> : <em>Afficher les decks 3 et 4</em>, le deck de référence (automatique sur une lecture confirmée, '
+          + 'ou un deck choisi à la main) et l’état de la connexion Bridge, avec <em>Rafraîchir Bridge</em>, <em>Arrêter LIVE</em> et <em>Détecter Serato</em>.</li>'
+          + '<li><strong>Sauvegarde</strong> : <em>Exporter ma sauvegarde</em> et <em>Restaurer une sauvegarde</em> (bibliothèque, sets et réglages), '
+          + 'la conversion d’une ancienne sauvegarde .vm, et le contrôle de fiabilité : <em>Contrôler maintenant</em>, <em>Créer un checkpoint</em>, '
+          + '<em>Restaurer le dernier checkpoint</em>. <em>Stockage avancé</em> ouvre les transferts avancés.</li>'
+          + '<li><strong>Zone protégée</strong> : les actions qui suppriment des données restent toujours protégées par une confirmation.</li></ul>'
           + '<h3>Apparence</h3>'
           + '<p>Choisis la langue de l’interface et la couleur de l’appli (orange, cyan, violet, rose, vert ou or) ; '
-          + 'toutes les fenêtres suivent, et le choix est gardé au prochain lancement.</p>'
-          + fig('13-reglages-apparence.webp', 'Apparence : langue et couleur', 'Apparence : langue et couleur.')
+          + 'toutes les fenêtres suivent, et le choix est gardé au prochain lancement. Sous <em>Lecteur et interface</em>, '
+          + 'le <em>Mode du lecteur</em> choisit <em>Classique</em>, <em>Flottant</em> ou <em>Mini</em>, et <em>Réinitialiser la position</em> '
+          + 'remet le lecteur à sa place ; la ligne <em>Lecteur de préécoute</em>, sous les cartes, fait le même choix.</p>'
+          + fig('13-reglages-apparence.webp', 'Apparence : langue, couleur et mode du lecteur', 'Apparence : langue, couleur et lecteur.')
           + '<h3>Aide</h3>'
-          + '<p>Le bouton <strong>?</strong> de l’écran LIVE ouvre le menu d’aide : guide de démarrage, ce manuel, '
-          + 'raccourcis, dépannage, diagnostics et la version de l’application.</p>'
-          + fig('14-reglages-aide.webp', 'Le menu d’aide', 'Le menu d’aide.')
+          + '<p>Le bloc <em>Aide</em> ouvre le <em>Diagnostic</em>, ce <em>Manuel</em>, les <em>Raccourcis clavier</em>, '
+          + '<em>Vérifier les mises à jour</em> et <em>À propos de Quarnel</em>. Le bouton <strong>?</strong> de l’écran LIVE ouvre aussi un menu d’aide.</p>'
+          + fig('14-reglages-aide.webp', 'Réglages › Aide', 'Réglages › Aide.')
           + '<h3>Raccourcis clavier</h3>'
           + '<table><thead><tr><th>Touche</th><th>Action</th></tr></thead><tbody>'
           + '<tr><td>/</td><td>Ouvrir la Bibliothèque et chercher</td></tr>'
@@ -231,10 +315,11 @@
       {
         id: 'ch12',
         title: '12. Mises à jour',
-        html: '<p>La version installée s’affiche dans <em>À propos de Quarnel</em>, au bas du menu d’aide.</p>'
+        html: '<p>La version installée s’affiche dans <em>À propos de Quarnel</em>, dans Réglages › Aide ou au bas du menu d’aide de LIVE.</p>'
           + fig('18-mise-a-jour.webp', 'La fenêtre À propos de Quarnel avec la version', 'La version installée.')
-          + '<p>Cette version ne propose pas encore les mises à jour depuis l’application : l’offre d’une nouvelle version avec la liste de ses changements '
-          + 'et la vérification manuelle dans Réglages › Aide arriveront avec l’écran des mises à jour.</p>'
+          + '<p>Cette version ne propose pas encore les mises à jour depuis l’application. Le bouton <em>Vérifier les mises à jour</em> '
+          + 'de Réglages › Aide est là, mais il répond pour l’instant que la vérification a échoué : '
+          + 'l’offre d’une nouvelle version avec la liste de ses changements arrivera avec l’écran des mises à jour.</p>'
           + '<h3>Quoi de neuf</h3>'
           + '<p>La liste des nouveautés d’une version s’affichera après chaque mise à jour ; en attendant, la version se lit dans le menu d’aide.</p>'
           + fig('19-quoi-de-neuf.webp', 'Le bas du menu d’aide avec À propos de Quarnel', 'Le bas du menu d’aide : « À propos de Quarnel » donne la version installée.')
@@ -250,7 +335,7 @@
           + '<tr><td>Un morceau ne s’écoute pas</td><td>Un titre de streaming s’écoute sur le site du service ; un fichier local doit se trouver dans un dossier choisi.</td></tr>'
           + '<tr><td>Le voyant LIVE reste « Bridge hors ligne »</td><td>Ouvre Rekordbox, puis clique sur <em>Connecter Rekordbox</em>.</td></tr>'
           + '<tr><td>Aucune proposition de set</td><td>Élargis la plage de BPM ou ajoute un genre : le nombre de pistes éligibles doit suffire à la durée.</td></tr>'
-          + '<tr><td>« Sauvegarde non confirmée »</td><td>Exporte une sauvegarde JSON depuis les Réglages avant de fermer.</td></tr>'
+          + '<tr><td>« Sauvegarde non confirmée »</td><td>Exporte une sauvegarde JSON (Réglages › Sauvegarde › <em>Exporter ma sauvegarde</em>) avant de fermer.</td></tr>'
           + '</tbody></table>'
           + '<p>Les <em>Diagnostics</em> du menu d’aide montrent les contrôles de l’application et lancent l’autotest.</p>',
       },
@@ -305,49 +390,80 @@
       {
         id: 'ch2',
         title: '2. Installing and first launch',
-        html: '<p>Install Quarnel on your Windows PC, then open it. '
-          + 'On the first launch the library is empty: the application invites you to import your music.</p>'
-          + fig('00-premier-lancement.webp', 'Quarnel on its first launch, empty library', 'The first launch, before any import.')
+        html: '<p>Install Quarnel on your Windows PC, then open it. As long as your library is empty, Quarnel opens on the '
+          + '<em>Welcome to Quarnel</em> screen, which guides you through six steps. The top row shows where you are: a click on a step goes there, '
+          + '<em>Back</em> and <em>Next</em> move one step at a time.</p>'
+          + fig('00-premier-lancement.webp', 'The Welcome to Quarnel screen at the Language step', 'The first launch: the welcome screen and its six steps.')
           + '<h3>The six steps</h3>'
-          + '<p>The first-launch assistant is not in this version yet: you take these six steps yourself, in this order.</p>'
-          + '<ol><li><strong>Language</strong>: in <em>Settings</em>, choose French, English, Spanish, Italian or Chinese.</li>'
-          + '<li><strong>Music</strong>: in the library, import your Rekordbox XML (<em>Import the Rekordbox XML</em>).</li>'
-          + '<li><strong>Check</strong>: <em>Tools › Check my music folders</em> links the tracks to their files.</li>'
-          + '<li><strong>Analysis</strong>: <em>Tools › Analyse the library’s audio (local)</em> measures the tracks’ energy and structure.</li>'
-          + '<li><strong>Covers</strong>: <em>Tools › Find missing artwork</em> looks for the missing ones.</li>'
-          + '<li><strong>Ready</strong>: on to <em>Create a set</em> or <em>LIVE</em>.</li></ol>'
-          + '<p>Each step can be taken again whenever you like, for example after a new export of your collection.</p>',
+          + '<ol><li><strong>Language</strong>: Français, English, Español, Italiano or 中文; the screen changes language at once.</li>'
+          + '<li><strong>Music</strong>: tick where your music comes from — <em>rekordbox</em> (your collection, playlists and cue points through an XML export), '
+          + '<em>A folder or a disk</em> or <em>SoundCloud</em> (the SoundCloud tracks in your rekordbox collection).</li>'
+          + '<li><strong>Check</strong>: <em>Import a rekordbox XML</em> reads your export and <em>Choose a folder</em> adds your music folder. '
+          + 'Quarnel then shows how many tracks it found, with the local files, the streaming tracks and the possible duplicates. '
+          + 'With no export at hand, <em>Try with the demo library</em> loads an example library.</li>'
+          + '<li><strong>Analysis</strong>: a ring gives the share of ready tracks (a track is ready when its tempo and key are known), '
+          + 'with the BPM known, the keys, the covers and the tracks to analyse. Nothing is analysed at this point: '
+          + 'you start the analysis later from the library.</li>'
+          + '<li><strong>Covers</strong>: <em>Also search the internet</em> or <em>My files only</em>; '
+          + 'Quarnel tells how many covers are already there and how many are missing.</li>'
+          + '<li><strong>Ready</strong>: pick a first destination, <em>My first set</em>, <em>Sort by genre</em> '
+          + 'or <em>Follow my set LIVE</em>; <em>Open Quarnel</em> closes the screen without choosing.</li></ol>'
+          + '<p>Nothing is changed in rekordbox or in your files. <em>Later</em>, at the top right, closes the screen at any time; '
+          + 'it comes back at the next launch as long as the library is empty. Everything can be changed afterwards in the settings and the library.</p>',
       },
       {
         id: 'ch3',
         title: '3. My sources',
-        html: '<p>In this version, the <em>My sources</em> entry of the left bar opens the settings page: '
-          + 'language, colour, reliability checks and backup. The sources themselves are handled from the library.</p>'
-          + fig('03-mes-sources.webp', 'The page opened by My sources', 'The page opened by My sources.')
+        html: '<p>The <em>My sources</em> entry of the left bar shows where your music comes from and what Quarnel does with it: '
+          + 'four cards, each with its current state.</p>'
+          + fig('03-mes-sources.webp', 'The My sources screen and its four cards', 'My sources.')
           + '<h3>Rekordbox</h3>'
-          + '<p>Export your collection from Rekordbox in XML format, then import it in the library’s <em>Import the Rekordbox XML</em> window. '
-          + 'Quarnel reads titles, BPM, keys, cues and playlists. A new import updates the library '
-          + 'without touching the XML file or Rekordbox.</p>'
+          + '<p>Your tracks, BPM, keys, genres and cues come from your Rekordbox XML export (the collection in XML format), '
+          + 'imported on the first launch or in the library’s <em>Import the Rekordbox XML</em> window. '
+          + 'The card gives the number of tracks, the file name and the import date, or “Not imported yet”. '
+          + 'After tidying your collection in Rekordbox, export again and import it: neither the XML file nor Rekordbox is changed.</p>'
           + '<h3>Music folders</h3>'
-          + '<p>The library’s <em>Check my music folders</em> tool walks the folders you choose, links every track '
-          + 'of the collection to its file and reports those it cannot find. Only the folders you chose are read.</p>'
+          + '<p>Quarnel links each XML track to its file, for listening, the cover and dragging to Rekordbox. '
+          + '<em>Connect my folder</em> chooses your music folder and <em>Add a drive or folder</em> adds more '
+          + 'when your music is on several drives (C:, E:, S:…). <em>Full file search</em> walks the folders again, '
+          + '<em>Forget this path</em> removes the folder and <em>Export disk diagnostic</em> saves a report. '
+          + 'The card shows the folder, its state and the number of files not found. Only the folders you chose are read.</p>'
           + '<h3>Online services</h3>'
-          + '<p>Streaming tracks of your collection (SoundCloud, Beatport, TIDAL…) show as <em>streaming</em>: '
-          + 'they stay in the library, and listening to them opens the service’s site.</p>'
+          + '<p>SoundCloud, Beatport, TIDAL… tracks of your XML are shown with their service and open there; '
+          + 'they cannot be analysed. The card counts the online tracks in your XML.</p>'
           + '<h3>Covers</h3>'
-          + '<p>Covers embedded in files are read on demand. Some missing? The online search looks for them on MusicBrainz. '
+          + '<p>Covers embedded in your files are read on demand. With the switch of the <em>Covers from the internet</em> card, '
+          + 'Quarnel looks for the missing ones: it only sends the artist and title to MusicBrainz (Cover Art Archive), no file, '
+          + 'never during LIVE, and the covers stay on your PC. Switched off, only the covers in your files are used. '
+          + '<em>Replace repeated logos with a Quarnel cover</em> sets aside one picture (a site or label logo) found on many tracks. '
           + 'A track without a cover gets one drawn by Quarnel, never written into your files.</p>'
-          + fig('16-pochettes-generiques.webp', 'Covers drawn by Quarnel in the library', 'Drawn covers for tracks that have none.'),
+          + fig('16-pochettes-generiques.webp', 'Covers drawn by Quarnel in the library', 'Drawn covers for tracks that have none.')
+          + '<h3>Rekordbox first</h3>'
+          + '<p>What is in your XML (BPM, key, genre, cues) always comes first: Quarnel only fills in what is missing, such as covers.</p>',
       },
       {
         id: 'ch4',
         title: '4. The home screen',
-        html: '<p>Home is the first screen. In this version it shows the row of pages (Home, Library, Create a set, '
-          + 'My sets, LIVE, Settings, Diagnostics) and the state of the save: “Saved in this browser”, '
-          + 'with the number of tracks of your library.</p>'
-          + fig('02-accueil-semaine.webp', 'Home and the state of the save', 'Home and the state of the save.')
-          + '<p>Without a library, home invites you to import your XML or a JSON backup.</p>'
-          + fig('20-accueil-menu.webp', 'The row of pages on the home screen', 'The row of pages, one click per screen.'),
+        html: '<p>Home is the first screen, the one of the <em>Home</em> entry in the left bar. At the top, “Your next set starts here” '
+          + 'and the state of your library: the number of tracks, of saved sets and of tracks to analyse. '
+          + 'Two buttons lead to <em>Create a set</em> and <em>Open LIVE</em>.</p>'
+          + '<h3>One-click ambiance</h3>'
+          + '<p>Three cards preset <em>Create a set</em>: <strong>Safe</strong> (Safe night, a gentle, steady rise), '
+          + '<strong>Pro</strong> (Club booth, energy that climbs to the peak) and <strong>Creative</strong> (Underground, waves of energy). '
+          + 'A click opens the screen with these settings; all that is left is to generate.</p>'
+          + '<h3>For you and New releases</h3>'
+          + '<p><em>For you</em> gathers cards made from your library: <em>New</em> (the tracks of the most recent year), '
+          + '<em>Wake up</em> (tracks often played that are in no set) and <em>Your mix</em> for your latest saved sets, '
+          + 'which a click opens. <em>New releases</em> shows the newest tracks; <em>See all</em> opens the library.</p>'
+          + '<p>On each cover, the play button starts the preview and <strong>⋯</strong> opens two choices: '
+          + '<em>Show in the library</em> and <em>Create a set from this track</em>.</p>'
+          + fig('20-accueil-menu.webp', 'The ⋯ menu of a cover in the new releases', 'For you, the new releases and the menu of a cover.')
+          + '<h3>Your week</h3>'
+          + '<p>From the LIVE history, <em>Your week</em> counts the sets played, the time of music and the tracks played over seven days, '
+          + 'with one bar per day, then the track of the week (or the last track played). With no LIVE this week, home tells you so. '
+          + '<em>Sleeping favourites</em> lists the tracks played at least three times and missing from your sets; '
+          + '<em>To the next set</em> opens <em>Create a set</em> with that track as the peak moment.</p>'
+          + fig('02-accueil-semaine.webp', 'Your week and the sleeping favourites', 'Your week and the sleeping favourites.'),
       },
       {
         id: 'ch5',
@@ -363,6 +479,12 @@
           + '<h3>Listening</h3>'
           + '<p>A row’s <em>Preview</em> button plays the local file; <em>Preview the list</em> plays the shown tracks one after the other. '
           + 'A streaming track is heard on its service’s site.</p>'
+          + '<p>The <strong>player</strong> shows at the bottom of the window: cover, title, BPM, key and source, ⏮ and ⏭ for the previous or next track, '
+          + 'the waveform where a click moves the playback, the time and the volume. <em>Listening options</em> gathers <em>Chain the tracks</em>, '
+          + 'the music folder (<em>Connect my music folder</em>, <em>Choose this track’s file</em>, <em>Disconnect</em>) '
+          + 'and <em>Preview and Mashup Lab</em>, which plays two local tracks A and B together, each with its volume and an offset of B in seconds. '
+          + 'The <em>Classic</em> button gives the player its form: <em>Classic</em> (the bottom bar), <em>Floating</em> or <em>Mini</em>; '
+          + 'the choice is also in Settings › Appearance, and <em>View › Show or hide the player</em> hides it.</p>'
           + '<h3>Actions on one track</h3>'
           + '<p>The arrow at the end of a row offers two choices: <em>What goes well after</em> (tracks that mix well after it, in the right panel) '
           + 'and <em>Create a set from this track</em>.</p>'
@@ -385,10 +507,21 @@
       {
         id: 'ch6',
         title: '6. Sorting by genre',
-        html: '<p>Sorting by genre, which will copy or move your files into one folder per genre family, '
-          + 'does not have its screen yet in this version: the <em>Organise</em> entry of the left bar opens the settings page for now.</p>'
-          + fig('06-rangement.webp', 'The page opened by Organise', 'The page opened by Organise.')
-          + '<p>Until that screen is there, Quarnel copies and moves no file.</p>',
+        html: '<p>The <em>Organise</em> entry of the left bar opens sorting by genre: Quarnel sorts your files into one folder per genre. '
+          + 'Nothing moves until you click <em>Copy</em> or <em>Move</em>.</p>'
+          + fig('06-rangement.webp', 'Sorting by genre, its folders and the Sort my files panel', 'Sorting by genre.')
+          + '<h3>How it works</h3>'
+          + '<ol><li>Quarnel reads each track’s genre from your Rekordbox XML; a track without a genre goes to “To check”.</li>'
+          + '<li>It prepares one folder per genre: each tile tells how many tracks will go into that folder, and a click shows its tracks. Nothing is created yet.</li>'
+          + '<li>You choose <em>Copy</em> or <em>Move</em>.</li></ol>'
+          + '<h3>Sort my files</h3>'
+          + '<ul><li><strong>Copy</strong> (advised): copies go into the folders; your originals and Rekordbox do not move.</li>'
+          + '<li><strong>Move</strong>: the files change place and Rekordbox will have to find them again; in Rekordbox, '
+          + 'use “Relocate” on the missing files and choose this folder. A move is confirmed by a second click.</li></ul>'
+          + '<p>Choose the destination folder with <em>Choose…</em>; the summary tells how many files will go into how many genre folders. '
+          + 'Streaming tracks stay in Rekordbox and nothing is ever overwritten. While sorting, <em>Stop</em> interrupts it; '
+          + 'afterwards, <em>Undo the last sorting</em> puts the files back as before.</p>'
+          + '<p>A genre is wrong or missing? Fix it in Rekordbox, export your XML and import it again.</p>',
       },
       {
         id: 'ch7',
@@ -417,39 +550,66 @@
       {
         id: 'ch8',
         title: '8. My sets',
-        html: fig('10-mes-sets.webp', 'The list of saved sets', 'My saved sets.')
-          + '<p><em>My sets</em> keeps your sets and folders as you arranged them. Open a set to pick it up again, '
-          + 'export it, listen to it or delete it (with a confirmation).</p>'
+        html: '<p><em>My sets</em> finds your saved sets again. At the top, their number, the hours of music and the favourites, '
+          + 'and a <em>Create a set</em> button; <em>Latest sets</em> (or <em>Last sets played</em>) shows them as tiles, and a click opens the set sheet.</p>'
+          + fig('10-mes-sets.webp', 'The My sets screen with its folders and the list of sets', 'My sets.')
+          + '<h3>Finding a set</h3>'
+          + '<p>On the left, the <strong>folders</strong>: <em>All sets</em>, <em>Favourites</em>, <em>Unfiled</em> and your own '
+          + '(<em>+ New folder</em>); the drop-down of a row moves its set into a folder. The field searches a set, a genre or a track, '
+          + '<em>Sort by</em> orders by date, name or length, and the chips filter: <em>Recent</em>, <em>Favourites</em>, <em>All</em>, '
+          + 'the genres of your sets and three lengths (under one hour, one to two hours, over two hours). '
+          + 'Each row gives the date, the length, the number of tracks, the starting key, whether the evening was played, and the favourite star.</p>'
+          + '<p><em>Select</em> ticks several sets to delete them together, after a confirmation; '
+          + '<em>Export several sets</em> writes the ticked sets into one XML to import into Rekordbox.</p>'
           + '<h3>A set’s page</h3>'
-          + '<p>The page gathers the set’s figures (length, tracks, mean BPM, energy, Quality Gate), its energy progression, '
-          + 'and the <strong>evening report</strong>: date, venue, rating, what was planned and what worked.</p>'
-          + fig('10b-fiche-set.webp', 'A set’s page', 'A set’s page.')
+          + '<p>A click on a set opens its page: its figures (length, tracks, mean BPM, energy, Quality Gate), its energy progression, '
+          + 'the <strong>evening report</strong> (date, venue, rating, before and after the evening, <em>Evening played</em>) and the track list. '
+          + '<em>Rename</em> changes its name, <em>Listen to this set</em> previews it, and <em>← My sets</em> goes back to the list.</p>'
+          + fig('10b-fiche-set.webp', 'A set’s page', 'A set’s page and its evening report.')
           + '<h3>The road map</h3>'
-          + '<p>The road map opens in its own window: the track order, the transitions, your notes, ready to print.</p>'
+          + '<p><em>Road map</em> opens it in its own window: the track order, the transitions, your notes, ready to print.</p>'
           + fig('23-feuille-de-route.webp', 'The road map in its window', 'The road map.'),
       },
       {
         id: 'ch9',
         title: '9. LIVE with Rekordbox',
-        html: fig('11-live.webp', 'The LIVE screen', 'The LIVE screen.')
+        html: fig('11-live.webp', 'The LIVE screen during a mix', 'The LIVE screen: both decks, the key wheel and the three timers.')
           + '<h3>Starting</h3>'
-          + '<p>Open Rekordbox, then <em>LIVE</em> in the left bar and <em>Connect Rekordbox</em>. '
-          + 'The small local service (the Bridge) reads what the decks play; its light shows whether it is online.</p>'
+          + '<p>Open Rekordbox, then <em>LIVE</em> in the left bar: Quarnel connects by itself, or with <em>Connect Rekordbox</em>. '
+          + 'The small local service (the Bridge) reads what the decks play; its light tells whether it is connected, offline or reconnecting, '
+          + 'and which deck is confirmed.</p>'
           + '<h3>The screen</h3>'
-          + '<p>Decks 1 and 2 (3 and 4 on request) show the loaded track and whether it really plays. '
-          + 'The <strong>reference deck</strong> is chosen automatically from a confirmed playback, or by hand.</p>'
+          + '<p>The deck whose playback is confirmed is marked <strong>ON AIR</strong>, the other <em>COMING UP</em>. Each card shows the cover, the artist, '
+          + 'the title, the BPM, the key, the time <em>LEFT</em>, the energy and the track’s waveform with the mix zone. '
+          + 'In the middle, the <strong>Camelot wheel</strong> lights the current key and its neighbours and tells whether the move to the next track '
+          + 'is a good transition. Below, three timers: <em>LAUNCH</em>, <em>BASS SWAP</em> and <em>MIX END</em>, worked out by the Mix Coach. '
+          + 'The <strong>reference deck</strong> is chosen automatically from a confirmed playback, or by hand in <em>Rekordbox decks</em>, '
+          + 'which also shows decks 3 and 4 on request.</p>'
           + '<h3>Suggestions</h3>'
-          + '<p>The <strong>NEXT suggestions</strong> panel suggests what can come next, following the chosen direction (Impulse, Continuity, Breather or another one). '
+          + '<p><em>Up next · Which track next?</em> ranks the tracks of your library that can come next, following the direction: '
+          + '<em>Lift</em>, <em>Continuity</em>, <em>Breather</em> or a <em>Style pivot</em>. Each suggestion gives its BPM, '
+          + 'key, energy and a score; <em>Prepare</em> takes it as the next track, <em>Why / actions</em> explains the choice '
+          + 'and offers <em>Copy for Rekordbox</em> and <em>＋ NEXT</em>. <em>Advanced direction</em> sets the target energy, the programming and the sources; '
+          + '<em>My QUARNEL NEXT selection</em> keeps your picks during the mix and exports them as Rekordbox XML. '
           + 'They are only advice: Quarnel never loads or starts a deck.</p>'
-          + fig('11b-live-suggestions.webp', 'The next-track suggestions', 'The NEXT suggestions.')
+          + fig('11b-live-suggestions.webp', 'The next-track suggestions', 'Which track next? The suggestions and their score.')
           + '<h3>The buttons</h3>'
           + '<ul><li><em>Dazivaver UZEZ</em> opens the small window that stays in front of Rekordbox (chapter 10);</li>'
-          + '<li><em>Mix Coach</em> opens the transition coach;</li>'
+          + '<li><em>Mix Coach</em> opens the transition coach in its own window (see below);</li>'
           + '<li><em>Pause capture</em> and <em>Resume capture</em> stop or restart reading the decks;</li>'
           + '<li><em>Full screen</em> (or the <strong>F</strong> key) enlarges the LIVE screen.</li></ul>'
+          + '<p>When a prepared set is loaded, <em>My setlist</em> follows its tracks (playing, next, played); <em>Alternatives</em> offers backup '
+          + 'tracks and <em>Mark the night as played and save</em> closes the evening.</p>'
+          + '<h3>The Mix Coach window</h3>'
+          + '<p>Mix Coach shows the outgoing track and the next one, with their BPM and key, then three countdowns: '
+          + '<em>Launch</em>, <em>Bass swap</em> and <em>Mix end</em>. Choose the <em>Phrase</em> (8, 16 or 32 bars) '
+          + 'and the <em>declared MASTER</em> (<em>Automatic</em> or a deck); <em>Details</em> unfolds the rest. '
+          + '<em>Always on top</em> keeps it in front of Rekordbox, <em>Compact</em> makes it smaller and <em>Cockpit</em> brings back the main window. '
+          + 'As long as the Bridge is not connected, it shows “Bridge disconnected” and its countdowns stay empty.</p>'
           + '<h3>History</h3>'
-          + '<p>Every track whose playback is confirmed enters the <em>LIVE history</em> and leaves the suggestions; '
-          + '<em>Export the LIVE history</em> saves it.</p>',
+          + '<p>Every track whose playback is confirmed enters the history and leaves the suggestions. <em>History</em> opens '
+          + 'the <em>Change history</em>: the tracks played, <em>Export the LIVE history</em> to save it and '
+          + '<em>↺ Reset the played history</em>. Home uses it for <em>Your week</em>.</p>',
       },
       {
         id: 'ch10',
@@ -465,17 +625,26 @@
       {
         id: 'ch11',
         title: '11. Settings',
-        html: fig('12-reglages.webp', 'The Settings screen', 'Settings.')
-          + '<p><em>Settings</em>, at the bottom of the left bar, gathers the language, the colour, the reliability checks '
-          + '(<em>Check now</em>, <em>Create a checkpoint</em>, <em>Restore the latest checkpoint</em>) and the JSON backup.</p>'
+        html: fig('12-reglages.webp', 'The Settings screen and its cards', 'Settings.')
+          + '<p><em>Settings</em>, at the bottom of the left bar, opens on five cards that show your current settings: '
+          + '<em>Rekordbox and LIVE</em>, <em>Appearance</em>, <em>Backup</em>, <em>Help</em> and <em>Protected area</em>. '
+          + 'A click on a card’s title opens its block just below.</p>'
+          + '<ul><li><strong>Rekordbox and LIVE</strong>: <em>Show decks 3 and 4</em>, the reference deck (automatic on a confirmed playback, '
+          + 'or a deck chosen by hand) and the state of the Bridge connection, with <em>Refresh Bridge</em>, <em>Stop LIVE</em> and <em>Detect Serato</em>.</li>'
+          + '<li><strong>Backup</strong>: <em>Export my backup</em> and <em>Restore a backup</em> (library, sets and settings), '
+          + 'the conversion of an older .vm backup, and the reliability checks: <em>Check now</em>, <em>Create a checkpoint</em>, '
+          + '<em>Restore the latest checkpoint</em>. <em>Advanced storage</em> opens the advanced transfers.</li>'
+          + '<li><strong>Protected area</strong>: actions that delete data always stay protected by a confirmation.</li></ul>'
           + '<h3>Appearance</h3>'
           + '<p>Choose the interface language and the app’s colour (orange, cyan, violet, pink, green or gold); '
-          + 'every window follows, and the choice is kept for the next launch.</p>'
-          + fig('13-reglages-apparence.webp', 'Appearance: language and colour', 'Appearance: language and colour.')
+          + 'every window follows, and the choice is kept for the next launch. Under <em>Player and interface</em>, '
+          + '<em>Player mode</em> chooses <em>Classic</em>, <em>Floating</em> or <em>Mini</em>, and <em>Reset the position</em> '
+          + 'puts the player back in its place; the <em>Preview player</em> line below the cards makes the same choice.</p>'
+          + fig('13-reglages-apparence.webp', 'Appearance: language, colour and player mode', 'Appearance: language, colour and player.')
           + '<h3>Help</h3>'
-          + '<p>The <strong>?</strong> button of the LIVE screen opens the help menu: getting started, this manual, '
-          + 'shortcuts, troubleshooting, diagnostics and the application’s version.</p>'
-          + fig('14-reglages-aide.webp', 'The help menu', 'The help menu.')
+          + '<p>The <em>Help</em> block opens <em>Diagnostics</em>, this <em>Manual</em>, the <em>Keyboard shortcuts</em>, '
+          + '<em>Check for updates</em> and <em>About Quarnel</em>. The <strong>?</strong> button of the LIVE screen also opens a help menu.</p>'
+          + fig('14-reglages-aide.webp', 'Settings › Help', 'Settings › Help.')
           + '<h3>Keyboard shortcuts</h3>'
           + '<table><thead><tr><th>Key</th><th>Action</th></tr></thead><tbody>'
           + '<tr><td>/</td><td>Open the Library and search</td></tr>'
@@ -489,10 +658,11 @@
       {
         id: 'ch12',
         title: '12. Updates',
-        html: '<p>The installed version shows in <em>About Quarnel</em>, at the bottom of the help menu.</p>'
+        html: '<p>The installed version shows in <em>About Quarnel</em>, in Settings › Help or at the bottom of the LIVE help menu.</p>'
           + fig('18-mise-a-jour.webp', 'The About Quarnel window with the version', 'The installed version.')
-          + '<p>This version does not offer updates from inside the application yet: the offer of a new version with its list of changes '
-          + 'and the manual check in Settings › Help will come with the updates screen.</p>'
+          + '<p>This version does not offer updates from inside the application yet. The <em>Check for updates</em> button '
+          + 'of Settings › Help is there, but for now it answers that the check failed: '
+          + 'the offer of a new version with its list of changes will come with the updates screen.</p>'
           + '<h3>Resuming the capture in LIVE</h3>'
           + '<p>If the capture was paused, the LIVE screen shows <em>Resume capture</em>: one click starts reading the decks again.</p>',
       },
@@ -505,7 +675,7 @@
           + '<tr><td>A track does not play</td><td>A streaming track is heard on the service’s site; a local file must lie in a chosen folder.</td></tr>'
           + '<tr><td>The LIVE light stays “Bridge offline”</td><td>Open Rekordbox, then click <em>Connect Rekordbox</em>.</td></tr>'
           + '<tr><td>No set proposal</td><td>Widen the BPM range or add a genre: the eligible tracks must fill the length.</td></tr>'
-          + '<tr><td>“Save not confirmed”</td><td>Export a JSON backup from Settings before closing.</td></tr>'
+          + '<tr><td>“Save not confirmed”</td><td>Export a JSON backup (Settings › Backup › <em>Export my backup</em>) before closing.</td></tr>'
           + '</tbody></table>'
           + '<p>The help menu’s <em>Diagnostics</em> show the application’s checks and run the self-test.</p>',
       },

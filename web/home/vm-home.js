@@ -682,15 +682,18 @@
     return panel;
   }
 
+  // The generator's peak search finds the track; only its own pick is taken, and
+  // without it the search stays open for the DJ to choose.
   function addToNextSet(t) {
     navigate('generator');
-    const field = byId('anchor-peak');
+    const field = byId('anchor-peak-search');
     if (!field) return;
     field.value = [t.artist, titleOf(t)].filter(Boolean).join(' ');
     field.dispatchEvent(new Event('input', { bubbles: true }));
-    const results = Array.from(doc.querySelectorAll('[data-anchor-track]'));
-    const hit = results.find((r) => r.getAttribute('data-anchor-track') === String(t.id)) || results[0];
-    if (hit) hit.click();
+    const picks = Array.from(doc.querySelectorAll('#anchor-peak-results [data-anchor-pick]'));
+    const hit = picks.find((p) => p.getAttribute('data-anchor-pick') === String(t.id));
+    if (!hit) return;
+    hit.click();
     toast(say('look.home.addedToSet', { title: titleOf(t) }), 'good');
   }
 
