@@ -2,7 +2,8 @@
 // LIVE history: one full repaint of its sections (what mounting draws) beside one
 // plain pass over the same tracks reading what home reads of each (year, play
 // count, key, tempo, title and artist folded to a name key), in the same run.
-// Goal: the sections within 3x the plain pass.
+// Goal: the sections within 3x the plain pass. Home keeps a track index per
+// library state, so the first repaint after the library changes is shown apart.
 import { openSite, waitForCoreReady } from '../tests/support/pages.mjs';
 
 const TRACKS = Number(process.env.BENCH_TRACKS) || 50000;
@@ -36,8 +37,9 @@ const prepare = ({ count }) => {
 };
 
 const time = (what) => {
+  if (what === 'changed') VexMoraBridge.state.tracks = VexMoraBridge.state.tracks.slice();
   const started = performance.now();
-  if (what === 'home') VexMoraHome.browser.repaint();
+  if (what !== 'plain') VexMoraHome.browser.repaint();
   else window.__plain();
   return performance.now() - started;
 };
@@ -57,10 +59,13 @@ try {
     home.push(await tab.evaluate(time, 'home'));
     plain.push(await tab.evaluate(time, 'plain'));
   }
+  const changed = [];
+  for (let round = 0; round < 3; round += 1) changed.push(await tab.evaluate(time, 'changed'));
   const [h, p] = [median(home), median(plain)];
   const ratio = h / p;
   console.log(`home sections: ${h.toFixed(1)} ms · plain pass: ${p.toFixed(1)} ms · ${TRACKS} tracks, 20 saved sets, 3000 LIVE entries`);
   console.log(`ratio ${ratio.toFixed(2)}x (goal ≤ ${GOAL}x) ${ratio <= GOAL ? 'met' : 'NOT met'}`);
+  console.log(`first repaint after a library change (index rebuilt): ${median(changed).toFixed(1)} ms`);
 } finally {
   await site.close();
 }

@@ -61,6 +61,36 @@ test('the new card names three distinct titles and counts the rest; a set withou
   eq(plain(home.forYouCards(null, undefined)), []);
 });
 
+test('one pass over the library: hero counts, the sleeping total, lists cut after whole key groups', () => {
+  const lib = [
+    { id: 1, title: 'Dup', artist: 'a', year: 2026, playCount: 4, bpm: 120, key: '8A' },
+    { id: 2, title: 'dup ', artist: 'A', year: 2026, playCount: 6 },
+    { id: 3, title: 'Kept', year: 2026, playCount: 3, bpm: 121, key: '1B' },
+    { id: 4, title: 'Older', year: 2020, playCount: 5, bpm: 99, key: ' ' },
+    null, 'junk',
+    { id: 5, title: 'By id', year: 2019, playCount: 9, bpm: 130, key: '2A' },
+  ];
+  const saved = [{ id: 's', tracks: [{ title: 'DUP', artist: 'a' }, { id: '5', title: 'Renamed in the set' }] }];
+  const facts = home.libraryFacts(lib, saved, 1);
+  eq([facts.count, facts.todo, facts.asleep], [5, 2, 2]);
+  eq(facts.newest.map((t) => t.id), [3, 2, 1]);
+  eq(facts.sleeping.map((t) => t.id), [4]);
+  eq(home.libraryFacts(lib, saved, 0).sleeping.map((t) => t.id), [4, 3]);
+});
+
+test('the track lookup by name follows the library when it grows or a track is renamed in place', () => {
+  const lib = [{ id: 1, title: 'Strobe', artist: 'Deadmau5' }, { id: 2, title: 'strobe', artist: 'deadmau5' }];
+  const key = home.nameKey({ title: 'Strobe', artist: 'Deadmau5' });
+  assert.equal(home.findByName(lib, key).id, 1);
+  lib[0].title = 'Ghosts';
+  assert.equal(home.findByName(lib, key).id, 2);
+  lib[1].title = 'Other';
+  lib.push({ id: 3, title: 'STROBE', artist: 'Deadmau5' });
+  assert.equal(home.findByName(lib, key).id, 3);
+  assert.equal(home.findByName(lib, null), null);
+  assert.equal(home.findByName([], key), null);
+});
+
 test('formatMinutes and the bar heights', () => {
   for (const [m, want] of [[125, '2 h 05'], [120, '2 h'], [45, '45 min'], [0, '0 min'], [-5, '0 min'], [59.6, '1 h']]) assert.equal(home.formatMinutes(m), want, String(m));
   for (const [count, max, want] of [[0, 0, 4], [0, 10, 4], [10, 10, 74], [5, 10, 37], [1, 100, 4]]) assert.equal(home.barHeight(count, max), want);

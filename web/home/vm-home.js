@@ -6,7 +6,9 @@
   'use strict';
   if (root.VexMoraHome) return;
 
-  const DAY_MS = 86400000;
+  // The most tracks a card plays; the news row picks among the NEWS_POOL newest.
+  const CARD_LIMIT = 400;
+  const NEWS_POOL = 60;
   const SET_GAP_MS = 7200000;
   const SET_TAIL_MS = 240000;
   const LIVE_KEY = 'vexmora_live_session_v403';
@@ -38,68 +40,101 @@
     if (!title) return null;
     return 'n:' + title + '|' + String((t && t.artist) || '').trim().toLowerCase();
   }
-  // The first track with that name key; the title alone rules most tracks out.
-  function findByName(list, key) {
-    const title = key ? key.slice(2, key.lastIndexOf('|')) : '';
-    if (!title) return null;
-    for (const t of list) if (t && foldedTitle(t) === title && nameKey(t) === key) return t;
-    return null;
+  // The library's tracks by folded title, built once per library array (and
+  // again when home hears the library changed): every repaint looks up the saved
+  // sets' tracks and the week's track by name. Callers check the name key of what
+  // they find, so a track renamed in place is never taken for its old name.
+  let index = null;
+  function byTitle(list) {
+    if (index && index.list === list && index.length === list.length) return index.byTitle;
+    const titles = new Map();
+    for (const t of list) {
+      const title = t && typeof t === 'object' ? foldedTitle(t) : '';
+      if (title) addTo(titles, title, t);
+    }
+    index = { list, length: list.length, byTitle: titles };
+    return titles;
   }
+  const forgetIndex = () => {
+    index = null;
+  };
+  // The library's tracks with that name key, in library order.
+  function named(list, key) {
+    const title = key ? key.slice(2, key.lastIndexOf('|')) : '';
+    return title ? (byTitle(list).get(title) || []).filter((t) => nameKey(t) === key) : [];
+  }
+  const findByName = (list, key) => named(list, key)[0] || null;
   const titleOf = (t) => String((t && (t.title || t.name)) || '');
   const tracksOf = (list) => (Array.isArray(list) ? list.filter((t) => t && typeof t === 'object') : []);
 
-  // Whole-number keys (years, play counts) sorted by buckets: one pass, no comparison sort.
-  function bucketed(list, keyOf, laterFirst) {
-    const buckets = new Map();
-    for (const t of Array.isArray(list) ? list : []) {
-      if (!t || typeof t !== 'object') continue;
-      const k = keyOf(t);
-      if (k === null) continue;
-      const bucket = buckets.get(k);
-      if (bucket) bucket.push(t);
-      else buckets.set(k, [t]);
-    }
-    const out = [];
+  // Tracks grouped by a key; whole-number keys (years, play counts) are then read in
+  // order by `inOrder`, with no comparison sort of the tracks.
+  function addTo(buckets, k, t) {
+    const bucket = buckets.get(k);
+    if (bucket) bucket.push(t);
+    else buckets.set(k, [t]);
+  }
+  // Highest key first, whole buckets until there are at least `limit` tracks (0: all).
+  function inOrder(buckets, laterFirst, limit) {
+    const parts = [];
+    let size = 0;
     for (const k of Array.from(buckets.keys()).sort((a, b) => b - a)) {
+      if (limit > 0 && size >= limit) break;
       const bucket = buckets.get(k);
-      if (laterFirst) for (let i = bucket.length - 1; i >= 0; i--) out.push(bucket[i]);
-      else for (const t of bucket) out.push(t);
+      parts.push(laterFirst ? bucket.reverse() : bucket);
+      size += bucket.length;
     }
-    return out;
+    return [].concat(...parts);
+  }
+
+  // What is in a saved set: the ids, and the library's tracks of the same name.
+  function savedKeys(list, saved) {
+    const ids = new Set();
+    const tracks = new Set();
+    for (const set of tracksOf(saved)) {
+      for (const s of tracksOf(set.tracks)) {
+        if (idKey(s)) ids.add(String(s.id));
+        for (const t of named(list, nameKey(s))) tracks.add(t);
+      }
+    }
+    return { ids, tracks };
+  }
+  const inSavedSet = (t, keys) =>
+    keys.tracks.has(t) || (keys.ids.size > 0 && t.id !== undefined && t.id !== null && t.id !== '' && keys.ids.has(String(t.id)));
+
+  // One pass over the library for all home shows of it: the newest tracks (latest
+  // year first), the sleeping ones (most played first) and the hero's counts.
+  // With `limit`, each list stops after the whole key group that reaches it.
+  function libraryFacts(list, saved, limit) {
+    const rows = Array.isArray(list) ? list : [];
+    const keys = savedKeys(rows, saved);
+    const years = new Map();
+    const sleepers = new Map();
+    let count = 0;
+    let todo = 0;
+    let asleep = 0;
+    for (const t of rows) {
+      if (!t || typeof t !== 'object') continue;
+      count += 1;
+      if (!(Number(t.bpm) > 0) || !String(t.key || '').trim()) todo += 1;
+      const year = yearOf(t);
+      if (year !== null) addTo(years, year, t);
+      const plays = playsOf(t);
+      if (plays >= 3 && !inSavedSet(t, keys)) {
+        addTo(sleepers, plays, t);
+        asleep += 1;
+      }
+    }
+    return { count, todo, asleep, newest: inOrder(years, true, limit), sleeping: inOrder(sleepers, false, limit) };
   }
 
   function newestTracks(list, limit) {
-    const rows = bucketed(list, yearOf, true);
+    const rows = libraryFacts(list, [], limit).newest;
     return limit > 0 ? rows.slice(0, limit) : rows;
   }
 
-  function savedKeys(saved) {
-    const ids = new Set();
-    const names = new Set();
-    const titles = new Set();
-    for (const set of tracksOf(saved)) {
-      for (const t of tracksOf(set.tracks)) {
-        if (idKey(t)) ids.add(String(t.id));
-        const b = nameKey(t);
-        if (b) {
-          names.add(b);
-          titles.add(foldedTitle(t));
-        }
-      }
-    }
-    return { ids, names, titles };
-  }
-
   function sleepingTracks(list, saved, limit) {
-    const { ids, names, titles } = savedKeys(saved);
-    const free = (t) => {
-      const plays = playsOf(t);
-      if (plays < 3) return null;
-      if (ids.size && idKey(t) && ids.has(String(t.id))) return null;
-      if (titles.size && titles.has(foldedTitle(t)) && names.has(nameKey(t))) return null;
-      return plays;
-    };
-    const rows = bucketed(list, free, false);
+    const rows = libraryFacts(list, saved, limit).sleeping;
     return limit > 0 ? rows.slice(0, limit) : rows;
   }
 
@@ -116,10 +151,11 @@
   }
 
   function forYouCards(list, saved) {
-    return cardsFrom(newestTracks(list, 0), sleepingTracks(list, saved, 0), saved);
+    const facts = libraryFacts(list, saved, CARD_LIMIT);
+    return cardsFrom(facts.newest, facts.sleeping, saved);
   }
 
-  // `newest` and `sleeping` as the two functions above give them, whole.
+  // `newest` and `sleeping` as `libraryFacts` gives them, with CARD_LIMIT or whole.
   function cardsFrom(newest, sleeping, saved) {
     const cards = [];
     if (newest.length) {
@@ -137,7 +173,7 @@
         sub: more > 0 ? 'look.home.newSub' : 'look.home.newSubAll', params: { year, names: names.join(', '), more } });
     }
     if (sleeping.length) {
-      const woken = sleeping.slice(0, 400);
+      const woken = sleeping.slice(0, CARD_LIMIT);
       cards.push({ kind: 'sleeping', tracks: woken, badge: 'look.home.badgeWake', big: 'look.home.wakeBig', title: 'look.home.wakeTitle',
         sub: 'look.home.wakeSub', params: { count: woken.length } });
     }
@@ -158,10 +194,6 @@
     const d = new Date(ms);
     return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
   };
-  const dayNumber = (ms) => {
-    const d = new Date(ms);
-    return Math.round(Date.UTC(d.getFullYear(), d.getMonth(), d.getDate()) / DAY_MS);
-  };
 
   function weekStats(entries, now) {
     const first = new Date(midnight(now));
@@ -175,14 +207,16 @@
       const start = new Date(first.getFullYear(), first.getMonth(), first.getDate() - 6 + i);
       days.push({ start: start.getTime(), weekday: start.getDay(), count: 0 });
     }
-    const fromDay = dayNumber(from);
+    let day = 0;
     let sets = 0;
     let spent = 0;
     let setStart = 0;
     let prev = null;
     const plays = new Map();
     for (const r of kept) {
-      days[Math.min(6, Math.max(0, dayNumber(r.at) - fromDay))].count += 1;
+      // Entries come in time order: the day only moves forward.
+      while (day < 6 && r.at >= days[day + 1].start) day += 1;
+      days[day].count += 1;
       if (prev === null || r.at - prev > SET_GAP_MS) {
         if (prev !== null) spent += prev - setStart + SET_TAIL_MS;
         sets += 1;
@@ -273,7 +307,7 @@
   }
 
   const model = {
-    version: 1, AMBIANCES, WELCOME_PHOTO, HIDDEN, LIVE_KEY, yearOf, playsOf, idKey, nameKey, newestTracks, sleepingTracks,
+    version: 1, AMBIANCES, WELCOME_PHOTO, HIDDEN, LIVE_KEY, yearOf, playsOf, idKey, nameKey, findByName, libraryFacts, newestTracks, sleepingTracks,
     forYouCards, cardsFrom, weekStats, readHistory, formatMinutes, barHeight, ambianceById, mosaicChoice, playQueue, menuPlace,
   };
   root.VexMoraHome = model;
@@ -503,13 +537,14 @@
   function mosaic(card) {
     const shown = mosaicChoice(card.tracks, 4, coverIdentity);
     const grid = el('div', 'vm-home-mosaic');
+    // Every tile plays the same queue, from its own place in it.
+    const { queue } = playQueue(shown, card.tracks, 0);
     shown.forEach((t, i) => {
       const cell = coverTile(t, 'vm-home-cell');
-      const { queue, position } = playQueue(shown, card.tracks, i);
-      cell.append(playControl(t, queue, position), moreControl(t));
+      cell.append(playControl(t, queue, i), moreControl(t));
       cell.addEventListener('click', (event) => {
         event.stopPropagation();
-        listen(queue, position);
+        listen(queue, i);
       });
       grid.appendChild(cell);
     });
@@ -521,7 +556,7 @@
     covers = new Map();
     const all = library();
     const saved = savedSets();
-    return { all, saved, newest: newestTracks(all, 0), sleeping: sleepingTracks(all, saved, 0) };
+    return Object.assign({ all, saved }, libraryFacts(all, saved, CARD_LIMIT));
   };
 
   function paintForYou(home, known) {
@@ -579,7 +614,7 @@
     seeAll.type = 'button';
     seeAll.addEventListener('click', () => navigate('library'));
     box.firstChild.appendChild(seeAll);
-    const shown = mosaicChoice(known.newest.slice(0, 60), 8, coverIdentity);
+    const shown = mosaicChoice(known.newest.slice(0, NEWS_POOL), 8, coverIdentity);
     const row = el('div', 'vm-home-news');
     shown.forEach((t, i) => {
       const tile = el('div', 'vm-home-tile');
@@ -662,9 +697,9 @@
     toast(say('look.home.addedToSet', { title: titleOf(t) }), 'good');
   }
 
-  function sleepPanel(all) {
+  function sleepPanel(all, total) {
     const panel = el('div', 'vm-home-panel vm-home-sleepPanel');
-    panel.append(el('h3', 'vm-home-title', say('look.home.sleepTitle')), el('p', 'vm-home-sub', say('look.home.sleepNote', { count: number(all.length) })));
+    panel.append(el('h3', 'vm-home-title', say('look.home.sleepTitle')), el('p', 'vm-home-sub', say('look.home.sleepNote', { count: number(total) })));
     if (!all.length) {
       panel.appendChild(el('p', 'vm-home-empty', say('look.home.sleepEmpty')));
       return panel;
@@ -692,7 +727,7 @@
       box = el('section', 'vm-home-section vm-home-week');
       box.id = 'vmHomeWeek';
     }
-    box.replaceChildren(weekPanel(weekStats(historyEntries(), Date.now()), known.all), sleepPanel(known.sleeping));
+    box.replaceChildren(weekPanel(weekStats(historyEntries(), Date.now()), known.all), sleepPanel(known.sleeping, known.asleep));
     place(home, box);
   }
 
@@ -750,15 +785,8 @@
   function paintStatus(known) {
     const line = byId('vmHomeHeroStatus');
     if (!line) return;
-    let todo = 0;
-    let count = 0;
-    for (const t of known.all) {
-      if (!t || typeof t !== 'object') continue;
-      count += 1;
-      if (!(Number(t.bpm) > 0) || !String(t.key || '').trim()) todo += 1;
-    }
-    const params = { count: number(count), sets: number(known.saved.length), todo: number(todo) };
-    line.textContent = say(todo ? 'look.home.statusTodo' : 'look.home.status', params);
+    const params = { count: number(known.count), sets: number(known.saved.length), todo: number(known.todo) };
+    line.textContent = say(known.todo ? 'look.home.statusTodo' : 'look.home.status', params);
   }
 
   function relabelHero(home) {
@@ -842,7 +870,10 @@
     if (state.mounted) return true;
     if (!ready()) return false;
     repaint();
-    root.addEventListener('vexmora:library-updated', repaint);
+    root.addEventListener('vexmora:library-updated', () => {
+      forgetIndex();
+      repaint();
+    });
     root.addEventListener('vexmora:navigation', (event) => {
       if (event.detail && event.detail.id === 'home') repaint();
     });
