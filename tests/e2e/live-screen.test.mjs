@@ -75,7 +75,9 @@ describe('the LIVE screen', () => {
     await main.waitFor('document.querySelector(".vm-live-timer-note")?.textContent.length > 0 && document.querySelector(".vm-live-timer-note").textContent !== "Mix Coach : en attente de deux decks chargés"', { timeout: 30000 });
     const timers = JSON.parse(await main.evaluate('JSON.stringify([...document.querySelectorAll(".vm-live-timer")].map((c) => [c.querySelector("small").textContent, c.querySelector("b").textContent]))'));
     assert.deepEqual(timers.map((t) => t[0]), ['LANCER', 'BASS SWAP', 'FIN DU MIX']);
-    for (const [, value] of timers) assert.match(value, /^(—|✓|\d+:\d\d)$/);
+    // Deck 1 moved from the stand-in's 0:30 to 2:30: the band shows the engine's running countdowns.
+    for (const [label, value] of timers) assert.match(value, /^\d+:\d\d$/, label);
+    await main.waitFor(`document.querySelector('[data-timer="Launch"] b').textContent !== ${JSON.stringify(timers[0][1])}`, { timeout: 5000 });
 
     for (const locale of ['fr', 'en']) {
       await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);

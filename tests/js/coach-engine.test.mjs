@@ -100,6 +100,22 @@ test('a mode change drops the locked plan and the next render plans for the new 
   assert.ok(e.caches.locked.key.includes('|outro|'));
 });
 
+test('a seek past the locked plan plans again, so the published timers run instead of all reading reached', () => {
+  const { e, feed, clock, emitted } = engine();
+  const at = (elapsed, sequence) => snapshot(clock.t, { sequence, ageMs: 0, decks: [deck(1, { advanced: true, playing: true, elapsedSeconds: elapsed, remainingSeconds: 300 - elapsed }), deck(2)] });
+  feed(at(30, 1));
+  const first = e.caches.locked.plan;
+  assert.ok(first.finishAtSeconds < 150, `the first plan ends before the seek (${first.finishAtSeconds})`);
+  for (const [sequence, elapsed] of [[2, 150], [3, 150.5], [4, 151]]) {
+    clock.t += 500;
+    feed(at(elapsed, sequence));
+  }
+  assert.ok(e.caches.locked.plan.launchAtSeconds > 151);
+  const cs = snapshots(emitted).at(-1).clockState;
+  assert.equal(cs.phase, 'armed');
+  for (const field of ['launchSeconds', 'bassSeconds', 'finishSeconds']) assert.ok(cs[field] > 0, `${field} ${cs[field]}`);
+});
+
 test('a deck 2.7 % off its analysed tempo suppresses an audio plan countdown but not a metadata one', () => {
   const analyses = (track) => ({ fileConfirmed: true, trackIdentity: ctx.VexMoraCoachEngine.audioIdentity(track), bpm: 128 });
   const audioPlan = { status: 'ready', gridReady: true, launchAtSeconds: 150, bassSwapAtSeconds: 165, finishAtSeconds: 180, warnings: [] };

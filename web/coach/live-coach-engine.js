@@ -302,6 +302,15 @@
         jsonOf(out.beatgrid), !!analysisFor(out, out.deck), !!analysisFor(inc, inc.deck)].join('|');
     }
 
+    // A locked plan the outgoing deck has played past (a seek forward, or no mix through
+    // its whole window) is planned again: kept, all its stages would read as reached.
+    function spent(plan, out, advice) {
+      if (advice.status === 'mixing' || (clock && clock.current().phase === 'mixing')) return false;
+      const elapsed = num(out.elapsedSeconds);
+      const finish = num(plan.finishAtSeconds);
+      return elapsed !== null && finish !== null && elapsed > finish;
+    }
+
     function metadataFor(out, inc, mode) {
       try {
         return m.timing.metadataPlan({ from: out, to: inc, phraseBars: state.phraseBars, mode,
@@ -403,7 +412,7 @@
       let plan = incLoaded && advice.plan && advice.plan.status === 'ready' ? advice.plan : null;
       if (out && incLoaded && advice.status !== 'finished') {
         const key = lockKey(out, inc);
-        if (caches.locked && caches.locked.key === key) plan = caches.locked.plan;
+        if (caches.locked && caches.locked.key === key && !spent(caches.locked.plan, out, advice)) plan = caches.locked.plan;
         else {
           if (!plan) plan = metadataFallback(p, out, inc);
           caches.locked = plan && num(plan.launchAtSeconds) !== null ? { key, plan } : null;
