@@ -44,7 +44,8 @@ test('the manual replaces the older page and filters its chapters, chips and int
     return {
       on: section.classList.contains('vm-manual-on'),
       labelled: section.getAttribute('aria-labelledby'),
-      first: section.firstElementChild === host,
+      // The look layer may put its own page head above; the manual comes before the older page's content.
+      first: !!(host.compareDocumentPosition(document.getElementById('manualTop')) & Node.DOCUMENT_POSITION_FOLLOWING) && host.parentElement === section,
       lang: host.lang,
       title: document.getElementById('vmManualTitle').tagName,
       olderHidden: ['manualTop', 'manualSearch'].map((id) => getComputedStyle(document.getElementById(id)).display),
