@@ -85,12 +85,15 @@ test('one click gives the main set and three proposal cards; a card adopted beco
     await main.evaluate('document.querySelector(\'[data-use-variant="1"]\').click(), true');
     // The adopted set opens on the same screen, below the cards.
     await main.waitFor('document.querySelector(".wrap > .section.active")?.id === "generator" && VexMoraBridge.state.generated.length > 0');
+    // The variant's automatic name gives way to the first name idea of the adopted set.
+    await main.waitFor(`document.getElementById('playlistName').value !== '' && !VexMoraSetNames.isAutoName(document.getElementById('playlistName').value)`);
     const adopted = await main.evaluate(`({ name: document.getElementById('playlistName').value, count: VexMoraBridge.state.generated.length,
       report: VexMoraBridge.state.generationReport })`);
-    assert.deepEqual([adopted.name, adopted.count], ['Quarnel · Progressive', Number(firstCard)]);
+    assert.equal(adopted.count, Number(firstCard));
+    assert.equal(adopted.name, await main.evaluate('document.querySelector("#vmGenDetailHead button.chosen")?.textContent'), 'the idea in the field is shown as chosen');
     assert.match(adopted.report, /^Variante Progressive · \d+ titres · /);
     await main.evaluate('document.getElementById("saveSetBtn").click(), true');
-    await main.waitFor('VexMoraBridge.state.saved.some((s) => s.name === "Quarnel · Progressive")');
+    await main.waitFor(`VexMoraBridge.state.saved.some((s) => s.name === ${JSON.stringify(adopted.name)})`);
 
     // A library change marks the cards stale: they can no longer be adopted.
     await importCollection(main, writeCollection(2010));
