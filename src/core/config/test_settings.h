@@ -13,11 +13,13 @@ namespace quarnel {
 //   QUARNEL_TEST_RESOURCE_FOLDER  the folder that holds "bridge-runtime"
 //   QUARNEL_TEST_REMOVABLE_MEDIA  the folders removable drives are mounted below, ":"-separated
 //   QUARNEL_TEST_COVER_SERVICES   "host:port" answering in place of the online cover services
+//   QUARNEL_TEST_STORE_HOST       "host:port" of the store search addresses handed to the opener
 struct TestSettings {
   std::optional<int> bridge_port;
   std::optional<std::filesystem::path> resource_folder;
   std::optional<std::vector<std::filesystem::path>> removable_media_parents;
   std::optional<std::string> cover_services_host;
+  std::optional<std::string> store_host;
 };
 
 // Read from the environment at each call; a malformed port is ignored.
