@@ -89,7 +89,7 @@
 
   // ---------------------------------------------------------------- browser half
 
-  const state = { busy: false, shownFor: '', offer: null };
+  const state = { busy: false, shownFor: '', offer: null, dialogs: 0 };
 
   function host() {
     const h = root.__QUARNEL__;
@@ -149,7 +149,8 @@
   function dialog(titleKey, titleParams, locked) {
     const box = make('dialog', 'vm-look-dialog vm-update-dialog');
     const title = make('h2', 'vm-look-dialog-title', titleKey, titleParams);
-    title.id = 'vmUpdateDialogTitle';
+    state.dialogs += 1;
+    title.id = `vmUpdateDialogTitle${state.dialogs}`;
     box.setAttribute('aria-labelledby', title.id);
     box.appendChild(title);
     const close = () => {
