@@ -180,15 +180,14 @@ test('installing writes the record, shows the percentage from events with a tota
   assert.deepEqual(tab.errors, []);
 });
 
-test('screenshots of the offer while it downloads, in French and English, at two sizes', async () => {
+const SHOT_NOTES = 'Mixeur plus rapide pendant le LIVE.\nLes pochettes manquantes se retrouvent en ligne.\nLe lecteur lit les fichiers MP3 et Ogg.';
+
+test('screenshots of the offer while it downloads and of the notes after a restart, in French and English, at two sizes', async () => {
   fs.mkdirSync(SHOTS, { recursive: true });
   for (const locale of ['fr', 'en']) {
     for (const viewport of [{ width: 1440, height: 900 }, { width: 980, height: 650 }]) {
       const tab = await mainPage({ locale, viewport });
-      await tab.evaluate(() => {
-        window.__check = { available: true, current: '4.0.44', version: '4.0.45', date: null,
-          notes: 'Mixeur plus rapide pendant le LIVE.\nLes pochettes manquantes se retrouvent en ligne.\nLe lecteur lit les fichiers MP3 et Ogg.' };
-      });
+      await tab.evaluate((notes) => { window.__check = { available: true, current: '4.0.44', version: '4.0.45', date: null, notes }; }, SHOT_NOTES);
       await offerInstall(tab);
       await emit(tab, 31457280, 73400320);
       const shown = await progress(tab);
@@ -198,6 +197,11 @@ test('screenshots of the offer while it downloads, in French and English, at two
         - 0.43 * document.querySelector('.vm-update-bar').getBoundingClientRect().width) < 2);
       await tab.screenshot({ path: path.join(SHOTS, `update-offer-${locale}-${viewport.width}x${viewport.height}.png`) });
       await tab.close();
+      const done = await mainPage({ locale, viewport, storage: { [PENDING]: JSON.stringify({ from: '4.0.43', to: '4.0.44', notes: SHOT_NOTES, at: 1 }) } });
+      await done.waitForSelector('dialog.vm-update-dialog[open]');
+      assert.equal((await dialogs(done))[0].title, locale === 'fr' ? 'Quarnel 4.0.44 est installé' : 'Quarnel 4.0.44 is installed');
+      await done.screenshot({ path: path.join(SHOTS, `update-done-${locale}-${viewport.width}x${viewport.height}.png`) });
+      await done.close();
     }
   }
 });
