@@ -239,6 +239,8 @@
       }
       const actions = doc.createElement('span');
       actions.className = 'vm-live-next-actions';
+      const drag = track && deps.dragNode ? deps.dragNode(track) : null;
+      if (drag) actions.append(drag);
       if (track) actions.append(button('Copier titre', () => copySearch(track, false)), button('Artiste + titre', () => copySearch(track, true)));
       actions.append(button('Retirer', () => remove(entry.id, entry.fingerprint)));
       item.append(actions);
@@ -267,7 +269,7 @@
       draw();
     }
 
-    return { load, add, remove, clear, copySearch, exportXml, exportSearches, draw, rows, entries: () => selection.entries.slice() };
+    return { load, add, remove, clear, notice, copySearch, exportXml, exportSearches, draw, rows, entries: () => selection.entries.slice() };
   }
 
   root.VexMoraLiveNextDesk = Object.freeze({ create });
