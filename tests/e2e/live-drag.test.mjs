@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { freePort, makeHome } from '../support/e2e.mjs';
+import { freePort, makeHome, screenshotFolder } from '../support/e2e.mjs';
 import { launchLiveDesk, openConnectedLive, playScenario } from '../support/live-desk.mjs';
 import { makeMusicFolder } from '../support/music-folder-app.mjs';
 import { importCollection } from '../support/club-collection.mjs';
@@ -15,6 +15,7 @@ import { tone, wavBytes } from '../support/audio-signals.mjs';
 const PHASE = (phase) => `document.getElementById('vmNativeStatus')?.getAttribute('data-phase') === ${JSON.stringify(phase)}`;
 const X = { title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A' };
 const NEXT = { title: 'Far Away', artist: 'Noor', bpm: 125, key: '9A' };
+const CLOUD = { title: 'Cloud Song', artist: 'Sky Fox', bpm: 124, key: '8A' };
 const trackOf = (t) => `VexMoraBridge.state.tracks.find((x) => x.name === ${JSON.stringify(t.title)})`;
 
 // A quiet first half and a loud second half: the file wave cannot be the flat neutral band.
@@ -38,8 +39,10 @@ describe('drag to rekordbox and deck waves', () => {
     for (const t of [X, NEXT]) fs.writeFileSync(path.join(music, `${t.title}.wav`), wavBytes(twoLevels(40)));
     const rows = [X, NEXT].map((t, i) => `<TRACK TrackID="${i + 1}" Name="${t.title}" Artist="${t.artist}" Genre="House" AverageBpm="${t.bpm}.00"`
       + ` Tonality="${t.key}" TotalTime="40" Location="${encodeURI(`file://localhost${music}/${t.title}.wav`)}"/>`);
+    rows.push(`<TRACK TrackID="3" Name="${CLOUD.title}" Artist="${CLOUD.artist}" Genre="House" AverageBpm="124.00" Tonality="8A" TotalTime="300"`
+      + ' Location="https://soundcloud.com/sky-fox/cloud-song"/>');
     const xml = path.join(home, 'drag.xml');
-    fs.writeFileSync(xml, `<?xml version="1.0" encoding="UTF-8"?><DJ_PLAYLISTS Version="1.0.0"><COLLECTION Entries="2">${rows.join('')}</COLLECTION></DJ_PLAYLISTS>`);
+    fs.writeFileSync(xml, `<?xml version="1.0" encoding="UTF-8"?><DJ_PLAYLISTS Version="1.0.0"><COLLECTION Entries="3">${rows.join('')}</COLLECTION></DJ_PLAYLISTS>`);
     port = await freePort();
     ({ app, main } = await launchLiveDesk({ home, port, dialogAnswers: [music], env: { QUARNEL_TEST_DRAG_HOLD_MS: '800' } }));
     await importCollection(main, xml);
@@ -90,5 +93,37 @@ describe('drag to rekordbox and deck waves', () => {
     await main.waitFor(`/^Glissement terminé/.test(document.getElementById('vmLiveNextStatus').textContent)`, { timeout: 10000 });
     await engine.waitFor(`String(window.VexMoraLiveService.engine.state.selectedTarget?.id) === ${JSON.stringify(id)}`, { timeout: 10000 });
     assert.equal(JSON.parse(await main.evaluate('localStorage.getItem("vexmora:r1455:auto-target")')).id, id);
+  });
+
+  test('a streaming NEXT card copies its search and opens the copy panel (screenshots)', async () => {
+    const shots = screenshotFolder();
+    await main.evaluate(`VexMoraLive.addNext(${trackOf(CLOUD)})`);
+    const id = await main.evaluate(`String(${trackOf(CLOUD)}.id)`);
+    const copy = `#vmLiveNextList [data-vm-track-id="${id}"] .vm-r1455-copy`;
+    await main.waitFor(`!!document.querySelector(${JSON.stringify(copy)})`, { timeout: 10000 });
+    const engine = await app.page({ label: 'live-service' });
+    for (const locale of ['fr', 'en']) {
+      await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
+      for (const [width, height] of [[1440, 900], [980, 650]]) {
+        await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
+        await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
+        await main.evaluate(`(() => {
+          const button = document.querySelector(${JSON.stringify(copy)});
+          button.closest('details').open = true;
+          button.scrollIntoView({ block: 'center' });
+          button.click();
+          return true;
+        })()`);
+        await main.waitFor('!!document.querySelector(".vm-r1455-panel .vm-r1455-state")?.textContent');
+        await main.evaluate('new Promise((resolve) => setTimeout(resolve, 400))');
+        await main.screenshot(path.join(shots, `live-streaming-copy-${locale}-${width}x${height}.png`));
+      }
+    }
+    const panel = JSON.parse(await main.evaluate(`JSON.stringify({ query: document.querySelector('.vm-r1455-panel input').value,
+      kicker: document.querySelector('.vm-r1455-panel header small').textContent, panels: document.querySelectorAll('.vm-r1455-panel').length })`));
+    assert.deepEqual(panel, { query: 'Sky Fox - Cloud Song', kicker: 'STREAMING · SoundCloud', panels: 1 });
+    await engine.waitFor(`String(window.VexMoraLiveService.engine.state.selectedTarget?.id) === ${JSON.stringify(id)}`, { timeout: 10000 });
+    await main.client.Emulation.clearDeviceMetricsOverride();
+    await main.evaluate('window.VexMoraI18n.setLocale("fr")');
   });
 });
