@@ -123,32 +123,12 @@
     return true;
   }
 
-  function commandCopy(text) {
-    const area = doc.createElement('textarea');
-    area.value = text;
-    area.setAttribute('readonly', '');
-    area.className = 'vm-r1455-offscreen';
-    doc.body.appendChild(area);
-    area.select();
-    let ok = false;
-    try { ok = doc.execCommand('copy'); } catch { ok = false; }
-    area.remove();
-    return ok;
-  }
-
+  // The NEXT desk's copy: the clipboard, else the browser's copy command.
   async function copyText(text) {
     const value = String(text ?? '');
-    if (!value) return false;
-    const clipboard = root.navigator && root.navigator.clipboard;
-    if (clipboard && typeof clipboard.writeText === 'function') {
-      try {
-        await clipboard.writeText(value);
-        return true;
-      } catch {
-        // Refused without focus or permission: the browser's copy command next.
-      }
-    }
-    return commandCopy(value);
+    const desk = root.VexMoraLiveNextDesk;
+    if (!value || !desk || typeof desk.copyText !== 'function') return false;
+    return desk.copyText(value);
   }
 
   function closePanel() {
