@@ -261,28 +261,40 @@
     }, true);
   }
 
-  function scan() {
-    if (!doc) return 0;
+  function wireWithin(node) {
+    if (node.nodeType !== 1) return 0;
+    const cards = node.matches('[data-vm-track-id]') ? [node] : [];
+    cards.push(...node.querySelectorAll('[data-vm-track-id]'));
     let count = 0;
-    for (const card of doc.querySelectorAll('[data-vm-track-id]')) {
+    for (const card of cards) {
       if (!wired.has(card)) count += 1;
       wire(card);
     }
     return count;
   }
 
-  function queueScan() {
-    if (scanQueued) return;
+  // Every card of the page; answers how many were new.
+  function scan() {
+    return doc && doc.body ? wireWithin(doc.body) : 0;
+  }
+
+  // Page changes are gathered and their added nodes looked at once per turn.
+  const added = new Set();
+  function queueAdded(records) {
+    for (const record of records) for (const node of record.addedNodes) if (node.nodeType === 1) added.add(node);
+    if (scanQueued || !added.size) return;
     scanQueued = true;
     setTimeout(() => {
       scanQueued = false;
-      scan();
+      const nodes = [...added];
+      added.clear();
+      for (const node of nodes) if (node.isConnected) wireWithin(node);
     }, 0);
   }
 
   function start() {
     scan();
-    if (typeof root.MutationObserver === 'function') new root.MutationObserver(queueScan).observe(doc.body, { childList: true, subtree: true });
+    if (typeof root.MutationObserver === 'function') new root.MutationObserver(queueAdded).observe(doc.body, { childList: true, subtree: true });
   }
 
   const api = Object.freeze({ TARGET_KEY, PROVIDERS, TEXT, isStreaming, providerOf, clipboardQuery, copyText, handoffStreaming, prepare, scan });
