@@ -79,6 +79,8 @@ describe('drag to rekordbox and deck waves', () => {
       return JSON.stringify([height(Math.round(c.width * 0.35)), height(Math.round(c.width * 0.85))]);
     })()`));
     assert.ok(heights[1] > heights[0] * 2, `column heights ${heights}`);
+    await main.evaluate('(() => { document.getElementById("vmLiveCabine").scrollIntoView(); document.scrollingElement.scrollBy(0, -60); return true; })()');
+    await main.screenshot(path.join(screenshotFolder(), 'live-deck-file-wave-fr-1440x900.png'));
 
     const engine = await app.page({ label: 'live-service' });
     await engine.waitFor('!!window.VexMoraLiveService?.engine?.state.last', { timeout: 30000 });
