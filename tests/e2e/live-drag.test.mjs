@@ -80,6 +80,7 @@ describe('drag to rekordbox and deck waves', () => {
     })()`));
     assert.ok(heights[1] > heights[0] * 2, `column heights ${heights}`);
     await main.evaluate('(() => { document.getElementById("vmLiveCabine").scrollIntoView(); document.scrollingElement.scrollBy(0, -60); return true; })()');
+    await main.waitFor('/\\bhidden\\b/.test(document.getElementById("activityOverlay").className)', { timeout: 15000 });
     await main.screenshot(path.join(screenshotFolder(), 'live-deck-file-wave-fr-1440x900.png'));
 
     const engine = await app.page({ label: 'live-service' });
