@@ -40,15 +40,15 @@ const LIBRARY = [['a', 'Midnight Drive', 'Kiko Lane', 124, '8A'], ['b', 'Far Awa
     { id: 's2', name: '', artist: '', bpm: 124, key: '8A', genre: 'House', location: 'https://soundcloud.com/unknown/42' },
   ]);
 
-async function livePage() {
-  const tab = await site.page('index.html', { host: HOST, init: INIT, routes: { 'vexmora-host-settings.js': SETTINGS } });
+async function livePage(init = '') {
+  const tab = await site.page('index.html', { host: HOST, init: INIT + init, routes: { 'vexmora-host-settings.js': SETTINGS } });
   await waitForCoreReady(tab);
   await tab.waitForFunction(() => window.VexMoraLive && document.getElementById('vmLiveConnect') && window.VexMoraR1455SmartDrag, null, { timeout: 15000 });
   await tab.evaluate((tracks) => {
     window.VexMoraBridge.state.tracks = tracks;
     // Local files are found in the music folder, except "e" whose file is gone.
     window.VexMoraBridge.nativeStatus = (t) => (String(t.location).startsWith('file:')
-      ? (t.id === 'e' ? { status: 'missing', known: true } : { status: 'found', known: true, entry: { absolutePath: '/music/' + t.id + '.mp3', bytes: 1000 } })
+      ? (t.id === 'e' ? { status: 'missing', known: true } : { status: 'found', known: true, entry: { absolutePath: '/music/' + t.id + '.mp3', bytes: window.__bytes?.[t.id] ?? 1000 } })
       : { status: 'unconnected', known: false });
   }, LIBRARY);
   await tab.click('[data-go="live"]');
@@ -136,5 +136,27 @@ test('NEXT rows: a missing file shows its hint; streaming rows get the copy butt
   await tab.waitForFunction(() => document.querySelectorAll('.vm-r1455-panel').length === 1 && window.__sent.length >= 2);
   await tab.click('.vm-r1455-panel .vm-r1455-actions button:last-child');
   assert.equal(await tab.evaluate(() => document.querySelectorAll('.vm-r1455-panel').length), 0);
+  assert.deepEqual(tab.errors, []);
+});
+
+test('the playing deck\'s file: over 200 MiB never read; a failed wave not asked again however often the cabin repaints', async () => {
+  // Deck 1 plays "a"; its file first weighs 250 MiB.
+  const tab = await livePage('window.__bytes = { a: 250 * 1024 * 1024 };');
+  const checks = () => tab.evaluate(() => window.__QUARNEL_CALLS__.filter((c) => c.cmd === 'native_check_music_file').length);
+  const repaint = (times) => tab.evaluate(async (n) => {
+    for (let i = 0; i < n; i += 1) {
+      window.VexMoraLive.repaint(true);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    return true;
+  }, times);
+  await tab.waitForFunction(() => window.VexMoraLive.state.current?.title === 'Midnight Drive', null, { timeout: 15000 });
+  await repaint(20);
+  assert.equal(await checks(), 0, 'a 250 MiB file is not read');
+  assert.equal(await tab.evaluate(() => window.VexMoraDeckWave.bands(window.VexMoraBridge.state.tracks[0])), null);
+  // The same file at 1000 bytes: the host's check fails (this fake host has none), once.
+  await tab.evaluate(() => { window.__bytes.a = 1000; });
+  await repaint(30);
+  assert.equal(await checks(), 1);
   assert.deepEqual(tab.errors, []);
 });
