@@ -28,7 +28,9 @@ const LOAD = `Promise.all(['vm-local-file.js', 'live-audio-structure.js', 'live-
 
 const round = (name) => `(async () => {
   const address = '/bench/${name}';
+  const tr = performance.now();
   const bytes = (await VexMoraLocalFile.read(address)).response;
+  const read = performance.now() - tr;
   const context = new AudioContext();
   const t0 = performance.now();
   await context.decodeAudioData(bytes);
@@ -44,7 +46,7 @@ const round = (name) => `(async () => {
   const t1 = performance.now();
   const bands = await wave.compute({ id: 'bench' });
   const computed = performance.now() - t1;
-  return { decode, computed, columns: bands.mid.length };
+  return { read, decode, computed, columns: bands.mid.length };
 })()`;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -56,8 +58,11 @@ try {
     for (let i = 0; i < ROUNDS; i += 1) runs.push(await page.evaluate(round(name)));
     const decode = median(runs.map((r) => r.decode));
     const computed = median(runs.map((r) => r.computed));
+    const read = median(runs.map((r) => r.read));
     console.log(`${name}: decodeAudioData ${decode.toFixed(0)} ms, deck wave ${computed.toFixed(0)} ms (${runs[0].columns} columns)`
       + ` -> ${(computed / decode).toFixed(2)}x the decode (goal <= 1.5)`);
+    // For scale: the deck wave reads the file itself, which the decode alone does not.
+    console.log(`${name}: read ${read.toFixed(0)} ms + decode -> deck wave ${(computed / (read + decode)).toFixed(2)}x the read and decode`);
   }
 } finally {
   await site.close();
