@@ -164,3 +164,14 @@ test('config commands carry sentAt and a rising seq', async () => {
   assert.deepEqual(h.sent.map(([name, p]) => [name, p.action, p.key, p.value, p.seq, typeof p.sentAt]),
     [['vexmora-live-command', 'config', 'direction', 'rise', 1, 'number'], ['vexmora-live-command', 'config', 'styleTarget', '', 2, 'number']]);
 });
+
+test('facts of a track: each left out without a value, source names without repeats', () => {
+  const t = (name) => ({ energy: 'Énergie', score: 'Score', genre: 'Genre', source: 'Source', local: 'Local', streaming: 'Streaming' })[name];
+  const cases = [
+    [{ bpm: 124.04, key: '8A', energy: 61.6, score: 88.2, genre: 'House', sourceKind: 'local', source: 'Local' },
+      'BPM 124 · Camelot 8A · Énergie 62 · Score 88/100 · Genre House · Source Local'],
+    [{ bpm: 0, key: '', sourceKind: 'streaming', provider: 'tidal', source: 'tidal' }, 'Source Streaming · tidal'],
+    [{ bpm: '126.5', energy: null, score: undefined }, 'BPM 126.5'],
+  ];
+  for (const [track, want] of cases) assert.equal(Float.facts(track, t), want, JSON.stringify(track));
+});

@@ -141,7 +141,7 @@
     return compact ? 3 : 5;
   }
 
-  function facts(track, t) {
+  function facts(track, t, shown = (v) => v) {
     if (!track) return '';
     const parts = [];
     const add = (label, value) => { if (value !== '' && value !== null && value !== undefined) parts.push(label + ' ' + value); };
@@ -152,7 +152,7 @@
     if (finite(track.score)) add(t('score'), Math.round(track.score) + '/100');
     add(t('genre'), text(track.genre));
     const kind = text(track.sourceKind);
-    const named = [kind === 'local' || kind === 'streaming' ? t(kind) : '', text(track.provider), text(track.source)];
+    const named = [kind === 'local' || kind === 'streaming' ? t(kind) : '', text(track.provider), shown(text(track.source))];
     const unique = named.filter((v, i) => v && named.indexOf(v) === i);
     if (unique.length) add(t('source'), unique.join(' · '));
     return parts.join(' · ');
@@ -273,7 +273,7 @@
         write($('nowDeck'), number ? 'D' + number : '—');
         write($('nowTitle'), track && text(track.title) ? text(track.title) : t('waiting'));
         write($('nowArtist'), track && text(track.artist) ? text(track.artist) : '—');
-        write($('nowFacts'), facts(Object.assign({}, deck || {}, track ? { genre: track.genre || (deck && deck.genre) } : {}), t));
+        write($('nowFacts'), facts(Object.assign({}, deck || {}, track ? { genre: track.genre || (deck && deck.genre) } : {}), t, shown));
         const cover = $('nowCover');
         const url = Media && deck ? Media.safeArtwork(deck.artworkUrl) : '';
         cover.hidden = !url;
@@ -335,6 +335,24 @@
 
     // ---- proposal cards ----
 
+    // A NEXT row's local file goes through the LIVE drag module when the page has it.
+    function nextHandle(actions, transfer, onPrepare) {
+      const Drag = root.VexMoraLiveDrag;
+      if (!Drag || typeof Drag.startNative !== 'function' || transfer.kind !== 'local' || !transfer.path) {
+        return UI.transferActions(actions, transfer, onPrepare, { drag: NEXT.t('look.companion.drag') });
+      }
+      const button = UI.node('button', 'btn transfer-drag', NEXT.t('look.companion.drag'));
+      button.type = 'button';
+      button.addEventListener('pointerdown', (event) => {
+        if (event.isPrimary === false || event.button !== 0) return;
+        event.preventDefault();
+        onPrepare();
+        Promise.resolve(Drag.startNative(host && host.core, transfer.path)).catch(() => {});
+      });
+      actions.append(button);
+      return button;
+    }
+
     function proposalCard(track, rank, saved) {
       const card = UI.node('article', 'cn-card');
       const id = text(track.id);
@@ -370,7 +388,7 @@
       if (!off && Transfer) {
         const transfer = Object.assign({ id }, Transfer.resolve(track));
         const onPrepare = () => choose(id);
-        const handle = UI.transferActions(actions, transfer, onPrepare, { drag: NEXT.t('look.companion.drag') });
+        const handle = saved ? nextHandle(actions, transfer, onPrepare) : UI.transferActions(actions, transfer, onPrepare, { drag: NEXT.t('look.companion.drag') });
         if (handle) {
           handle.classList.add('cn-transfer');
           handle.disabled = !health.usable;
@@ -378,7 +396,7 @@
         UI.makeCardDraggable(card, transfer, onPrepare, () => health.usable);
       }
       const source = text(track.sourceKind);
-      actions.append(UI.node('small', 'cn-source', source === 'local' || source === 'streaming' ? t(source) : text(track.source)));
+      actions.append(UI.node('small', 'cn-source', source === 'local' || source === 'streaming' ? t(source) : shown(text(track.source))));
       const more = UI.node('details', 'cn-more');
       const summary = UI.node('summary', '', '⋯');
       summary.setAttribute('aria-label', t('explain'));
