@@ -256,3 +256,25 @@ test('history newest first with its count; texts follow a language change', asyn
     .concat(document.querySelector('[data-vmc="look.companion.kicker"]').textContent, document.querySelector('[data-c="openCoach"]').textContent)),
   ['2 tracks played', '2 tracks played', 'Confirmed playback', 'Up next', 'Open Mix Coach']);
 });
+
+test('coach timers: running values with the first one current and soon, kept through a short gap, "—" once the coach snapshot is old', async () => {
+  const h = await open();
+  await h.live();
+  await h.coach({
+    focusStatus: 'confirmed', current: { confirmed: true }, outgoingPlaying: true, incomingConfirmed: true, captureTimestampKnown: true, bridgeCaptureAgeMs: 100, estimate: true,
+    clockState: { phase: 'preparing', active: true, launchSeconds: 12, bassSeconds: 44, finishSeconds: 76 },
+  });
+  const timers = () => h.page.evaluate(() => ['Launch', 'Bass', 'Finish'].map((n) => {
+    const cell = document.getElementById('timer' + n);
+    return [cell.querySelector('b').textContent, cell.classList.contains('now'), cell.classList.contains('soon')];
+  }));
+  assert.deepEqual(await timers(), [['0:12', true, true], ['0:44', false, false], ['1:16', false, false]]);
+  assert.equal(await h.page.textContent('#timerNote'), 'Estimation BPM · phrase non vérifiée');
+  // Past 4.5 s the capture is old; the last values keep counting, dimmed, for 6 s more.
+  await h.run(5000);
+  assert.deepEqual(await timers(), [['0:07', false, false], ['0:39', false, false], ['1:11', false, false]]);
+  assert.equal(await h.page.textContent('#timerNote'), 'Lecture à confirmer · chronos continus');
+  await h.run(6000);
+  assert.deepEqual(await timers(), [['—', false, false], ['—', false, false], ['—', false, false]]);
+  assert.equal(await h.page.textContent('#timerNote'), 'Capture ancienne · repères suspendus');
+});
