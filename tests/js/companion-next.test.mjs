@@ -175,3 +175,25 @@ test('facts of a track: each left out without a value, source names without repe
   ];
   for (const [track, want] of cases) assert.equal(Float.facts(track, t), want, JSON.stringify(track));
 });
+
+test('the trace follows changes of the feed state: a transition, a recovery, a new hold or trace generation', () => {
+  const steps = [
+    ['playing', {}, 0, 'playing'],
+    ['playing', {}, 0, null],
+    ['playing', { focusStatus: 'transition' }, 0, 'transition'],
+    ['stale', { focusStatus: 'transition', recovering: true, recoveryCause: 'outage-hold' }, 0, 'stale'],
+    ['stale', { recoveryCause: 'outage-hold' }, 0, null],
+    ['loaded', {}, 0, 'recovered'],
+    ['loaded', { qualityHold: { cause: 'capture-uncertain', decks: [1] } }, 0, 'loaded'],
+    ['loaded', { qualityHold: { cause: 'capture-uncertain', decks: [1, 2] } }, 0, 'loaded'],
+    ['loaded', { qualityHold: { cause: 'capture-uncertain', decks: [1, 2] } }, 1, 'loaded'],
+    ['disconnected', null, 1, 'disconnected'],
+    ['waiting', null, 1, 'recovered'],
+  ];
+  let previous = null;
+  for (const [status, p, generation, want] of steps) {
+    const change = Float.traceChange(previous, status, p, generation);
+    assert.equal(change ? change.reason : null, want, JSON.stringify([status, p, generation]));
+    if (change) previous = change;
+  }
+});

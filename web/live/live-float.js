@@ -14,7 +14,8 @@
   const SOON_S = 15;
   const OUTCOMES = ['accepted', 'refused', 'expired', 'disconnected'];
   const NOTICE = { accepted: 'floatTargetAccepted', waiting: 'waiting', expired: 'stale', disconnected: 'disconnected' };
-  const RECOVERY = ['recovering', 'stale', 'disconnected'];
+  // A recovering feed already reads "stale" in the health status.
+  const RECOVERY = ['stale', 'disconnected'];
   const TIMERS = [['Launch', 'launch'], ['Bass', 'bass'], ['Finish', 'finish']];
 
   const obj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
@@ -117,6 +118,16 @@
   }
 
   // ---- what the page shows (pure) ---------------------------------------------------
+
+  // The feed's state as the trace sees it; null while nothing it follows changed.
+  function traceChange(previous, status, p, generation) {
+    const kind = !RECOVERY.includes(status) && p && p.focusStatus === 'transition' ? 'transition' : status;
+    const hold = p && obj(p.qualityHold) ? p.qualityHold : null;
+    const key = JSON.stringify([generation, kind, p ? p.recoveryCause ?? null : null, hold ? hold.cause : null, hold ? hold.decks : null]);
+    if (previous && previous.key === key) return null;
+    const reason = previous && RECOVERY.includes(previous.kind) && !RECOVERY.includes(kind) ? 'recovered' : kind;
+    return { key, kind, reason };
+  }
 
   const holdsTrack = (d) => !!d && d.loaded === true && !!text(d.title || d.name);
   const onAir = (d) => holdsTrack(d) && (d.playing === true || d.advanced === true);
@@ -492,16 +503,11 @@
     function trace(p) {
       const diagnostic = UI.diagnostic;
       if (!diagnostic || typeof diagnostic.event !== 'function' || typeof diagnostic.enabled !== 'function' || !diagnostic.enabled()) return;
-      let kind = health.status;
-      if (p && p.focusStatus === 'transition' && health.usable) kind = 'transition';
-      const hold = p && obj(p.qualityHold) ? p.qualityHold : null;
       const generation = typeof diagnostic.generation === 'function' ? diagnostic.generation() : 0;
-      const key = JSON.stringify([generation, kind, p ? p.recoveryCause : null, hold && hold.cause, hold && hold.decks]);
-      if (traced && traced.key === key) return;
-      const recovering = (k, q) => RECOVERY.includes(k) || !!(q && q.recovering);
-      const reason = traced && recovering(traced.kind, traced.packet) && !recovering(kind, p) ? 'recovered' : kind;
-      traced = { key, kind, packet: p };
-      diagnostic.event('next-state', reason, p ? { liveSessionId: p.liveSessionId, liveSequence: p.liveSequence, stamp: p.stamp } : null);
+      const change = traceChange(traced, health.status, p, generation);
+      if (!change) return;
+      traced = change;
+      diagnostic.event('next-state', change.reason, p ? { liveSessionId: p.liveSessionId, liveSequence: p.liveSequence, stamp: p.stamp } : null);
     }
 
     function draw(p, fromEvent) {
@@ -590,7 +596,7 @@
     init();
   }
 
-  const api = Object.freeze({ create, wheelDecks, shownCount, proposals, facts, version: 1 });
+  const api = Object.freeze({ create, wheelDecks, shownCount, proposals, facts, traceChange, version: 1 });
   root.VexMoraLiveFloat = api;
   if (typeof module === 'object' && module && module.exports) module.exports = api;
   if (root.document && root.document.getElementById('proposals') && UI && NEXT) page();
