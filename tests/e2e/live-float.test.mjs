@@ -1,6 +1,7 @@
 // The Dazivaver UZEZ window in the real program with the stand-in bridge: it
-// follows the LIVE desk through a scripted night, and a target prepared there
-// is acknowledged by the hidden coach engine.
+// follows the LIVE desk through a scripted night (decks, the engine's timers,
+// the change of deck and the desk's history), and a target prepared there is
+// acknowledged by the hidden coach engine.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -59,6 +60,20 @@ describe('Dazivaver UZEZ through the LIVE desk', () => {
     assert.equal(first.detect, 'playing');
     assert.ok(!first.cards.includes('n1'), 'the playing track is not proposed');
 
+    // The engine's timers run in the window.
+    await float.waitFor('/^\\d+:\\d\\d$/.test(document.getElementById("launchValue").textContent)', { timeout: 20000 });
+    for (const locale of ['fr', 'en']) {
+      await float.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)}); true`);
+      for (const [name, width, height, compact] of [['window', 430, 760, false], ['compact', 430, 560, true], ['small', 320, 360, false]]) {
+        await float.evaluate(`(() => { const box = document.getElementById('compact'); if (box.checked !== ${compact}) box.click(); return true; })()`);
+        await float.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
+        await float.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
+        await float.screenshot(path.join(shots, `live-float-${locale}-${name}-${width}x${height}.png`));
+      }
+    }
+    await float.client.Emulation.clearDeviceMetricsOverride();
+    await float.evaluate('(() => { const box = document.getElementById("compact"); if (box.checked) box.click(); window.VexMoraI18n.setLocale("fr"); return true; })()');
+
     // The engine's coach snapshots reach the window; a prepared target comes back accepted.
     await float.waitFor('!!window.VexMoraLiveFloatPage.model.state.service', { timeout: 20000 });
     const target = first.cards[0];
@@ -74,16 +89,9 @@ describe('Dazivaver UZEZ through the LIVE desk', () => {
     const later = await float.evaluate(VIEW);
     assert.equal(later.reference, '2');
     assert.deepEqual(later.decks.map((d) => d[1]), ['Chargé', 'ON AIR']);
-
-    for (const locale of ['fr', 'en']) {
-      await float.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)}); true`);
-      for (const [name, width, height, compact] of [['window', 430, 760, false], ['compact', 430, 560, true], ['small', 320, 360, false]]) {
-        await float.evaluate(`(() => { const box = document.getElementById('compact'); if (box.checked !== ${compact}) box.click(); return true; })()`);
-        await float.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
-        await float.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
-        await float.screenshot(path.join(shots, `live-float-${locale}-${name}-${width}x${height}.png`));
-      }
-    }
-    await float.client.Emulation.clearDeviceMetricsOverride();
+    // The history is the desk's own list, newest first.
+    const desk = JSON.parse(await main.evaluate('JSON.stringify(window.VexMoraLive.state.history.map((e) => e.title + " · " + e.artist))'));
+    assert.ok(desk.length > 0);
+    await float.waitFor(`JSON.stringify([...document.querySelectorAll('#historyList .cn-history-title')].map((r) => r.textContent)) === ${JSON.stringify(JSON.stringify(desk))}`, { timeout: 10000 });
   });
 });
