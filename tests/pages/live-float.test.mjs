@@ -14,6 +14,7 @@ const COMMANDS = {
   native_live_window_layout: () => null,
   native_open_live_coach_window: () => null,
   native_live_window_snap: () => null,
+  native_drag_local_track: () => null,
 };
 
 const deck = (n, extra = {}) => ({
@@ -277,4 +278,20 @@ test('coach timers: running values with the first one current and soon, kept thr
   await h.run(6000);
   assert.deepEqual(await timers(), [['—', false, false], ['—', false, false], ['—', false, false]]);
   assert.equal(await h.page.textContent('#timerNote'), 'Capture ancienne · repères suspendus');
+});
+
+test('drags hand the file to the host and choose the target first: the LIVE drag handle on NEXT rows, the shared one on proposals', async () => {
+  const h = await open();
+  await h.live({ suggestions: [suggestion(1)], next: [suggestion(2, { id: 'n2', fingerprint: 'f2', dragPath: '/music/saved.flac' })] });
+  await h.coach();
+  const handle = '#nextList .cn-card[data-id="n2"] .vm-live-drag';
+  assert.deepEqual(await h.page.evaluate((sel) => { const el = document.querySelector(sel); return [el.getAttribute('role'), el.getAttribute('aria-label'), el.textContent]; }, handle),
+    ['button', 'Glisser ce fichier local vers une platine Rekordbox', '⠿ Glisser vers un deck']);
+  await h.page.dispatchEvent(handle, 'dragstart');
+  await h.page.dispatchEvent('#proposals .cn-card[data-id="s1"] .transfer-drag', 'pointerdown', { button: 0, isPrimary: true });
+  await h.page.waitForFunction(() => window.__QUARNEL_CALLS__.filter((c) => c.cmd === 'native_drag_local_track').length === 2);
+  const drags = await h.page.evaluate(() => window.__QUARNEL_CALLS__.filter((c) => c.cmd === 'native_drag_local_track').map((c) => c.args.absolutePath));
+  assert.deepEqual(drags, ['/music/saved.flac', '/music/idea-1.mp3']);
+  assert.deepEqual(h.sent('vexmora-live-coach-window-control').map((r) => [r.value, r.requestId]), [['n2', 1], ['s1', 2]]);
+  assert.deepEqual(h.page.errors, []);
 });

@@ -193,6 +193,7 @@
       const I = root.VexMoraI18n;
       return I && typeof I.message === 'function' ? I.message(String(value ?? '')) : String(value ?? '');
     };
+    const say = (el, french) => write(el, shown(french));
 
     function showOutcome(status) {
       const el = $('notice');
@@ -346,22 +347,23 @@
 
     // ---- proposal cards ----
 
-    // A NEXT row's local file goes through the LIVE drag module when the page has it.
-    function nextHandle(actions, transfer, onPrepare) {
+    // A NEXT row's local file (checked by the main window) goes through the LIVE drag module's handle.
+    function nextHandle(actions, track, transfer, onPrepare) {
       const Drag = root.VexMoraLiveDrag;
-      if (!Drag || typeof Drag.startNative !== 'function' || transfer.kind !== 'local' || !transfer.path) {
+      if (!Drag || typeof Drag.element !== 'function' || transfer.kind !== 'local' || !transfer.path) {
         return UI.transferActions(actions, transfer, onPrepare, { drag: NEXT.t('look.companion.drag') });
       }
-      const button = UI.node('button', 'btn transfer-drag', NEXT.t('look.companion.drag'));
-      button.type = 'button';
-      button.addEventListener('pointerdown', (event) => {
-        if (event.isPrimary === false || event.button !== 0) return;
-        event.preventDefault();
-        onPrepare();
-        Promise.resolve(Drag.startNative(host && host.core, transfer.path)).catch(() => {});
+      const handle = Drag.element(track, {
+        sourceOf: () => ({ type: 'local' }),
+        fileStatus: () => ({ status: 'found', entry: { absolutePath: transfer.path } }),
+        core: host && host.core,
+        notice: (french) => say($('notice'), french),
+        copy: () => UI.showStreamingCopyPanel(transfer, onPrepare),
       });
-      actions.append(button);
-      return button;
+      if (!handle) return null;
+      handle.addEventListener('dragstart', onPrepare);
+      actions.append(handle);
+      return handle;
     }
 
     function proposalCard(track, rank, saved) {
@@ -399,7 +401,7 @@
       if (!off && Transfer) {
         const transfer = Object.assign({ id }, Transfer.resolve(track));
         const onPrepare = () => choose(id);
-        const handle = saved ? nextHandle(actions, transfer, onPrepare) : UI.transferActions(actions, transfer, onPrepare, { drag: NEXT.t('look.companion.drag') });
+        const handle = saved ? nextHandle(actions, track, transfer, onPrepare) : UI.transferActions(actions, transfer, onPrepare, { drag: NEXT.t('look.companion.drag') });
         if (handle) {
           handle.classList.add('cn-transfer');
           handle.disabled = !health.usable;
@@ -496,6 +498,7 @@
         assign(button, 'disabled', !health.usable || card.classList.contains('is-unavailable'));
       }
       for (const card of doc.querySelectorAll('.cn-card[draggable]')) assign(card, 'draggable', health.usable);
+      for (const card of doc.querySelectorAll('.cn-card')) card.classList.toggle('is-off', !health.usable);
       drawTimers();
       trace(p);
     }
