@@ -76,7 +76,7 @@ test('every rediscovery page of a large library matches the whole list sorted, o
   // excluded from sets; a hidden copy stays hidden when only it matches the query.
   d.run(`const titles = ['été', 'Ete', 'alpha', 'Zulu', 'beta', 'Éclair', 'delta'];
     S.tracks = Array.from({ length: 400 }, (_, i) => ({ id: 't' + i, artist: 'A' + i, name: titles[(i * 5) % 7], genre: i % 3 ? 'House' : 'Techno' }));
-    S.tracks.unshift({ id: 'first', artist: 'a3 ', name: 'ETE', genre: 'House' });
+    S.tracks.unshift({ id: 'first', artist: 'a3 ', name: 'ETE ', genre: 'House' });
     S.tracks.push({ id: 'copy', artist: ' A0', name: 'ÉTÉ  ', genre: 'Techno' }, { id: 'tab', artist: 'a2', name: '\\tzulu', genre: 'Techno' },
       { id: 'out', artist: 'New', name: 'Solo', genre: 'Techno', djExcluded: true }, { id: 'in', artist: 'new', name: 'SOLO', genre: 'Techno' },
       { id: 'twin', artist: 'Shade', name: 'Twin', genre: 'House' }, { id: 'twin2', artist: 'shade', name: 'twin', genre: 'Techno' },
@@ -116,6 +116,17 @@ test('the pack scanner reads artist and title lines and tells exact, related and
     [['Artist A', 'Track (Extended Mix)'], ['Artist B', 'Song - Part 2'], ['Artist C', 'Exact One']]);
   const library = [{ artist: 'Artist A', name: 'Track (Radio Edit)' }, { artist: 'artist c', name: 'Exact  One' }];
   assert.deepEqual(d.json(`packStates(parsePack(${JSON.stringify(text)}), ${JSON.stringify(library)}).map((r) => r.state)`), ['related', 'absent', 'exact']);
+  // Library spellings that fold to a pack line: accents, "&", the store's marks, "featuring", numbers.
+  const folded = [
+    ['Nora - Cafe and Co', { artist: 'Nora', name: 'Café & Co' }, 'exact'],
+    ['Nora - Night', { artist: 'NORA', name: 'Night [Zove Clan]' }, 'exact'],
+    ['Nora - Song feat Bo', { artist: 'Nora', name: 'Song featuring Bo' }, 'exact'],
+    ['Nora - 42 (Extended Mix)', { artist: 'Nora', name: 42 }, 'related'],
+    ['Nora - Dawn Light (Radio Edit)', { artist: 'Nora', name: 'Light at Dawn' }, 'absent'],
+  ];
+  for (const [line, track, state] of folded) {
+    assert.equal(d.json(`packStates(parsePack(${JSON.stringify(line)}), [${JSON.stringify(track)}])[0].state`), state, line);
+  }
   const long = Array.from({ length: 100000 }, (_, i) => `Artist ${i} - Title ${i}`).join('\n');
   assert.equal(d.run(`parsePack(${JSON.stringify(long)}).length`), 500);
 });

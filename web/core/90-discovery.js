@@ -191,8 +191,6 @@ const byRediscovery = (a, b) => a.uses - b.uses || TITLE_ORDER.compare(a.name, b
 const byTitleThenPlace = (a, b) => TITLE_ORDER.compare(a.name, b.name) || a.at - b.at;
 // A selection past this share of the library sorts it whole rather than selecting.
 const SORT_WHOLE_SHARE = 8;
-// Past this many signatures looked for, every track is signed rather than screened.
-const SCREENED_SIGNATURES = 256;
 
 // What the current set and the saved sets say about the library, and the ordered
 // view of the last query, kept while the library and both stay the same.
@@ -210,36 +208,23 @@ function rediscoverySets() {
   return REDISCOVERY;
 }
 
-const escapeForPattern = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-const longestWord = (text) => text.split(' ').reduce((a, b) => (b.length > a.length ? b : a), '');
+// Spacing that signing changes: a field without it signs as its lower case.
+const IRREGULAR_SPACE = /^\s|\s$|\s\s|[^\S ]/;
+const lowerText = (value) => (typeof value === 'string' ? value : String(value ?? '')).toLowerCase();
 
-// A test a field must pass to fold to one of the texts: it holds the longest word
-// of one of them, whatever its case, or a character past ASCII (whose folding
-// the pattern cannot follow). Null when a text is empty and anything may fold to it.
-function foldScreen(texts) {
-  const words = texts.map(longestWord);
-  if (words.some((w) => !w)) return null;
-  return new RegExp([...new Set(words)].map(escapeForPattern).join('|') + '|[^\\x00-\\x7f]', 'i');
-}
-
-// For each signature, the place of the first library track up to `last` that has
-// it, among the tracks a rediscovery may show. Only tracks whose title (or, for an
-// untitled signature, artist) could fold to a wanted one are signed.
-function firstPlaces(wanted, last) {
+// For each of the entries' signatures, the place of the first library track up to
+// `last` that has it, among the tracks a rediscovery may show. Only tracks whose
+// title could sign as one of theirs are signed.
+function firstPlaces(entries, last) {
+  const wanted = new Set(entries.map((e) => e.key));
+  const titles = new Set(entries.map((e) => sigPart(e.track.name)));
   const places = new Map();
-  const keys = [...wanted];
-  const parts = keys.map((key) => [key.slice(0, key.indexOf('|')), key.slice(key.indexOf('|') + 1)]);
-  const titled = parts.filter(([, name]) => name).map(([, name]) => name);
-  const untitled = parts.filter(([, name]) => !name).map(([artist]) => artist);
-  const screened = keys.length <= SCREENED_SIGNATURES;
-  const byName = screened && titled.length ? foldScreen(titled) : null;
-  const byArtist = screened && untitled.length ? foldScreen(untitled) : null;
-  const everything = !screened || (titled.length && !byName) || (untitled.length && !byArtist);
   const tracks = S.tracks;
   for (let at = 0; at <= last && at < tracks.length; at += 1) {
     const t = tracks[at];
     if (!t || t.djExcluded) continue;
-    if (!everything && !(byName && byName.test(t.name)) && !(byArtist && byArtist.test(t.artist))) continue;
+    const title = lowerText(t.name);
+    if (!titles.has(title) && !IRREGULAR_SPACE.test(title)) continue;
     const key = sig(t);
     if (wanted.has(key) && !places.has(key)) places.set(key, at);
   }
@@ -294,7 +279,7 @@ function rediscoveryView(query) {
       asked = Math.max(want * 2, asked * 2, 32);
       const { lead, exhausted } = leadingTracks(query, asked);
       const outside = lead.filter((e) => !sets.inSet.has((e.key = sig(e.track))));
-      const first = firstPlaces(new Set(outside.map((e) => e.key)), outside.reduce((m, e) => Math.max(m, e.at), -1));
+      const first = firstPlaces(outside, outside.reduce((m, e) => Math.max(m, e.at), -1));
       const shown = outside.filter((e) => first.get(e.key) === e.at).map((e) => ({ track: e.track, uses: sets.uses.get(e.key) || 0, name: e.name }));
       unused = shown.filter((e) => !e.uses);
       if (exhausted) whole = shown.sort(byRediscovery);
