@@ -208,8 +208,6 @@ function rediscoverySets() {
   return REDISCOVERY;
 }
 
-// Spacing that signing changes: a field without it signs as its lower case.
-const IRREGULAR_SPACE = /^\s|\s$|\s\s|[^\S ]/;
 const lowerText = (value) => (typeof value === 'string' ? value : String(value ?? '')).toLowerCase();
 
 // For each of the entries' signatures, the place of the first library track up to
