@@ -105,6 +105,25 @@
     }
     return { ids, titles, names };
   }
+  // A cheap first test of whether a track's title may fold to one of `titles`. A
+  // title with printable ASCII at both ends needs no trimming, and folds to a text
+  // of its own length with the lower case of its ends (only "İ" lengthens when
+  // lowered, and then the folded text holds U+0307). Other titles are folded.
+  const ASCII_LOWER = (c) => (c >= 65 && c <= 90 ? c + 32 : c);
+  const plainEnds = (text) => {
+    const first = text.charCodeAt(0);
+    const last = text.charCodeAt(text.length - 1);
+    return first > 32 && first < 127 && last > 32 && last < 127;
+  };
+  const shape = (text) => (text.length * 128 + ASCII_LOWER(text.charCodeAt(0))) * 128 + ASCII_LOWER(text.charCodeAt(text.length - 1));
+  function titleScreen(titles) {
+    if (Array.from(titles).some((title) => title.includes('\u0307'))) return () => true;
+    const shapes = new Set(Array.from(titles, (title) => (plainEnds(title) ? shape(title) : -1)));
+    return (t) => {
+      const raw = t.title || t.name;
+      return typeof raw !== 'string' || !plainEnds(raw) || shapes.has(shape(raw));
+    };
+  }
   const savedById = (t, keys) => keys.ids.size > 0 && t.id !== undefined && t.id !== null && t.id !== '' && keys.ids.has(String(t.id));
 
   // One pass over the library for all home shows of it: the newest tracks (latest
@@ -115,7 +134,10 @@
     const rows = Array.isArray(list) ? list : [];
     const keys = savedKeys(saved);
     const wantedKeys = new Set((Array.isArray(wanted) ? wanted : []).filter(Boolean));
-    const wantedTitles = new Set(Array.from(wantedKeys, (key) => key.slice(2, key.lastIndexOf('|'))));
+    // Titles whose tracks need their whole name key: those of the saved sets and the wanted ones.
+    const looked = new Set(keys.titles);
+    for (const key of wantedKeys) looked.add(key.slice(2, key.lastIndexOf('|')));
+    const mayBeLooked = titleScreen(looked);
     const named = new Map();
     const years = new Map();
     const sleepers = new Map();
@@ -128,11 +150,10 @@
       if (!(Number(t.bpm) > 0) || !String(t.key || '').trim()) todo += 1;
       const year = yearOf(t);
       if (year !== null) addTo(years, year, t);
-      const title = foldedTitle(t);
-      const key = title && (keys.titles.has(title) || wantedTitles.has(title)) ? nameKey(t) : null;
-      if (key && wantedKeys.has(key) && !named.has(key)) named.set(key, t);
+      const key = looked.size > 0 && mayBeLooked(t) && looked.has(foldedTitle(t)) ? nameKey(t) : null;
+      if (key !== null && wantedKeys.has(key) && !named.has(key)) named.set(key, t);
       const plays = playsOf(t);
-      if (plays >= 3 && !savedById(t, keys) && !(key && keys.names.has(key))) {
+      if (plays >= 3 && !savedById(t, keys) && !(key !== null && keys.names.has(key))) {
         addTo(sleepers, plays, t);
         asleep += 1;
       }
@@ -382,9 +403,13 @@
     const colour = screen && typeof screen.keyColor === 'function' && t.key ? screen.keyColor(t.key) : '';
     return colour || '#DDDDDD';
   }
+  // The history read back while its stored text stays the same.
+  let history = { text: null, entries: [] };
   function historyEntries() {
     try {
-      return readHistory(root.localStorage.getItem(LIVE_KEY));
+      const text = root.localStorage.getItem(LIVE_KEY);
+      if (text !== history.text) history = { text, entries: readHistory(text) };
+      return history.entries;
     } catch (_) {
       return [];
     }
