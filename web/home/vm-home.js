@@ -588,13 +588,16 @@
     return grid;
   }
 
+  // The week panel's track: the week's most played, else its last.
+  const weekTrack = (week) => (week.top ? week.top.entry : week.last);
+
   // What the sections share, worked out once per repaint.
   const facts = () => {
     covers = new Map();
     const all = library();
     const saved = savedSets();
     const week = weekStats(historyEntries(), Date.now());
-    const shown = week.top ? week.top.entry : week.last;
+    const shown = weekTrack(week);
     return Object.assign({ all, saved, week }, libraryFacts(all, saved, CARD_LIMIT, [shown && nameKey(shown)]));
   };
 
@@ -703,7 +706,7 @@
       panel.appendChild(el('p', 'vm-home-empty', say('look.home.weekEmpty')));
       return panel;
     }
-    const entry = week.top ? week.top.entry : week.last;
+    const entry = weekTrack(week);
     const box = el('div', 'vm-home-last');
     const match = named.get(nameKey(entry));
     box.appendChild(coverTile(match || entry, 'vm-home-lastArt'));
