@@ -65,7 +65,8 @@ try {
   const ratio = h / p;
   console.log(`home sections: ${h.toFixed(1)} ms · plain pass: ${p.toFixed(1)} ms · ${TRACKS} tracks, 20 saved sets, 3000 LIVE entries`);
   console.log(`ratio ${ratio.toFixed(2)}x (goal ≤ ${GOAL}x) ${ratio <= GOAL ? 'met' : 'NOT met'}`);
-  console.log(`first repaint after a library change: ${median(changed).toFixed(1)} ms`);
+  const first = median(changed) / p;
+  console.log(`first repaint after a library change: ${median(changed).toFixed(1)} ms · ratio ${first.toFixed(2)}x (goal ≤ ${GOAL}x) ${first <= GOAL ? 'met' : 'NOT met'}`);
 } finally {
   await site.close();
 }

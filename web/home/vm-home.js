@@ -110,18 +110,21 @@
   // of its own length with the lower case of its ends (only "İ" lengthens when
   // lowered, and then the folded text holds U+0307). Other titles are folded.
   const ASCII_LOWER = (c) => (c >= 65 && c <= 90 ? c + 32 : c);
-  const plainEnds = (text) => {
+  // Length and folded ends of a text with printable ASCII at both ends, else -1.
+  const shape = (text) => {
     const first = text.charCodeAt(0);
     const last = text.charCodeAt(text.length - 1);
-    return first > 32 && first < 127 && last > 32 && last < 127;
+    if (!(first > 32 && first < 127 && last > 32 && last < 127)) return -1;
+    return (text.length * 128 + ASCII_LOWER(first)) * 128 + ASCII_LOWER(last);
   };
-  const shape = (text) => (text.length * 128 + ASCII_LOWER(text.charCodeAt(0))) * 128 + ASCII_LOWER(text.charCodeAt(text.length - 1));
   function titleScreen(titles) {
     if (Array.from(titles).some((title) => title.includes('\u0307'))) return () => true;
-    const shapes = new Set(Array.from(titles, (title) => (plainEnds(title) ? shape(title) : -1)));
+    const shapes = new Set(Array.from(titles, shape));
     return (t) => {
       const raw = t.title || t.name;
-      return typeof raw !== 'string' || !plainEnds(raw) || shapes.has(shape(raw));
+      if (typeof raw !== 'string') return true;
+      const got = shape(raw);
+      return got < 0 || shapes.has(got);
     };
   }
   const savedById = (t, keys) => keys.ids.size > 0 && t.id !== undefined && t.id !== null && t.id !== '' && keys.ids.has(String(t.id));
