@@ -380,11 +380,19 @@ function paintPlatforms() {
   }));
 }
 
+// The genre fallback stays a translated text, so a later language change reaches it; the rest is data.
+function rediscoveryFacts(t) {
+  const facts = vmElement('small');
+  facts.append(t.genre ? dataNode('span', t.genre) : vmElement('span', 'Genre inconnu'),
+    dataNode('span', ` · ${Number(t.bpm) > 0 ? t.bpm : '?'} BPM · ${t.key || '?'}`));
+  return facts;
+}
+
 function rediscoveryCard(c, queue) {
   const t = c.track;
   const card = vmElement('div', null, { className: 'rediscoverCard' });
   card.append(dataNode('strong', t.name ?? ''), dataNode('span', t.artist ?? ''),
-    dataNode('small', `${t.genre || plainText('Genre inconnu')} · ${Number(t.bpm) > 0 ? t.bpm : '?'} BPM · ${t.key || '?'}`));
+    rediscoveryFacts(t));
   card.insertAdjacentHTML('beforeend', sourceBadge(t));
   card.append(vmElement('small', `${c.uses} utilisation(s) dans tes sets sauvegardés`));
   const listen = vmElement('button', '▶ Écouter', { type: 'button', className: 'btn small' });
