@@ -69,7 +69,9 @@
     return structuredClone(state);
   }
 
+  let restoredBlock = null;
   function restore(v) {
+    restoredBlock = v;
     state = clean(v);
     const product = root.VexMoraProductUX;
     if (isObject(v) && 'presentation' in v && typeof product.restorePresentation === 'function') product.restorePresentation(state.presentation);
@@ -682,7 +684,9 @@
 
   function whenStoreReady(tries) {
     if (typeof tools().ready === 'function' && tools().ready()) {
-      restore(root.VexMoraUXStored !== undefined && root.VexMoraUXStored !== null ? root.VexMoraUXStored : state);
+      // The state itself, or a block already taken, needs no second restore (it would save again).
+      const stored = root.VexMoraUXStored;
+      if (stored !== undefined && stored !== null && stored !== restoredBlock) restore(stored);
       repaint();
       showWelcome(false);
     } else if (tries < 120) {
