@@ -7,7 +7,7 @@ import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchQuarnel, makeHome, quarnelBinary } from '../support/e2e.mjs';
+import { launchQuarnel, makeHome, quarnelBinary, sleep } from '../support/e2e.mjs';
 
 const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))), 'screenshots');
 const home = makeHome();
@@ -96,6 +96,8 @@ test('a host-chosen source is previewed, confirmed, committed and updated with r
   assert.ok(updated.ids.includes('hand-1') && updated.ids.includes(first.ids[first.names.indexOf('Night Drive 12')]), 'kept identities');
   assert.ok(updated.names.includes('Night Drive 12 (Extended)') && !updated.names.includes('Night Drive 3'));
   assert.equal(app.dialogs.requests().length, 1, 'the update asked no file dialog');
+  await main.waitFor(`document.getElementById('vm14616ImportSummary')?.open === true`);
+  await main.evaluate(`document.querySelector('#vm14616ImportSummary button').click()`);
 });
 
 test('a commit the host refuses rolls library and source back exactly', async () => {
@@ -117,7 +119,8 @@ test('a commit the host refuses rolls library and source back exactly', async ()
 
 test('reset A removes the source tracks only and opens the welcome; B and C clear what their table says', async () => {
   await main.evaluate(`VexMoraProductUX.navigate('settings41', 'protected')`);
-  await main.waitFor(`document.querySelector('[data-vm-settings-card="protected"]') !== null`);
+  await main.waitFor(`document.querySelector('[data-vm-settings-block="protected"]') !== null && document.getElementById('toast').classList.contains('hidden')`, { timeout: 15000 });
+  await sleep(900);
   await shoot('lifecycle-resets');
   await main.evaluate(`(() => { localStorage.setItem('quarnel.update.pending', '{"version":"9.9.9"}'); localStorage.setItem('vexmora_live_session_v403', '{}');
     localStorage.setItem('vm-artwork-cache-r146', '{}'); return true; })()`);
@@ -133,6 +136,7 @@ test('reset A removes the source tracks only and opens the welcome; B and C clea
   // B without the backup: a second strong confirmation, then the page reloads.
   await main.evaluate(`window.__resetB = VexMoraLifecycle.reset('B'); true`);
   await main.waitFor(`document.getElementById('vm14616Confirm')?.open === true`, { timeout: 15000 });
+  await shoot('lifecycle-reset-data-confirm');
   await main.evaluate(`document.getElementById('vm14616ResetBackup').click(); document.getElementById('vm14616ConfirmStrong').click(); document.getElementById('vm14616ConfirmExecute').click()`);
   await main.waitFor(`document.getElementById('vm14616ConfirmTitle')?.textContent === 'Réinitialiser sans sauvegarde ?'`);
   await main.evaluate(`document.getElementById('vm14616ConfirmStrong').click(); document.getElementById('vm14616ConfirmExecute').click()`);
