@@ -410,7 +410,7 @@
       if (chosen.token !== undefined) await invoke('native_commit_rekordbox_xml', { token: chosen.token });
       if (chosen.file) pickedFile = chosen.file;
       tools().refresh();
-      root.dispatchEvent(new CustomEvent('vexmora:library-updated', { detail: { kind: 'source', count: tracks().length } }));
+      announceSource();
       copy = null;
       busy = false;
       repaint();
@@ -441,7 +441,12 @@
     const ids = Array.isArray(detail.ids) ? detail.ids.filter((id) => typeof id === 'string') : [];
     state = { ...state, completed: true, source: { ...sourceRecord(detail.name || 'Rekordbox XML', ids), native: false } };
     bridge.save();
-    repaint();
+    // The library screen told its own update before the source was known: readers of the source redraw now.
+    announceSource();
+  }
+
+  function announceSource() {
+    root.dispatchEvent(new CustomEvent('vexmora:library-updated', { detail: { kind: 'source', count: tracks().length } }));
   }
 
   // ---- resets
