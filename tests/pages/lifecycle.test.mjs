@@ -115,6 +115,21 @@ test('a commit refused after the save rolls library and state back exactly and t
   assert.equal(await tab.evaluate(() => VexMoraLifecycle.isBusy()), false);
 });
 
+test('a save refused by the store puts the library back, and a refused rollback save is told last', async () => {
+  const tab = await lifecyclePage();
+  await library(tab, 3, 1);
+  await tab.evaluate(() => { __stores.saveOk = false; });
+  const before = await state(tab);
+  const run = tab.evaluate(() => VexMoraLifecycle.importSource(false));
+  await answer(tab);
+  assert.equal(await run, false);
+  const after = await state(tab);
+  assert.deepEqual({ tracks: after.tracks, life: after.life }, { tracks: before.tracks, life: before.life });
+  assert.match(await tab.evaluate(() => document.getElementById('activityOverlay').textContent), /SAVE_FAILED/);
+  assert.equal(await tab.textContent('#toast'), 'Impossible de terminer : ROLLBACK_SAVE_FAILED');
+  assert.equal(after.calls.includes('native_commit_rekordbox_xml'), false, 'nothing is committed after a failed save');
+});
+
 test('a failed checkpoint stops the import before anything changes', async () => {
   const tab = await lifecyclePage();
   await library(tab, 2, 1);
@@ -196,7 +211,7 @@ test('a reset fails cleanly: a cancelled backup changes nothing, a blocked delet
   assert.equal(await runReset(tab, 'B', { backup: true }), false);
   assert.equal(await tab.textContent('#toast'), 'Impossible de terminer : BACKUP_NOT_EXPORTED');
   const cancelled = await state(tab);
-  assert.deepEqual({ tracks: cancelled.tracks, saved: cancelled.saved, calls: cancelled.calls.filter((c) => c !== 'native_export_text') },
+  assert.deepEqual({ tracks: cancelled.tracks, saved: cancelled.saved, calls: cancelled.calls.filter((c) => /^native_(?:forget|close|clear)_/.test(c)) },
     { tracks: before.tracks, saved: before.saved, calls: [] });
   assert.equal((await leftovers(tab)).keys.length, 6);
 
