@@ -355,8 +355,15 @@
     return file ? { name: file.name, text: await file.text(), file } : null;
   }
 
+  // The overlay is touched only when its percentage moves.
   function progressOf(title) {
-    return (done, total) => bridge.setActivity(title, say('wx.progress.body'), 5 + Math.round((45 * done) / Math.max(1, total)));
+    const detail = say('wx.progress.body');
+    let shown = -1;
+    return (done, total) => {
+      const percent = 5 + Math.round((45 * done) / Math.max(1, total));
+      if (percent !== shown) bridge.setActivity(title, detail, percent);
+      shown = percent;
+    };
   }
 
   // ---- the transaction
