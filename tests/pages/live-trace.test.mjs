@@ -5,6 +5,7 @@
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { createBroker, openSite, waitForCoreReady } from '../support/pages.mjs';
+import { DESK_ROUTES, PING, deskHost } from '../support/live-page-host.mjs';
 
 let site;
 before(async () => { site = await openSite(); });
@@ -17,25 +18,14 @@ window.__bridge = {
     { deck: 1, title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, elapsedSeconds: 30, remainingSeconds: 300, advanced: true, elapsedDelta: 0.5 },
     { deck: 2, title: 'Harbour Lights', artist: 'Mara Veldt', bpm: 124, elapsedSeconds: 0, remainingSeconds: 330 } ] }),
   read(route) {
-    if (route === 'ping') return { ok: true, data: { ok: true, version: '4.1', service: 'svc-v4.1', performance: { captureSafety: { protocol: 'tag-1' } } } };
+    if (route === 'ping') return { ok: true, data: ${PING} };
     if (this.fail) return Promise.reject(this.fail);
     return { ok: true, data: this.capture() };
   },
 };`;
-const SETTINGS = `'use strict';
-var VexMoraHostSettings = Object.freeze({ bridge: { port: 47831, version: '4.1', serviceIdentity: 'svc-v', captureProtocol: 'tag-1', olderFamilies: [] }, links: {} });`;
-const MAIN = {
-  label: 'main',
-  commands: {
-    native_bridge_bundle_status: () => ({ bundled: true, enabled: true, starting: false }),
-    native_bridge_lifecycle: (args) => ({ enabled: args.enabled }),
-    native_bridge_read: (args) => window.__bridge.read(args.route),
-    native_bridge_ensure: () => null,
-    native_ensure_live_service: () => null,
-    native_detect_serato: () => ({ detected: false }),
-    native_export_text: (args) => ({ path: '/exports/' + args.suggestedName, bytes: new TextEncoder().encode(args.content).length, receipt: 'r-1' }),
-  },
-};
+const MAIN = deskHost({
+  native_export_text: (args) => ({ path: '/exports/' + args.suggestedName, bytes: new TextEncoder().encode(args.content).length, receipt: 'r-1' }),
+});
 const COMPANION = {
   native_companion_get_pinned: () => ({ pinned: false }),
   native_live_window_get_pinned: () => false,
@@ -43,7 +33,7 @@ const COMPANION = {
 };
 
 async function desk(options = {}) {
-  const tab = await site.page('index.html', { host: MAIN, init: INIT, routes: { 'vexmora-host-settings.js': SETTINGS }, ...options });
+  const tab = await site.page('index.html', { host: MAIN, init: INIT, routes: DESK_ROUTES, ...options });
   await waitForCoreReady(tab);
   await tab.waitForSelector('#vmLiveTraceToggle', { state: 'attached', timeout: 15000 });
   return tab;
