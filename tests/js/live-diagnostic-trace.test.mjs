@@ -279,3 +279,26 @@ test('bad answers and bad requests are ignored', async () => {
   await w.bus('live-float').emit('vexmora-live-diagnostic-request', { requestId: 'x'.repeat(128) });
   assert.deepEqual(answered.map((a) => a.component), ['cockpit']);
 });
+
+test('the desk names what a bridge read and a capture became', () => {
+  const desk = loadServed(createContext(), 'live-trace-desk.js').VexMoraLiveTraceDesk;
+  for (const [error, expected] of [
+    ['Bridge Rekordbox : erreur HTTP 503 Service Unavailable', { reason: 'http-error', httpStatus: 503 }],
+    ['Bridge Rekordbox indisponible sur 127.0.0.1:47831 : operation timed out', { reason: 'timeout', httpStatus: null }],
+    [new Error('connect ETIMEDOUT'), { reason: 'timeout', httpStatus: null }],
+    ['Le Bridge n\'a pas renvoyé de JSON valide : ligne 1', { reason: 'read-error', httpStatus: null }],
+  ]) assert.deepEqual(plain(desk.failure(error)), expected, String(error));
+  const lost = { bridgeLostAt: 5, qualityHold: null };
+  for (const [outcome, resuming, S, expected] of [
+    ['capture-reorder', false, {}, 'capture-reorder'],
+    ['capture-time-invalid', true, lost, 'capture-time-invalid'],
+    ['cached-repeat', false, {}, 'cached-capture'],
+    ['invalid', false, {}, null],
+    ['confirmed', false, {}, 'accepted'],
+    ['temporary-miss', false, {}, 'accepted'],
+    ['confirmed', true, { bridgeLostAt: 0 }, 'recovered'],
+    ['outage-hold', true, lost, 'outage-hold'],
+    ['temporary-miss', true, { bridgeLostAt: 5, qualityHold: { cause: 'identity-pending' } }, 'recovery-identity-pending'],
+    ['temporary-miss', true, { bridgeLostAt: 5, qualityHold: { cause: 'capture-error' } }, 'recovery-capture-rejected'],
+  ]) assert.equal(desk.captureReason(outcome, resuming, S), expected, `${outcome} ${resuming}`);
+});
