@@ -46,7 +46,8 @@ describe('the passive trace across the LIVE windows', () => {
     await main.waitFor('document.getElementById("vmLiveTraceToggle")?.offsetParent !== null', { timeout: 10000 });
     await main.evaluate('document.getElementById("vmLiveTraceToggle").click(); true');
     for (const page of Object.values(windows)) await page.waitFor(`${TRACE}.enabled === true`, { timeout: 10000 });
-    await windows['live-service'].waitFor(`${TRACE}.snapshot().some((e) => e.stage === "service" && e.reason === "received")`, { timeout: 15000 });
+    // A steady stream of snapshots merges into one growing entry.
+    await windows['live-service'].waitFor(`${TRACE}.snapshot().some((e) => e.stage === "service" && e.reason === "received" && e.count > 1)`, { timeout: 15000 });
     await windows['live-coach'].waitFor(`${TRACE}.snapshot().some((e) => e.kind === "timer")`, { timeout: 15000 });
     await main.waitFor(`${TRACE}.snapshot().some((e) => e.stage === "native-roundtrip" && e.reason === "success")`, { timeout: 15000 });
 
@@ -76,11 +77,10 @@ describe('the passive trace across the LIVE windows', () => {
     assert.deepEqual(trace.missing, ['coach']);
     assert.deepEqual(Object.keys(trace.components).sort(), ['cockpit', 'next', 'service']);
     for (const name of ['cockpit', 'next', 'service']) assert.equal(trace.components[name].enabled, true, name);
-    const received = trace.components.service.entries.find((e) => e.stage === 'service' && e.reason === 'received');
+    const received = trace.components.service.entries.find((e) => e.stage === 'service' && e.reason === 'received' && e.count > 1);
     const published = trace.components.cockpit.entries.find((e) => e.stage === 'desktop' && e.reason === 'publish');
     assert.match(received.session, /^[0-9a-f]{8}$/);
     assert.notEqual(received.session, published.session, 'each window has its own salt');
-    assert.ok(received.count > 1, 'a steady stream merges');
     assert.ok(!text.includes('Midnight Drive') && !text.includes('Kiko Lane'), 'no title or artist in the saved trace');
     const [request] = app.dialogs.requests();
     assert.equal(request.defaultName, 'Quarnel-coach-passif.json');
