@@ -45,7 +45,7 @@ describe('the passive trace across the LIVE windows', () => {
     await main.evaluate('window.VexMoraProductUX.navigate("settings41", "bridge"); true');
     await main.waitFor('document.getElementById("vmLiveTraceToggle")?.offsetParent !== null', { timeout: 10000 });
     await main.evaluate('document.getElementById("vmLiveTraceToggle").click(); true');
-    for (const page of Object.values(windows)) await page.waitFor(`${TRACE}.enabled === true`, { timeout: 10000 });
+    for (const page of Object.values(windows)) await page.waitFor(`${TRACE}.enabled() === true`, { timeout: 10000 });
     // A steady stream of snapshots merges into one growing entry.
     await windows['live-service'].waitFor(`${TRACE}.snapshot().some((e) => e.stage === "service" && e.reason === "received" && e.count > 1)`, { timeout: 15000 });
     await windows['live-coach'].waitFor(`${TRACE}.snapshot().some((e) => e.kind === "timer")`, { timeout: 15000 });

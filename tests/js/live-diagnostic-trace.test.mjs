@@ -53,11 +53,11 @@ test('pseudonyms: 8 hex digits, apart in each window and across a reset, no iden
   assert.match(first.decks[0].identity, HEX8);
   assert.equal(seen(a).session, first.session, 'stable within one salt');
   assert.notEqual(seen(b).session, first.session, 'another window has another salt');
-  assert.equal(a.generation, 0);
+  assert.equal(a.generation(), 0);
   a.reset();
-  assert.equal(a.generation, 1);
+  assert.equal(a.generation(), 1);
   assert.deepEqual(plain(a.snapshot()), [], 'a reset empties the trace');
-  assert.equal(a.enabled, true, 'and keeps it running');
+  assert.equal(a.enabled(), true, 'and keeps it running');
   const after = seen(a);
   assert.notEqual(after.session, first.session, 'a reset renews the salt');
   assert.match(after.session, HEX8);
@@ -222,10 +222,10 @@ async function windows(names, wait = () => Promise.resolve()) {
 test('across windows: switched together, collected with what is missing, cleared once each', async () => {
   const w = await windows([['cockpit', 'main'], ['service', 'live-service'], ['next', 'live-float']]);
   w.cockpit.links.setAll(true);
-  assert.deepEqual([w.cockpit.trace.enabled, w.service.trace.enabled, w.next.trace.enabled], [true, true, true]);
+  assert.deepEqual([w.cockpit.trace.enabled(), w.service.trace.enabled(), w.next.trace.enabled()], [true, true, true]);
   w.service.trace.event('service', 'received', capture());
   w.bus('live-float').emit('vexmora-live-diagnostic-control', { target: 'service', enabled: false });
-  assert.deepEqual([w.service.trace.enabled, w.next.trace.enabled], [false, true], 'a targeted control reaches its window only');
+  assert.deepEqual([w.service.trace.enabled(), w.next.trace.enabled()], [false, true], 'a targeted control reaches its window only');
 
   const trace = plain(await w.cockpit.links.collectAll());
   assert.equal(trace.schema, 'STU21.9.4-passive');
@@ -236,7 +236,7 @@ test('across windows: switched together, collected with what is missing, cleared
   assert.deepEqual([trace.components.service.enabled, trace.components.next.enabled], [false, true]);
 
   w.cockpit.links.resetAll();
-  assert.deepEqual([w.cockpit.trace.generation, w.service.trace.generation, w.next.trace.generation], [1, 1, 1], 'the echo to the sender is ignored');
+  assert.deepEqual([w.cockpit.trace.generation(), w.service.trace.generation(), w.next.trace.generation()], [1, 1, 1], 'the echo to the sender is ignored');
   assert.equal(plain(w.service.trace.snapshot()).length, 0);
 });
 
@@ -245,7 +245,7 @@ test('a window opened while the trace runs joins it; a stopped trace invites nob
   const join = async () => {
     const trace = D.create();
     await D.connect(trace, { component: 'coach', events: w.bus('live-coach'), own: 'live-coach' }).start();
-    return trace.enabled;
+    return trace.enabled();
   };
   assert.equal(await join(), false);
   w.cockpit.trace.enable();

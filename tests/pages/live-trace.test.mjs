@@ -95,7 +95,7 @@ test('the desk\'s buttons start, save and clear the trace, in the chosen languag
   await tab.click('#vm14616ConfirmExecute');
   await tab.waitForFunction(() => document.getElementById('vmLiveTraceToggle').textContent === 'Démarrer la trace');
   assert.deepEqual(await cockpit(tab), []);
-  assert.equal(await tab.evaluate(() => window.VexMoraCompanionUI.diagnostic.generation), 1);
+  assert.equal(await tab.evaluate(() => window.VexMoraCompanionUI.diagnostic.generation()), 1);
 
   await tab.evaluate(() => window.VexMoraI18n.setLocale('en'));
   await tab.waitForFunction(() => document.getElementById('vmLiveTraceToggle').textContent === 'Start the trace');
@@ -109,11 +109,14 @@ test('companion windows follow the desk\'s trace and answer its collection; a cl
   const float = await site.page('live-float.html', { host: { label: 'live-float', commands: COMPANION }, broker });
   await float.waitForFunction(() => window.VexMoraCompanionUI && window.VexMoraCompanionUI.diagnostic.collectAll);
   await main.evaluate(() => window.VexMoraCompanionUI.diagnostic.setAll(true));
-  await float.waitForFunction(() => window.VexMoraCompanionUI.diagnostic.enabled);
+  await float.waitForFunction(() => window.VexMoraCompanionUI.diagnostic.enabled());
+  // The desk answers a ready window with a snapshot; Dazivaver UZEZ writes the state it shows.
+  await broker.send('vexmora-live-ready', 'live-float', { from: 'live-float' });
+  await float.waitForFunction(() => window.VexMoraCompanionUI.diagnostic.snapshot().some((e) => e.stage === 'next-state'), null, { timeout: 5000 });
 
   // Mix Coach opens while the trace runs: it announces itself and is switched on.
   const coach = await site.page('live-coach-window.html', { host: { label: 'live-coach', commands: COMPANION }, broker, viewport: { width: 820, height: 440 } });
-  await coach.waitForFunction(() => window.VexMoraCompanionUI && window.VexMoraCompanionUI.diagnostic.enabled, null, { timeout: 5000 });
+  await coach.waitForFunction(() => window.VexMoraCompanionUI && window.VexMoraCompanionUI.diagnostic.enabled(), null, { timeout: 5000 });
   // A snapshot the Mix Coach refuses is written to its trace.
   await broker.send('vexmora-live-coach-snapshot', { serviceSessionId: 'service-1700000000000-x', snapshotSequence: -1, clockReceivedAt: Date.now() - 10 }, { from: 'live-service' });
   await coach.waitForFunction(() => window.VexMoraCompanionUI.diagnostic.snapshot().some((e) => e.stage === 'coach'), null, { timeout: 5000 });
@@ -129,5 +132,5 @@ test('companion windows follow the desk\'s trace and answer its collection; a cl
   trace = await main.evaluate(() => window.VexMoraCompanionUI.diagnostic.collectAll());
   assert.deepEqual(trace.missing, ['service', 'coach']);
   await main.evaluate(() => window.VexMoraCompanionUI.diagnostic.setAll(false));
-  await float.waitForFunction(() => !window.VexMoraCompanionUI.diagnostic.enabled);
+  await float.waitForFunction(() => !window.VexMoraCompanionUI.diagnostic.enabled());
 });

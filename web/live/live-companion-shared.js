@@ -105,7 +105,7 @@
 
   // ---- the passive trace: off until the user starts it; its recorder attaches itself ---
 
-  let diagnostic = Object.freeze({ enabled: false, generation: 0, event: () => {}, record: () => {} });
+  let diagnostic = Object.freeze({ enabled: () => false, generation: () => 0, event: () => {}, record: () => {} });
 
   function attachDiagnostic(trace) {
     if (trace && typeof trace.event === 'function' && typeof trace.record === 'function') diagnostic = trace;
@@ -277,7 +277,7 @@
         view[name] = { remainingSeconds: null, done: false, suspended: true, status: note };
       }
     }
-    if (diagnostic.enabled) diagnostic.record(p, view, now, age);
+    if (diagnostic.enabled()) diagnostic.record(p, view, now, age);
     return view;
   }
 

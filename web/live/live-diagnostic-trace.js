@@ -395,8 +395,8 @@
 
     return {
       enable, reset, event, record, snapshot, coverage,
-      get enabled() { return on; },
-      get generation() { return generation; },
+      enabled: () => on,
+      generation: () => generation,
     };
   }
 
@@ -430,7 +430,7 @@
         // A bad packet changes nothing.
       }
     };
-    const part = () => ({ enabled: trace.enabled, coverage: trace.coverage(), entries: trace.snapshot() });
+    const part = () => ({ enabled: trace.enabled(), coverage: trace.coverage(), entries: trace.snapshot() });
 
     function obeyControl(c) {
       if (!obj(c) || (present(c.target) && c.target !== component)) return;
@@ -444,7 +444,7 @@
     }
 
     function welcome(s) {
-      if (component !== 'cockpit' || !trace.enabled || !obj(s) || !COMPANIONS.includes(s.component)) return;
+      if (component !== 'cockpit' || !trace.enabled() || !obj(s) || !COMPANIONS.includes(s.component)) return;
       emit(EVENTS.control, { target: s.component, enabled: true });
     }
 
@@ -501,8 +501,7 @@
     });
     const diagnostic = Object.freeze({
       enable: trace.enable, reset: trace.reset, event: trace.event, record: trace.record, snapshot: trace.snapshot, coverage: trace.coverage,
-      get enabled() { return trace.enabled; },
-      get generation() { return trace.generation; },
+      enabled: trace.enabled, generation: trace.generation,
       setAll: links.setAll, resetAll: links.resetAll, collectAll: links.collectAll,
     });
     UI.attachDiagnostic(diagnostic);

@@ -16,7 +16,7 @@
   };
   const recording = () => {
     const d = diagnostic();
-    return d && d.enabled ? d : null;
+    return d && d.enabled() ? d : null;
   };
   const messageOf = (error) => (typeof error === 'string' ? error : (error && error.message) || String(error));
 
@@ -101,10 +101,10 @@
     const toggle = byId('vmLiveTraceToggle');
     if (!d || !toggle) return;
     let name = 'traceStart';
-    if (d.enabled) name = 'traceStop';
+    if (d.enabled()) name = 'traceStop';
     else if (d.coverage().entries > 0) name = 'traceResume';
     label(toggle, name);
-    toggle.setAttribute('aria-pressed', d.enabled ? 'true' : 'false');
+    toggle.setAttribute('aria-pressed', d.enabled() ? 'true' : 'false');
     label(byId('vmLiveTraceSave'), 'traceSave');
     label(byId('vmLiveTraceReset'), 'traceReset');
     label(byId('vmLiveTraceMemory'), 'traceMemory');
@@ -159,7 +159,7 @@
     // The reset asks its own question.
     reset.setAttribute('data-vm-safe-managed', '');
     toggle.addEventListener('click', () => {
-      d.setAll(!d.enabled);
+      d.setAll(!d.enabled());
       draw();
     });
     saveButton.addEventListener('click', () => { save().catch(() => {}); });
