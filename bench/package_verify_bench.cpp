@@ -47,6 +47,6 @@ int main() {
   fs::remove(file);
   const double v = bench::median(verify);
   const double h = bench::median(hash);
-  std::printf("verify 200 MB package   %8.1f ms\nbare BLAKE2b-512 hash    %8.1f ms\nratio %.2fx (goal <= 1.2x)\n", v,
-              h, v / h);
+  std::printf("verify 200 MB package   %8.1f ms\nbare BLAKE2b-512 hash    %8.1f ms\nratio %.2fx (goal <= 1.2x)\n", v, h,
+              v / h);
 }

@@ -28,8 +28,9 @@ Result<WebResponse> answer(int status, std::string body) {
   return response;
 }
 
-std::string manifest(const std::string& version, const std::string& url, const std::string& signature,
-                     const std::string& extra = R"("notes":"Corrections","pub_date":"2026-12-20T09:05:00.120+02:00",)") {
+std::string manifest(
+    const std::string& version, const std::string& url, const std::string& signature,
+    const std::string& extra = R"("notes":"Corrections","pub_date":"2026-12-20T09:05:00.120+02:00",)") {
   return "{\"version\":\"" + version + "\"," + extra + "\"platforms\":{\"linux-x86_64\":{\"url\":\"" + url +
          "\",\"signature\":\"" + signature + "\"},\"windows-x86_64\":{\"url\":\"" + url + "\",\"signature\":\"" +
          signature + "\"}}}";
@@ -83,14 +84,14 @@ TEST(UpdateManifest, ReadsThisPlatformsEntryAndRefusesTheRest) {
     std::string body;
     const char* error;
   };
-  for (const Case& c : {Case{"<html>", "Manifeste de mise à jour invalide"},
-                        Case{"[1]", "objet attendu"},
-                        Case{manifest("v4.0.45", "https://u.test/p", "s"), "version « v4.0.45 »"},
-                        Case{R"({"version":"4.0.45","platforms":{"darwin-aarch64":{"url":"https://u/p","signature":"s"}}})",
-                             "Aucune mise à jour pour cette plateforme (linux-x86_64)"},
-                        Case{manifest("4.0.45", "http://u.test/p", "s"), "non HTTPS"},
-                        Case{manifest("4.0.45", "https://u.test/p", "s", R"("pub_date":"hier",)"), "pub_date"},
-                        Case{manifest("4.0.45", "https://u.test/p", "s", R"("notes":7,)"), "notes"}}) {
+  for (const Case& c :
+       {Case{"<html>", "Manifeste de mise à jour invalide"}, Case{"[1]", "objet attendu"},
+        Case{manifest("v4.0.45", "https://u.test/p", "s"), "version « v4.0.45 »"},
+        Case{R"({"version":"4.0.45","platforms":{"darwin-aarch64":{"url":"https://u/p","signature":"s"}}})",
+             "Aucune mise à jour pour cette plateforme (linux-x86_64)"},
+        Case{manifest("4.0.45", "http://u.test/p", "s"), "non HTTPS"},
+        Case{manifest("4.0.45", "https://u.test/p", "s", R"("pub_date":"hier",)"), "pub_date"},
+        Case{manifest("4.0.45", "https://u.test/p", "s", R"("notes":7,)"), "notes"}}) {
     const auto read = read_update_manifest(c.body, "linux-x86_64");
     ASSERT_FALSE(read.ok()) << c.body;
     EXPECT_NE(read.error().find(c.error), std::string::npos) << read.error();
@@ -99,8 +100,9 @@ TEST(UpdateManifest, ReadsThisPlatformsEntryAndRefusesTheRest) {
 
 TEST(UpdateCheckAnswer, KeepsItsKeyOrderAndNulls) {
   UpdateOffer offer{"4.0.45", std::nullopt, "2026-12-20T09:05:00.120+02:00", "https://u/p", "s"};
-  EXPECT_EQ(update_check_json("4.0.44", offer),
-            R"({"available":true,"current":"4.0.44","version":"4.0.45","notes":null,"date":"2026-12-20 9:05:00.12 +02:00:00"})");
+  EXPECT_EQ(
+      update_check_json("4.0.44", offer),
+      R"({"available":true,"current":"4.0.44","version":"4.0.45","notes":null,"date":"2026-12-20 9:05:00.12 +02:00:00"})");
   EXPECT_EQ(update_check_json("4.0.44", std::nullopt),
             R"({"available":false,"current":"4.0.44","version":null,"notes":null,"date":null})");
 }
@@ -108,7 +110,9 @@ TEST(UpdateCheckAnswer, KeepsItsKeyOrderAndNulls) {
 class InstallTest : public ::testing::Test {
  protected:
   InstallTest() {
-    folder = std::filesystem::temp_directory_path() / ("quarnel-install-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder = std::filesystem::temp_directory_path() /
+             ("quarnel-install-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     TestSettings test;
@@ -153,8 +157,8 @@ TEST_F(InstallTest, VerifiedPackageStopsTheBridgeThenStartsTheInstallerThenEnds)
   for (const bool prehashed : {true, false}) {
     log.clear();
     http.script.push_back(answer(200, package));
-    const auto failed =
-        install_update(http, setup, offer(signer.signature_setting(package, "timestamp:1 version:4.0.45", prehashed)), steps);
+    const auto failed = install_update(
+        http, setup, offer(signer.signature_setting(package, "timestamp:1 version:4.0.45", prehashed)), steps);
     ASSERT_FALSE(failed) << *failed;
     ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[0], "progress 4096/10018");
@@ -162,7 +166,8 @@ TEST_F(InstallTest, VerifiedPackageStopsTheBridgeThenStartsTheInstallerThenEnds)
     EXPECT_EQ(std::vector<std::string>(log.begin() + 3, log.end()),
               (std::vector<std::string>{"stop bridge", "start --passive", "end"}));
     EXPECT_EQ(started_with, package);
-    EXPECT_EQ(http.received.back().headers, (std::vector<std::pair<std::string, std::string>>{{"Accept", "application/octet-stream"}}));
+    EXPECT_EQ(http.received.back().headers,
+              (std::vector<std::pair<std::string, std::string>>{{"Accept", "application/octet-stream"}}));
   }
 }
 
@@ -200,7 +205,8 @@ TEST_F(InstallTest, RefusalsLeaveTheBridgeAndNothingOnDisk) {
   };
   const std::vector<Case> cases = {
       {"another key", stranger.signature_setting(package, "version:4.0.45"), package, "4.0.45", "autre clé"},
-      {"another key id", same_key_other_id.signature_setting(package, "version:4.0.45"), package, "4.0.45", "autre clé"},
+      {"another key id", same_key_other_id.signature_setting(package, "version:4.0.45"), package, "4.0.45",
+       "autre clé"},
       {"tampered byte", good, tampered, "4.0.45", "paquet altéré"},
       {"broken global signature", bad_global, package, "4.0.46", "commentaire de confiance altéré"},
       {"older package offered as newer", signer.signature_setting(package, "version:4.0.43"), package, "4.0.45",
@@ -294,9 +300,8 @@ class UpdateCommandsTest : public ::testing::Test {
   std::future<std::string> start(const std::string& name) {
     auto promise = std::make_shared<std::promise<std::string>>();
     auto future = promise->get_future();
-    host->dispatcher().invoke({name, "main", "{}", false}, [promise](Answer a) {
-      promise->set_value((a.ok ? "" : "error: ") + a.text);
-    });
+    host->dispatcher().invoke({name, "main", "{}", false},
+                              [promise](Answer a) { promise->set_value((a.ok ? "" : "error: ") + a.text); });
     return future;
   }
   std::string run(const std::string& name) { return start(name).get(); }
@@ -312,8 +317,9 @@ TEST_F(UpdateCommandsTest, PendingUpdateFollowsTheLastSuccessfulCheck) {
   EXPECT_EQ(run("native_update_install"), nothing);
 
   serve_update();
-  EXPECT_EQ(run("native_update_check"),
-            R"({"available":true,"current":"4.0.44","version":"4.0.45","notes":"Corrections","date":"2026-12-20 9:05:00.12 +02:00:00"})");
+  EXPECT_EQ(
+      run("native_update_check"),
+      R"({"available":true,"current":"4.0.44","version":"4.0.45","notes":"Corrections","date":"2026-12-20 9:05:00.12 +02:00:00"})");
   fakes.http.script.push_back(answer(500, "down"));
   EXPECT_EQ(run("native_update_check"), "error: Serveur de mise à jour : statut HTTP 500");
   // The failed check kept the update: the install takes it (its signature is refused).

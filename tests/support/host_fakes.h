@@ -186,7 +186,8 @@ class FakeHttp final : public Http {
         // A download: the body goes to the handlers in pieces, as it would arrive.
         std::string body = std::move(next->body);
         next->body.clear();
-        if (request.on_length && !request.on_length(owner_.declare_length ? std::optional(body.size()) : std::nullopt)) {
+        if (request.on_length &&
+            !request.on_length(owner_.declare_length ? std::optional(body.size()) : std::nullopt)) {
           next->stopped = true;
           return next;
         }

@@ -19,8 +19,8 @@ std::string command_not_found_text(std::string_view name) {
 
 struct Dispatcher::Impl {
   std::unordered_map<std::string_view, const CommandSignature*> signatures;
-  std::unordered_map<std::string_view, CommandBody> bodies;  // bound at assembly, read-only afterwards
-  std::unordered_set<std::string_view> pooled_sync;          // sync and async commands whose bodies run on the pool
+  std::unordered_map<std::string_view, CommandBody> bodies;     // bound at assembly, read-only afterwards
+  std::unordered_set<std::string_view> pooled_sync;             // sync and async commands whose bodies run on the pool
   std::unordered_map<std::string_view, DeferredBody> deferred;  // async commands that answer later
 
   Answer run_body(const CommandSignature& signature, const CommandContext& context, const DecodedArgs& args) const {

@@ -46,8 +46,7 @@ std::string package_file_name(std::string_view url) {
   const std::string_view last = slash == std::string_view::npos ? url : url.substr(slash + 1);
   std::string name;
   for (const char c : last)
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-        c == '_')
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_')
       name += c;
   while (!name.empty() && name.front() == '.') name.erase(name.begin());
   return name.empty() ? "quarnel-update" : name;

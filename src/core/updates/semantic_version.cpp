@@ -80,8 +80,8 @@ std::strong_ordering compare_versions(const SemanticVersion& a, const SemanticVe
   if (auto order = a.patch <=> b.patch; order != 0) return order;
   if (a.pre_release.empty() || b.pre_release.empty())
     return b.pre_release.size() == a.pre_release.size() ? std::strong_ordering::equal
-           : a.pre_release.empty()                       ? std::strong_ordering::greater
-                                                         : std::strong_ordering::less;
+           : a.pre_release.empty()                      ? std::strong_ordering::greater
+                                                        : std::strong_ordering::less;
   const std::size_t shared = std::min(a.pre_release.size(), b.pre_release.size());
   for (std::size_t i = 0; i < shared; ++i)
     if (auto order = compare_identifiers(a.pre_release[i], b.pre_release[i]); order != 0) return order;

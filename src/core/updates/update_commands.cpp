@@ -65,19 +65,19 @@ Answer install(HostServices& services, const std::atomic<bool>& stopping) {
   };
   steps.end_program = [&services] { services.main_thread.post([&services] { services.windows.exit_application(0); }); };
   steps.stopping = &stopping;
-  if (auto failed = install_update(services.http, *setup, offer_from_json(*held), steps))
-    return Answer::error(*failed);
+  if (auto failed = install_update(services.http, *setup, offer_from_json(*held), steps)) return Answer::error(*failed);
   return Answer::null_value();
 }
 
 }  // namespace
 
 void bind_update_commands(Dispatcher& dispatcher) {
-  dispatcher.bind_deferred("native_update_check", [](const CommandContext& context, const DecodedArgs&, Resolver resolve) {
-    HostServices& services = context.services;
-    services.states.get<UpdateTasks>().start(
-        [&services, resolve = std::move(resolve)](const std::atomic<bool>&) { resolve(check(services)); });
-  });
+  dispatcher.bind_deferred(
+      "native_update_check", [](const CommandContext& context, const DecodedArgs&, Resolver resolve) {
+        HostServices& services = context.services;
+        services.states.get<UpdateTasks>().start(
+            [&services, resolve = std::move(resolve)](const std::atomic<bool>&) { resolve(check(services)); });
+      });
   dispatcher.bind_deferred("native_update_install",
                            [](const CommandContext& context, const DecodedArgs&, Resolver resolve) {
                              HostServices& services = context.services;

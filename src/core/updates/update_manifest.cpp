@@ -74,8 +74,8 @@ std::optional<std::string> render_update_date(std::string_view text) {
     offset_minutes = *m;
   }
   char out[96];
-  std::snprintf(out, sizeof out, "%04d-%02d-%02d %d:%02d:%02d.%s %c%02d:%02d:00", *year, *month, *day, *hour,
-                *minute, *second, fraction.c_str(), sign, offset_hours, offset_minutes);
+  std::snprintf(out, sizeof out, "%04d-%02d-%02d %d:%02d:%02d.%s %c%02d:%02d:00", *year, *month, *day, *hour, *minute,
+                *second, fraction.c_str(), sign, offset_hours, offset_minutes);
   return std::string(out);
 }
 

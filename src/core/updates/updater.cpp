@@ -91,7 +91,8 @@ std::optional<std::string> install_update(Http& http, const UpdaterSetup& setup,
     remove_folder(package->folder);
     return refused;
   }
-  ChildCommand installer{package->file, setup.installer_arguments, package->folder, {}, package->folder / "installer.log"};
+  ChildCommand installer{
+      package->file, setup.installer_arguments, package->folder, {}, package->folder / "installer.log"};
   if (auto failed = steps.start_installer(installer)) {
     remove_folder(package->folder);
     return "Démarrage de l'installateur impossible : " + *failed;

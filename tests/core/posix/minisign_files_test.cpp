@@ -28,8 +28,8 @@ class MinisignFilesTest : public ::testing::Test {
     fs::create_directories(folder);
     write(folder / "package.run", std::string(300000, 'p') + "the end");
     for (const char* name : {"main", "other"}) {
-      const std::string command = "cd '" + folder.string() + "' && minisign -G -W -f -p " + name + ".pub -s " + name +
-                                  ".key >/dev/null 2>&1";
+      const std::string command =
+          "cd '" + folder.string() + "' && minisign -G -W -f -p " + name + ".pub -s " + name + ".key >/dev/null 2>&1";
       ASSERT_EQ(std::system(command.c_str()), 0);
     }
   }
@@ -69,8 +69,8 @@ TEST_F(MinisignFilesTest, AcceptsOnlyWhatTheConfiguredKeySignedForThisVersion) {
     const std::size_t end = other_id.find('\n', start);
     std::string line(80, '\0');
     std::size_t length = 0;
-    sodium_base642bin(reinterpret_cast<unsigned char*>(line.data()), line.size(), other_id.data() + start,
-                      end - start, nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL);
+    sodium_base642bin(reinterpret_cast<unsigned char*>(line.data()), line.size(), other_id.data() + start, end - start,
+                      nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL);
     line.resize(length);
     line[2] ^= 1;
     other_id.replace(start, end - start, testing::to_base64(line));
