@@ -320,8 +320,8 @@ TEST_F(UpdateCommandsTest, PendingUpdateFollowsTheLastSuccessfulCheck) {
   EXPECT_EQ(
       run("native_update_check"),
       R"({"available":true,"current":"4.0.44","version":"4.0.45","notes":"Corrections","date":"2026-12-20 9:05:00.12 +02:00:00"})");
-  fakes.http.script.push_back(answer(200, manifest("4.0.46", "https://u.test/p.run", "c2ln",
-                                                     "\"notes\":\"" + std::string(10u << 20, 'n') + "\",")));
+  fakes.http.script.push_back(answer(
+      200, manifest("4.0.46", "https://u.test/p.run", "c2ln", "\"notes\":\"" + std::string(10u << 20, 'n') + "\",")));
   EXPECT_EQ(run("native_update_check"), "error: Manifeste de mise à jour trop long");
   fakes.http.script.push_back(answer(500, "down"));
   EXPECT_EQ(run("native_update_check"), "error: Serveur de mise à jour : statut HTTP 500");
