@@ -12,6 +12,7 @@ APT_PACKAGES=(
   sox libsox-fmt-base opus-tools
   lame
   librsvg2-bin webp libxml2-utils openssl
+  minisign curl
 )
 
 missing=()
