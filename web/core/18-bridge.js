@@ -26,6 +26,7 @@ const VexMoraBridge = {
   esc,
   showToast,
   yieldUI,
+  nextTask: () => nextTask(),
   navigate: (id) => go(id),
   showPageTitle: (id) => applyPageChangeTitle(id),
   save: () => save(),
@@ -35,6 +36,7 @@ const VexMoraBridge = {
   libraryTools: {
     applySnapshot: (d) => vm14616ApplySnapshot(d),
     refresh: () => refreshAll(),
+    refreshShown: () => refreshShown(),
     defaults: () => vm14616Defaults(),
     ready: () => PERSIST.ready,
     exportBeforeReset: () => vm14616ExportBeforeReset(),
