@@ -30,6 +30,12 @@ const VexMoraBridge = {
   navigate: (id) => go(id),
   showPageTitle: (id) => applyPageChangeTitle(id),
   save: () => save(),
+  // The save a transaction waits on: written at once, not after the pause that gathers saves.
+  saveNow: () => {
+    const saving = save();
+    flushWaitingNow();
+    return saving;
+  },
   trackSource: (t) => trackSource(t),
   snapshotData: () => snapshotData(),
   backupCounts: (d) => vmBackupCountsV34(d),

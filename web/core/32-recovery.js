@@ -24,6 +24,24 @@ function vmHasPersistedData() {
   return S.tracks.length > 0 || S.saved.length > 0 || S.generated.length > 0;
 }
 
+// The stored library record is the state now: written or read whole, and no
+// save asked since. A big library's checkpoint is then copied from it by the
+// store worker, sparing the page a second copy of every track.
+function vmStoredRecordCurrent() {
+  return PERSIST.ready && PERSIST.lastOK && PERSIST.lastStamp > 0 && PERSIST.mode === 'IndexedDB'
+    && !PERSIST.pending && !SAVE_QUEUE.running && !SAVE_QUEUE.resolvers.length;
+}
+
+async function vmCopyStoredCheckpoint(target, fields) {
+  if (!BIG_RECORD_WRITER.copy || S.tracks.length < STORE_WORKER_MIN_TRACKS || !vmStoredRecordCurrent()) return false;
+  try {
+    return !!(await BIG_RECORD_WRITER.copy(LIBRARY_TARGET, target, fields));
+  } catch (err) {
+    // Nothing stored to copy after all: the page writes the checkpoint itself.
+    return false;
+  }
+}
+
 // A checkpoint taken before its operation is confirmed (`spare`) keeps one
 // older checkpoint more, until vmSettleCheckpointsV3 keeps or drops it.
 async function vmCreateCheckpointV3(label, options = {}) {
@@ -32,9 +50,12 @@ async function vmCreateCheckpointV3(label, options = {}) {
     if (typeof indexedDB === 'undefined' || !vmHasPersistedData()) return false;
     const id = Number.isFinite(options.id) ? options.id : Date.now();
     const kept = VM_CHECKPOINTS_KEPT + (options.spare ? 1 : 0);
-    const checkpoint = { id, label: label || 'Checkpoint', createdAt: new Date(id).toISOString(), data: snapshotData() };
+    const fields = { id, label: label || 'Checkpoint', createdAt: new Date(id).toISOString() };
+    const target = { ...VM_RECOVERY_TARGET, keep: kept };
+    if (await vmCopyStoredCheckpoint(target, fields)) return true;
+    const checkpoint = { ...fields, data: snapshotData() };
     db = await vmRecoveryOpen();
-    if (await writeBigRecord({ ...VM_RECOVERY_TARGET, keep: kept }, checkpoint)) return true;
+    if (await writeBigRecord(target, checkpoint)) return true;
     await new Promise((resolve, reject) => {
       const tx = db.transaction(VM_RECOVERY_STORE, 'readwrite');
       const store = tx.objectStore(VM_RECOVERY_STORE);

@@ -128,7 +128,8 @@
       sourceIds.add(identityOf(next));
       return next;
     });
-    const keeps = (t) => !owned.has(identityOf(t)) || sourceIds.has(identityOf(t));
+    const removed = new Set(current.map(identityOf).filter((id) => owned.has(id) && !sourceIds.has(id)));
+    const keeps = (t) => !removed.has(identityOf(t));
     const merged = await tools().mergeResolved(current, renamed, maps, keeps);
     return {
       tracks: merged.tracks, sourceIds: [...sourceIds],
@@ -438,7 +439,7 @@
       saved = savedState;
       bridge.state.tracks = plan.tracks;
       state = { ...state, source: sourceRecord(chosen.name, plan.sourceIds), completed: true };
-      if (!(await bridge.save())) throw failure('SAVE_FAILED');
+      if (!(await bridge.saveNow())) throw failure('SAVE_FAILED');
       if (chosen.token !== undefined) await invoke('native_commit_rekordbox_xml', { token: chosen.token });
       if (chosen.file) pickedFile = chosen.file;
       tools().refreshShown();
