@@ -26,7 +26,6 @@ const VexMoraBridge = {
   esc,
   showToast,
   yieldUI,
-  nextTask: () => nextTask(),
   navigate: (id) => go(id),
   showPageTitle: (id) => applyPageChangeTitle(id),
   save: () => save(),
