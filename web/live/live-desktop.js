@@ -21,7 +21,6 @@
   const NEW_SET_QUESTION = 'Démarrer un nouveau set ? L’historique des morceaux joués sera effacé. QUARNEL NEXT est conservée.';
   const REAUTHORISED = 'Titre réautorisé. Si sa platine est encore en lecture, il sera de nouveau exclu lors d’une nouvelle capture.';
   const NOW_HOLD_MS = 7000;
-  const COVERS_KEPT = 32;
   const TRANSIENT_FOCUS = ['retained', 'waiting', 'loaded', 'ambiguous'];
 
   const doc = root.document;
@@ -1042,38 +1041,16 @@
     }
   }
 
-  // A generic cover is drawn on the page (tens of ms): one per task, after the capture's own work.
-  const covers = { known: new Map(), queue: [], timer: null };
-  const coverKey = (t) => [t.artist || '', t.title || t.name || '', t.genre || '', t.bpm || ''].join('\u0001');
-
+  // A generic cover takes tens of ms to draw: it is drawn in steps of later tasks and the
+  // cabin is drawn again when covers are ready.
   function genericCover(track) {
     const generic = root.VexMoraGenericCover;
-    if (!track || !generic || typeof generic.forTrack !== 'function') return '';
-    const key = coverKey(track);
-    if (covers.known.has(key)) return covers.known.get(key);
-    if (!covers.queue.some((item) => item.key === key)) covers.queue.push({ key, track });
-    if (covers.timer === null) covers.timer = setTimeout(drawNextCover, 0);
-    return '';
-  }
-
-  function drawNextCover() {
-    covers.timer = null;
-    const item = covers.queue.shift();
-    if (!item) return;
-    let url = '';
+    if (!track || !generic || typeof generic.forTrackLater !== 'function') return '';
     try {
-      url = root.VexMoraGenericCover.forTrack(item.track) || '';
+      return generic.forTrackLater(track) || '';
     } catch {
-      url = '';
+      return '';
     }
-    // An empty answer (its photo still loading) is asked again by a later drawing.
-    if (url) {
-      if (covers.known.size >= COVERS_KEPT) covers.known.delete(covers.known.keys().next().value);
-      covers.known.set(item.key, url);
-      drawCabine();
-      paintClocks();
-    }
-    if (covers.queue.length) covers.timer = setTimeout(drawNextCover, 0);
   }
 
   function cabinState() {
@@ -1467,6 +1444,10 @@
     root.addEventListener('vexmora:artwork-updated', () => {
       drawAll();
       publish();
+    });
+    root.addEventListener('vexmora:generic-covers-ready', () => {
+      drawCabine();
+      paintClocks();
     });
     root.addEventListener('vexmora:language-changed', () => {
       drawAll();
