@@ -361,14 +361,38 @@
     const sig = {};
     // How many times the cards and the next tracks were rebuilt: their buttons and badges follow the gate.
     const built = { cards: 0, suggestions: 0 };
+    const gates = { ok: null, suggestions: -1, cards: -1 };
     const changed = (name, value) => {
       const text = typeof value === 'string' ? value : JSON.stringify(value);
       if (sig[name] === text) return false;
       sig[name] = text;
       return true;
     };
-    const setHidden = (el, hidden) => { if (el && el.hidden !== hidden) el.hidden = hidden; };
-    const setData = (el, name, value) => { if (el && el.dataset[name] !== String(value)) el.dataset[name] = String(value); };
+    // Flags and data fields only this page sets: the last value set is remembered, so an
+    // unchanged one costs no read of the element.
+    const flags = new WeakMap();
+    const flagsOf = (el) => {
+      let kept = flags.get(el);
+      if (!kept) flags.set(el, (kept = {}));
+      return kept;
+    };
+    const setFlag = (el, name, on) => {
+      if (!el) return;
+      const kept = flagsOf(el);
+      if (kept[name] === on) return;
+      kept[name] = on;
+      if (el[name] !== on) el[name] = on;
+    };
+    const setHidden = (el, hidden) => setFlag(el, 'hidden', hidden);
+    const setData = (el, name, value) => {
+      if (!el) return;
+      const kept = flagsOf(el);
+      const data = kept.data || (kept.data = {});
+      const text = String(value);
+      if (data[name] === text) return;
+      data[name] = text;
+      if (el.dataset[name] !== text) el.dataset[name] = text;
+    };
 
     const coach = create({
       now: () => Date.now(),
@@ -598,13 +622,44 @@
       name, cell: $('timer' + name), value: $(prefix + 'Value'), status: $(prefix + 'Status'),
     }));
 
+    // Minutes:seconds texts, made once per whole second shown.
+    const clocks = new Map();
+    function clock(seconds) {
+      if (!finite(seconds) || seconds < 0) return '—';
+      const whole = Math.floor(seconds);
+      let text = clocks.get(whole);
+      if (text === undefined) {
+        if (clocks.size >= 7200) clocks.clear();
+        text = UI.fmt(whole);
+        clocks.set(whole, text);
+      }
+      return text;
+    }
+
+    // A text made of parts is joined only when a part changed.
+    const joinedParts = new WeakMap();
+    function writeParts(el, parts) {
+      const last = joinedParts.get(el);
+      if (!last || !sameParts(last.parts, parts)) joinedParts.set(el, { parts, text: parts.join('') });
+      write(el, joinedParts.get(el).text);
+    }
+    function sameParts(a, b) {
+      if (a.length !== b.length) return false;
+      for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+      return true;
+    }
+
     function timer({ name, cell, value, status }, view, preview) {
       const tm = view && view[name];
       const reached = !!tm && !tm.suspended && tm.done;
-      write(value, !tm || tm.remainingSeconds === null ? '—' : reached ? '✓' : UI.fmt(tm.remainingSeconds));
-      if (cell && cell.classList.contains('reached') !== reached) cell.classList.toggle('reached', reached);
+      write(value, !tm || tm.remainingSeconds === null ? '—' : reached ? '✓' : clock(tm.remainingSeconds));
+      if (cell && flagsOf(cell).reached !== reached) {
+        flagsOf(cell).reached = reached;
+        cell.classList.toggle('reached', reached);
+      }
       const text = tm ? tm.status : '';
-      write(status, preview && tm && !tm.suspended && !reached ? t('coachPreview') + ' · ' + text : text);
+      if (preview && tm && !tm.suspended && !reached) writeParts(status, [t('coachPreview'), ' · ', text]);
+      else write(status, text);
     }
 
     function deckSide(side, deck, p, a, ok, texts) {
@@ -617,8 +672,18 @@
       const given = texts[side === 'out' ? 'outDeck' : 'inDeck'];
       const own = typeof given === 'string' ? given : '';
       // The coach's own caption continues the side's name ("· DECK 1").
-      const named = own && own.startsWith('·') ? t(side === 'out' ? 'outgoing' : 'incoming') + ' ' + own : own;
-      write(caption, confirmed && own ? named : deck ? 'DECK ' + deck.deck : '—');
+      if (confirmed && own && own.startsWith('·')) writeParts(caption, [t(side === 'out' ? 'outgoing' : 'incoming'), ' ', own]);
+      else writeParts(caption, confirmed && own ? [own] : deck ? ['DECK ', deck.deck] : ['—']);
+    }
+
+    // The engine writes its MASTER evidence in French: translated once per text and language.
+    const evidence = { source: undefined, text: '' };
+    function evidenceText(source) {
+      if (source !== evidence.source) {
+        evidence.source = source;
+        evidence.text = source ? shownText(source) : '';
+      }
+      return evidence.text;
     }
 
     // The refresh's own elements, looked up once.
@@ -641,18 +706,18 @@
       const ok = usable(p, a);
       sig.usable = String(ok);
       setHidden(E.advice, !ok);
-      const master = E.master;
-      if (master && master.disabled !== !ok) master.disabled = !ok;
+      setFlag(E.master, 'disabled', !ok);
       setHidden(E.topNext, !ok || !(p && Array.isArray(p.coachSuggestions) && p.coachSuggestions.some((x) => obj(x) && x.played !== true)));
-      if (changed('gates', ok + ' ' + built.suggestions + ' ' + built.cards)) {
+      if (gates.ok !== ok || gates.suggestions !== built.suggestions || gates.cards !== built.cards) {
+        Object.assign(gates, { ok, suggestions: built.suggestions, cards: built.cards });
         for (const button of doc.querySelectorAll('#suggestions button')) {
           const off = !ok || (button.classList.contains('mc-prepare') && !button.dataset.id);
           if (button.disabled !== off) button.disabled = off;
         }
         for (const badge of doc.querySelectorAll('.mc-badges')) setHidden(badge, !ok);
       }
-      const evidence = !p ? t('waiting') : (p.masterEvidence || t('coachMasterUnknown')) + (ok ? '' : ' · ' + t(status));
-      write(E.masterEvidence, evidence);
+      if (!p) write(E.masterEvidence, t('waiting'));
+      else writeParts(E.masterEvidence, [evidenceText(p.masterEvidence) || t('coachMasterUnknown'), ok ? '' : ' · ', ok ? '' : t(status)]);
       const prepared = p ? UI.preparedDeck(p) : null;
       const hint = E.preparedHint;
       const showHint = ok && prepared !== null && !mixingOf(p);
@@ -660,9 +725,10 @@
       if (showHint) write(hint, t('coachPreparedHint') + ' · D' + prepared + ' · ' + joined([p.prepared.artist, p.prepared.title], ' — '));
       const preview = pres.preview && valid;
       for (const cell of TIMER_CELLS) timer(cell, view, preview);
-      write(E.basis, preview ? t('coachPreview') + ' · ' + view.note : view.note);
+      if (preview) writeParts(E.basis, [t('coachPreview'), ' · ', view.note]);
+      else write(E.basis, view.note);
       const elapsed = p && finite(p.outgoingElapsedSeconds) && valid ? p.outgoingElapsedSeconds + a / 1000 : null;
-      write(E.position, t('coachPosition') + ' · ' + UI.fmt(elapsed));
+      writeParts(E.position, [t('coachPosition'), ' · ', clock(elapsed)]);
       if (p) sides(p, a, ok, prepared);
     }
 
@@ -718,6 +784,8 @@
           select.value = value;
         }
         for (const key of Object.keys(sig)) if (key !== 'waves') delete sig[key];
+        gates.ok = null;
+        evidence.source = undefined;
         if (s.last) {
           coach.draw(s.last, false);
           paint();

@@ -281,6 +281,7 @@
       clockReceivedAt: validStamp ? s : null,
       expiresAt: valid ? s + STAGE_VALID_MS - c : now,
       reason,
+      Launch: null, Bass: null, Finish: null,
     };
     for (const [name, field] of TIMERS) {
       const value = cs[field];

@@ -580,18 +580,25 @@
 
   // ---- connection ---------------------------------------------------------
 
-  async function connect() {
+  // Once an attempt found no bridge installed and none answering, the attempts made on
+  // their own (opening the page) stay out of the top bar until one is found again; the
+  // user's own attempts always report their failure there.
+  let noBridgeKnown = false;
+  const noBridge = (status) => !!status && status.bundled === false && status.ready !== true;
+
+  async function connect({ automatic = false } = {}) {
     if (!section || S.busy || S.connected) return;
     epoch += 1;
     const mine = epoch;
     S.busy = true;
-    const tasks = feedback();
+    const tasks = automatic && noBridgeKnown ? null : feedback();
+    let status = null;
     if (tasks) tasks.begin(CONNECT_TASK, 'Connexion Rekordbox LIVE', 'Vérification du Bridge sur ' + ENDPOINT + '…');
     drawBridge();
     try {
       await lastStop;
       if (mine !== epoch) return;
-      const status = await invoke('native_bridge_bundle_status');
+      status = await invoke('native_bridge_bundle_status');
       if (!status || status.enabled !== true) await invoke('native_bridge_lifecycle', { enabled: true, confirmed: true });
       if (mine !== epoch) return;
       const ping = await pingWithRecovery();
@@ -599,6 +606,7 @@
       acceptPing(ping);
       S.ping = ping;
       S.connected = true;
+      noBridgeKnown = false;
       ensureLiveService();
       S.bridgeReachable = true;
       S.pause = false;
@@ -615,6 +623,7 @@
       if (mine !== epoch) return;
       S.bridgeReachable = false;
       S.lastError = messageOf(error);
+      noBridgeKnown = noBridge(status);
       setStatus('Bridge local non disponible : ' + raw(S.lastError) + '. Vérifie le diagnostic Bridge.', 'warn');
       if (tasks) tasks.finish(CONNECT_TASK, 'Échec : Bridge indisponible', 'bad');
     } finally {
@@ -1406,7 +1415,7 @@
     drawAll();
     drawHistory();
     listenWindows();
-    if (liveActive()) connect();
+    if (liveActive()) connect({ automatic: true });
     return true;
   }
 
@@ -1419,7 +1428,7 @@
   function listen() {
     root.addEventListener('vexmora:navigation', (event) => {
       const id = event && event.detail && event.detail.id;
-      if (id === 'live' && section && !S.connected && !S.busy) connect();
+      if (id === 'live' && section && !S.connected && !S.busy) connect({ automatic: true });
       if (id === 'live') publish();
       resynchronise();
     });
