@@ -686,6 +686,22 @@
       return evidence.text;
     }
 
+    // What the refresh reads of a snapshot that does not move with the clock, kept per snapshot.
+    const frames = new WeakMap();
+    function frameOf(p) {
+      let frame = frames.get(p);
+      if (!frame) {
+        const prepared = UI.preparedDeck(p);
+        frame = {
+          prepared, mixing: mixingOf(p),
+          nextTracks: Array.isArray(p.coachSuggestions) && p.coachSuggestions.some((x) => obj(x) && x.played !== true),
+          outDeck: deckOf(p, p.referenceDeck), inDeck: deckOf(p, p.incomingSelectedDeck ?? prepared),
+        };
+        frames.set(p, frame);
+      }
+      return frame;
+    }
+
     // The refresh's own elements, looked up once.
     const E = {};
     for (const id of ['mixing', 'status', 'advice', 'master', 'topNext', 'masterEvidence', 'preparedHint', 'basis', 'position',
@@ -707,7 +723,8 @@
       sig.usable = String(ok);
       setHidden(E.advice, !ok);
       setFlag(E.master, 'disabled', !ok);
-      setHidden(E.topNext, !ok || !(p && Array.isArray(p.coachSuggestions) && p.coachSuggestions.some((x) => obj(x) && x.played !== true)));
+      const frame = p ? frameOf(p) : null;
+      setHidden(E.topNext, !ok || !frame || !frame.nextTracks);
       if (gates.ok !== ok || gates.suggestions !== built.suggestions || gates.cards !== built.cards) {
         Object.assign(gates, { ok, suggestions: built.suggestions, cards: built.cards });
         for (const button of doc.querySelectorAll('#suggestions button')) {
@@ -718,9 +735,9 @@
       }
       if (!p) write(E.masterEvidence, t('waiting'));
       else writeParts(E.masterEvidence, [evidenceText(p.masterEvidence) || t('coachMasterUnknown'), ok ? '' : ' · ', ok ? '' : t(status)]);
-      const prepared = p ? UI.preparedDeck(p) : null;
+      const prepared = frame ? frame.prepared : null;
       const hint = E.preparedHint;
-      const showHint = ok && prepared !== null && !mixingOf(p);
+      const showHint = ok && prepared !== null && !frame.mixing;
       setHidden(hint, !showHint);
       if (showHint) write(hint, t('coachPreparedHint') + ' · D' + prepared + ' · ' + joined([p.prepared.artist, p.prepared.title], ' — '));
       const preview = pres.preview && valid;
@@ -729,20 +746,20 @@
       else write(E.basis, view.note);
       const elapsed = p && finite(p.outgoingElapsedSeconds) && valid ? p.outgoingElapsedSeconds + a / 1000 : null;
       writeParts(E.position, [t('coachPosition'), ' · ', clock(elapsed)]);
-      if (p) sides(p, a, ok, prepared);
+      if (p) sides(p, a, ok, frame);
     }
 
-    function sides(p, a, ok, prepared) {
+    function sides(p, a, ok, frame) {
       const plan = p.planOutgoingIdentity;
       const texts = { outDeck: p.outDeck, inDeck: p.inDeck };
-      if (mixingOf(p) && obj(plan)) {
+      if (frame.mixing && obj(plan)) {
         write(E.outCaption, t('coachPlanOutgoing') + ' · D' + plan.deck);
         write(E.outSong, joined([plan.artist, plan.title], ' — ') || '—');
         write(E.outState, t('coachPlanOutgoing'));
       } else {
-        deckSide('out', deckOf(p, p.referenceDeck), p, a, ok, texts);
+        deckSide('out', frame.outDeck, p, a, ok, texts);
       }
-      deckSide('in', deckOf(p, p.incomingSelectedDeck ?? prepared), p, a, ok, texts);
+      deckSide('in', frame.inDeck, p, a, ok, texts);
     }
 
     function wire() {
