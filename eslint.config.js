@@ -44,4 +44,9 @@ export default [
     files: ['web/live/vexmora-v4040-media.js'],
     languageOptions: { globals: { module: 'readonly' } },
   },
+  {
+    // The Dazivaver UZEZ window's texts and request model load as CommonJS modules too.
+    files: ['web/live/vm-companion-next.js', 'web/live/live-float.js'],
+    languageOptions: { globals: { module: 'readonly' } },
+  },
 ];

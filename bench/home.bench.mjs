@@ -2,8 +2,8 @@
 // LIVE history: one full repaint of its sections (what mounting draws) beside one
 // plain pass over the same tracks reading what home reads of each (year, play
 // count, key, tempo, title and artist folded to a name key), in the same run.
-// Goal: the sections within 3x the plain pass. Home keeps a track index per
-// library state, so the first repaint after the library changes is shown apart.
+// Goal: the sections within 3x the plain pass. The first repaint after the library
+// array changes is shown apart.
 import { openSite, waitForCoreReady } from '../tests/support/pages.mjs';
 
 const TRACKS = Number(process.env.BENCH_TRACKS) || 50000;
@@ -65,7 +65,8 @@ try {
   const ratio = h / p;
   console.log(`home sections: ${h.toFixed(1)} ms · plain pass: ${p.toFixed(1)} ms · ${TRACKS} tracks, 20 saved sets, 3000 LIVE entries`);
   console.log(`ratio ${ratio.toFixed(2)}x (goal ≤ ${GOAL}x) ${ratio <= GOAL ? 'met' : 'NOT met'}`);
-  console.log(`first repaint after a library change (index rebuilt): ${median(changed).toFixed(1)} ms`);
+  const first = median(changed) / p;
+  console.log(`first repaint after a library change: ${median(changed).toFixed(1)} ms · ratio ${first.toFixed(2)}x (goal ≤ ${GOAL}x) ${first <= GOAL ? 'met' : 'NOT met'}`);
 } finally {
   await site.close();
 }

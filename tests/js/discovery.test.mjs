@@ -69,19 +69,33 @@ test('rediscovery lists unused tracks first, six per page, wrapping after the la
   assert.deepEqual(d.json(`rediscoveryCandidates('acid').slice(0).map((c) => c.track.id)`), ['t0']);
 });
 
-test('every rediscovery page of a large library matches the whole list sorted, ties in library order', () => {
+test('every rediscovery page of a large library matches the whole list sorted, one per signature, ties in library order', () => {
   const d = discovery();
-  // Few distinct titles and use counts make many ties; accents and case test the collator.
+  // Few distinct titles and use counts make many ties; accents and case test the collator. The
+  // spelling variants are one signature: the first in the library hides the others, unless it is
+  // excluded from sets; a hidden copy stays hidden when only it matches the query.
   d.run(`const titles = ['été', 'Ete', 'alpha', 'Zulu', 'beta', 'Éclair', 'delta'];
     S.tracks = Array.from({ length: 400 }, (_, i) => ({ id: 't' + i, artist: 'A' + i, name: titles[(i * 5) % 7], genre: i % 3 ? 'House' : 'Techno' }));
-    S.generated = [S.tracks[3]];
+    S.tracks.unshift({ id: 'first', artist: 'a3 ', name: 'ETE ', genre: 'House' });
+    S.tracks.push({ id: 'copy', artist: ' A0', name: 'ÉTÉ  ', genre: 'Techno' }, { id: 'tab', artist: 'a2', name: '\\tzulu', genre: 'Techno' },
+      { id: 'out', artist: 'New', name: 'Solo', genre: 'Techno', djExcluded: true }, { id: 'in', artist: 'new', name: 'SOLO', genre: 'Techno' },
+      { id: 'twin', artist: 'Shade', name: 'Twin', genre: 'House' }, { id: 'twin2', artist: 'shade', name: 'twin', genre: 'Techno' },
+      { id: 'blank', artist: 'Blank', name: '', genre: 'Techno' }, { id: 'blank2', artist: 'BLANK', name: '   ', genre: 'Techno' },
+      { id: 'num', artist: 'Num', name: 42, genre: 'Techno' }, { id: 'num2', artist: 'num', name: '42', genre: 'Techno' });
+    S.generated = [{ artist: 'a5 ', name: S.tracks[6].name.toUpperCase() }];
     S.saved = [{ id: 's', tracks: S.tracks.filter((_, i) => i % 4 === 1) }, { id: 'r', tracks: S.tracks.filter((_, i) => i % 8 === 1) }];`);
   for (const query of ['', 'techno']) {
-    const got = d.json(`(() => { const c = rediscoveryCandidates(${JSON.stringify(query)});
-      return Array.from({ length: Math.ceil(c.length / 6) }, (_, p) => rediscoveryPage(rediscoveryCandidates(${JSON.stringify(query)}), p).shown.map((e) => e.track.id)).flat(); })()`);
-    const want = d.json(`rediscoveryPool().filter((e) => ${JSON.stringify(query)} === '' || e.track.genre.toLowerCase() === ${JSON.stringify(query)})
-      .sort((a, b) => a.uses - b.uses || new Intl.Collator().compare(a.name, b.name)).map((e) => e.track.id)`);
-    assert.equal(want.length, query ? 133 : 399);
+    const q = JSON.stringify(query);
+    const got = d.json(`(() => { const ids = [];
+      for (let p = 0; ; p += 1) { const v = rediscoveryPage(rediscoveryCandidates(${q}), p); if (v.page !== p) break; ids.push(...v.shown.map((e) => e.track.id)); }
+      return ids; })()`);
+    const want = d.json(`(() => { const inSet = new Set(S.generated.map(sig)); const uses = new Map(); const seen = new Set(); const pool = [];
+      for (const set of S.saved) for (const t of set.tracks) uses.set(sig(t), (uses.get(sig(t)) || 0) + 1);
+      for (const t of S.tracks) { const k = sig(t); if (inSet.has(k) || seen.has(k) || t.djExcluded) continue; seen.add(k); pool.push({ t, uses: uses.get(k) || 0 }); }
+      return pool.filter((e) => (e.t.artist + ' ' + e.t.name + ' ' + e.t.genre).toLowerCase().includes(${q}))
+        .sort((a, b) => a.uses - b.uses || new Intl.Collator().compare(String(a.t.name), String(b.t.name))).map((e) => e.t.id); })()`);
+    assert.equal(want.length, query ? 136 : 403);
+    for (const hidden of ['t3', 't5', 'copy', 'tab', 'out', 'twin2', 'blank2', 'num2']) assert.ok(!want.includes(hidden), hidden);
     assert.deepEqual(got, want, `query "${query}"`);
   }
 });
@@ -102,6 +116,17 @@ test('the pack scanner reads artist and title lines and tells exact, related and
     [['Artist A', 'Track (Extended Mix)'], ['Artist B', 'Song - Part 2'], ['Artist C', 'Exact One']]);
   const library = [{ artist: 'Artist A', name: 'Track (Radio Edit)' }, { artist: 'artist c', name: 'Exact  One' }];
   assert.deepEqual(d.json(`packStates(parsePack(${JSON.stringify(text)}), ${JSON.stringify(library)}).map((r) => r.state)`), ['related', 'absent', 'exact']);
+  // Library spellings that fold to a pack line: accents, "&", the store's marks, "featuring", numbers.
+  const folded = [
+    ['Nora - Cafe and Co', { artist: 'Nora', name: 'Café & Co' }, 'exact'],
+    ['Nora - Night', { artist: 'NORA', name: 'Night [Zove Clan]' }, 'exact'],
+    ['Nora - Song feat Bo', { artist: 'Nora', name: 'Song featuring Bo' }, 'exact'],
+    ['Nora - 42 (Extended Mix)', { artist: 'Nora', name: 42 }, 'related'],
+    ['Nora - Dawn Light (Radio Edit)', { artist: 'Nora', name: 'Light at Dawn' }, 'absent'],
+  ];
+  for (const [line, track, state] of folded) {
+    assert.equal(d.json(`packStates(parsePack(${JSON.stringify(line)}), [${JSON.stringify(track)}])[0].state`), state, line);
+  }
   const long = Array.from({ length: 100000 }, (_, i) => `Artist ${i} - Title ${i}`).join('\n');
   assert.equal(d.run(`parsePack(${JSON.stringify(long)}).length`), 500);
 });

@@ -76,6 +76,9 @@ test('one pass over the library: hero counts, the sleeping total, lists cut afte
   eq(facts.newest.map((t) => t.id), [3, 2, 1]);
   eq(facts.sleeping.map((t) => t.id), [4]);
   eq(home.libraryFacts(lib, saved, 0).sleeping.map((t) => t.id), [4, 3]);
+  // Titles that lowering lengthens ("İ") or that need trimming are still matched by name.
+  const turkish = [{ id: 1, title: 'Gİt', artist: 'x', playCount: 5 }, { id: 2, title: ' Kal', artist: 'x', playCount: 5 }, { id: 3, title: 'Git', artist: 'x', playCount: 5 }];
+  eq(home.libraryFacts(turkish, [{ tracks: [{ title: 'gİT', artist: 'X' }, { title: 'KAL', artist: 'x' }] }], 0).sleeping.map((t) => t.id), [3]);
 });
 
 test('the track lookup by name follows the library when it grows or a track is renamed in place', () => {

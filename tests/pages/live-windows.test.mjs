@@ -132,16 +132,13 @@ test('the companion chrome: compact and pin through the host, pin reverted on re
       },
     },
   });
-  await tab.waitForFunction(() => window.VexMoraCompanionUI);
+  await tab.waitForFunction(() => window.VexMoraLiveFloatPage);
   await tab.evaluate(() => {
-    document.body.insertAdjacentHTML('beforeend', '<main><b id="title" data-c="savedNext"></b><input type="checkbox" id="compact">'
-      + '<input type="checkbox" id="pin"><button id="cockpit" data-c-title="cockpit">C</button><p id="notice"></p></main>');
     window.__compactEvents = 0;
     window.addEventListener('vexmora:compact-changed', () => { window.__compactEvents += 1; });
-    window.VexMoraCompanionUI.chrome('live-float');
   });
   await tab.waitForFunction(() => document.getElementById('pin').checked === true);
-  assert.equal(await tab.textContent('#title'), 'QUARNEL NEXT · titres enregistrés');
+  assert.equal(await tab.textContent('[data-c="savedNext"]'), 'QUARNEL NEXT · titres enregistrés');
   await tab.click('#compact');
   await tab.click('#pin');
   await tab.waitForFunction(() => document.getElementById('pin').checked === true && window.__QUARNEL_CALLS__.some((c) => c.cmd === 'native_companion_pin'));

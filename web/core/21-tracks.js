@@ -9,8 +9,12 @@ const CUE_LIMIT = 128;
 const CUE_NAME_LIMIT = 120;
 const GRID_LIMIT = 2048;
 
+// Spacing that signing changes: a text without it signs as its lower case.
+const IRREGULAR_SPACE = /^\s|\s$|\s\s|[^\S ]/;
+
 function sigPart(value) {
-  return String(value ?? '').toLowerCase().replace(/\s+/g, ' ').trim();
+  const lower = (typeof value === 'string' ? value : String(value ?? '')).toLowerCase();
+  return IRREGULAR_SPACE.test(lower) ? lower.replace(/\s+/g, ' ').trim() : lower;
 }
 
 // Signatures are asked for the same tracks many times in one generation;

@@ -188,82 +188,133 @@ function savedUses() {
 
 const TITLE_ORDER = new Intl.Collator();
 const byRediscovery = (a, b) => a.uses - b.uses || TITLE_ORDER.compare(a.name, b.name);
-// A page past this share of the list sorts it whole rather than selecting.
+const byTitleThenPlace = (a, b) => TITLE_ORDER.compare(a.name, b.name) || a.at - b.at;
+// A selection past this share of the library sorts it whole rather than selecting.
 const SORT_WHOLE_SHARE = 8;
 
-// Every candidate of the library, unordered, kept while the library, the
-// current set and the saved sets stay the same; with it the ordered view of
-// the last query.
-const REDISCOVERY = { mark: null, pool: [], query: null, view: null };
+// What the current set and the saved sets say about the library, and the ordered
+// view of the last query, kept while the library and both stay the same.
+const REDISCOVERY = { mark: null, inSet: null, uses: null, query: null, view: null };
 
 function rediscoveryMark() {
   return [...libraryMark(), S.generated, (S.generated || []).length, S.saved, (S.saved || []).length];
 }
 
-function rediscoveryPool() {
+function rediscoverySets() {
   const mark = rediscoveryMark();
-  if (REDISCOVERY.mark && mark.every((m, i) => m === REDISCOVERY.mark[i])) return REDISCOVERY.pool;
-  const inSet = new Set((S.generated || []).map(sig));
-  const uses = savedUses();
-  const seen = new Set();
-  const found = [];
-  for (const t of S.tracks) {
-    const key = t ? sig(t) : '';
-    if (!t || inSet.has(key) || seen.has(key) || t.djExcluded) continue;
-    seen.add(key);
-    found.push({ track: t, uses: uses.get(key) || 0, name: String(t.name ?? '') });
+  if (!REDISCOVERY.mark || !mark.every((m, i) => m === REDISCOVERY.mark[i])) {
+    Object.assign(REDISCOVERY, { mark, inSet: new Set((S.generated || []).map(sig)), uses: savedUses(), query: null, view: null });
   }
-  Object.assign(REDISCOVERY, { mark, pool: found, query: null, view: null });
-  return found;
+  return REDISCOVERY;
 }
 
-// The first `count` entries in rediscovery order (least used, then by title),
-// in the order a stable sort gives, without sorting the others.
-function leadingEntries(entries, count) {
-  if (count * SORT_WHOLE_SHARE >= entries.length) return entries.slice().sort(byRediscovery).slice(0, count);
+const lowerText = (value) => (typeof value === 'string' ? value : String(value ?? '')).toLowerCase();
+
+// For each of the entries' signatures, the place of the first library track up to
+// `last` that has it, among the tracks a rediscovery may show. Only tracks whose
+// title could sign as one of theirs are signed.
+function firstPlaces(entries, last) {
+  const wanted = new Set(entries.map((e) => e.key));
+  const titles = new Set(entries.map((e) => sigPart(e.track.name)));
+  const places = new Map();
+  const tracks = S.tracks;
+  for (let at = 0; at <= last && at < tracks.length; at += 1) {
+    const t = tracks[at];
+    if (!t || t.djExcluded) continue;
+    const title = lowerText(t.name);
+    if (!titles.has(title) && !IRREGULAR_SPACE.test(title)) continue;
+    const key = sig(t);
+    if (wanted.has(key) && !places.has(key)) places.set(key, at);
+  }
+  return places;
+}
+
+// The first `count` library tracks a query keeps, by title then library place,
+// taking every track as a candidate; with `exhausted` when no other track is left.
+function leadingTracks(query, count) {
+  const tracks = S.tracks;
+  const kept = (t) => t && !t.djExcluded && (!query || `${t.artist ?? ''} ${t.name ?? ''} ${t.genre ?? ''}`.toLowerCase().includes(query));
+  const entry = (t, at) => ({ track: t, name: String(t.name ?? ''), at });
+  if (count * SORT_WHOLE_SHARE >= tracks.length) {
+    const all = [];
+    for (let at = 0; at < tracks.length; at += 1) if (kept(tracks[at])) all.push(entry(tracks[at], at));
+    all.sort(byTitleThenPlace);
+    return { lead: all.slice(0, count), exhausted: all.length <= count };
+  }
   const lead = [];
-  for (const entry of entries) {
-    if (lead.length === count && byRediscovery(entry, lead[count - 1]) >= 0) continue;
+  let seen = 0;
+  for (let at = 0; at < tracks.length; at += 1) {
+    const t = tracks[at];
+    if (!kept(t)) continue;
+    seen += 1;
+    const name = String(t.name ?? '');
+    if (lead.length === count && TITLE_ORDER.compare(name, lead[count - 1].name) >= 0) continue;
+    const e = entry(t, at);
     let low = 0;
     let high = lead.length;
     while (low < high) {
       const mid = (low + high) >> 1;
-      if (byRediscovery(lead[mid], entry) <= 0) low = mid + 1;
+      if (byTitleThenPlace(lead[mid], e) <= 0) low = mid + 1;
       else high = mid;
     }
-    lead.splice(low, 0, entry);
+    lead.splice(low, 0, e);
     if (lead.length > count) lead.pop();
   }
-  return lead;
+  return { lead, exhausted: seen <= count };
 }
 
-// The entries as an ordered list that puts in order only as much as is read.
-function orderedView(entries) {
-  let lead = [];
+// The candidates of a query in rediscovery order (least used, then by title, ties
+// in library order), one per signature, none of the current set. Unused tracks
+// come first in title order, so the list is read from the leading titles of the
+// library, checked one by one: only as much is worked out as is read.
+function rediscoveryView(query) {
+  const sets = rediscoverySets();
+  let unused = [];
+  let whole = null;
+  let asked = 0;
+  const grow = (want) => {
+    while (!whole && unused.length < want) {
+      asked = Math.max(want * 2, asked * 2, 32);
+      const { lead, exhausted } = leadingTracks(query, asked);
+      const outside = lead.filter((e) => !sets.inSet.has((e.key = sig(e.track))));
+      const first = firstPlaces(outside, outside.reduce((m, e) => Math.max(m, e.at), -1));
+      const shown = outside.filter((e) => first.get(e.key) === e.at).map((e) => ({ track: e.track, uses: sets.uses.get(e.key) || 0, name: e.name }));
+      unused = shown.filter((e) => !e.uses);
+      if (exhausted) whole = shown.sort(byRediscovery);
+    }
+  };
   return {
-    length: entries.length,
-    slice(start, end = entries.length) {
-      const want = Math.min(entries.length, Math.max(0, end));
-      if (want > lead.length) lead = leadingEntries(entries, Math.min(entries.length, Math.max(want, lead.length * 2)));
-      return lead.slice(start, want);
+    get length() {
+      grow(Infinity);
+      return whole.length;
+    },
+    // Whether the list holds at least `count` candidates.
+    has(count) {
+      grow(count);
+      return (whole || unused).length >= count;
+    },
+    slice(start, end) {
+      grow(end === undefined ? Infinity : end);
+      return (whole || unused).slice(start, end);
     },
   };
 }
 
 function rediscoveryCandidates(query) {
   const q = String(query ?? '').trim().toLowerCase();
-  const pool = rediscoveryPool();
-  if (REDISCOVERY.view && REDISCOVERY.query === q) return REDISCOVERY.view;
-  const entries = q ? pool.filter(({ track: t }) => `${t.artist ?? ''} ${t.name ?? ''} ${t.genre ?? ''}`.toLowerCase().includes(q)) : pool;
-  Object.assign(REDISCOVERY, { query: q, view: orderedView(entries) });
-  return REDISCOVERY.view;
+  const sets = rediscoverySets();
+  if (!sets.view || sets.query !== q) Object.assign(sets, { query: q, view: rediscoveryView(q) });
+  return sets.view;
 }
 
 // The six candidates of a page; a page past the last wraps to the first.
 function rediscoveryPage(candidates, page) {
-  const pages = Math.max(1, Math.ceil(candidates.length / REDISCOVER_PAGE));
-  const at = ((page % pages) + pages) % pages;
-  return { page: at, shown: candidates.slice(at * REDISCOVER_PAGE, at * REDISCOVER_PAGE + REDISCOVER_PAGE), more: candidates.length > REDISCOVER_PAGE };
+  const from = page * REDISCOVER_PAGE;
+  const at = page >= 0 && candidates.has(from + 1) ? page : (() => {
+    const pages = Math.max(1, Math.ceil(candidates.length / REDISCOVER_PAGE));
+    return ((page % pages) + pages) % pages;
+  })();
+  return { page: at, shown: candidates.slice(at * REDISCOVER_PAGE, at * REDISCOVER_PAGE + REDISCOVER_PAGE), more: candidates.has(REDISCOVER_PAGE + 1) };
 }
 
 // ---- social draft -------------------------------------------------------------
@@ -329,11 +380,19 @@ function paintPlatforms() {
   }));
 }
 
+// The genre fallback stays a translated text, so a later language change reaches it; the rest is data.
+function rediscoveryFacts(t) {
+  const facts = vmElement('small');
+  facts.append(t.genre ? dataNode('span', t.genre) : vmElement('span', 'Genre inconnu'),
+    dataNode('span', ` · ${Number(t.bpm) > 0 ? t.bpm : '?'} BPM · ${t.key || '?'}`));
+  return facts;
+}
+
 function rediscoveryCard(c, queue) {
   const t = c.track;
   const card = vmElement('div', null, { className: 'rediscoverCard' });
   card.append(dataNode('strong', t.name ?? ''), dataNode('span', t.artist ?? ''),
-    dataNode('small', `${t.genre || plainText('Genre inconnu')} · ${Number(t.bpm) > 0 ? t.bpm : '?'} BPM · ${t.key || '?'}`));
+    rediscoveryFacts(t));
   card.insertAdjacentHTML('beforeend', sourceBadge(t));
   card.append(vmElement('small', `${c.uses} utilisation(s) dans tes sets sauvegardés`));
   const listen = vmElement('button', '▶ Écouter', { type: 'button', className: 'btn small' });

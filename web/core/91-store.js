@@ -16,7 +16,12 @@ function cleanZove(value) {
   return /zove/i.test(text) ? text.replace(/\s*[[(][^\])]*zove[^\])]*[\])]/gi, '').trim() : text.trim();
 }
 
+// Lower-case words of plain letters and digits fold to themselves.
+const PLAIN_WORDS = /^[a-z0-9]+(?: [a-z0-9]+)*$/;
+
 function storeText(value) {
+  const lower = typeof value === 'string' ? value.toLowerCase() : '';
+  if (PLAIN_WORDS.test(lower) && !lower.includes('featuring')) return lower;
   const text = normText(cleanZove(value));
   return text.includes('featuring') ? text.replace(/\bfeaturing\b/g, 'feat').replace(/\s+/g, ' ').trim() : text;
 }
@@ -92,22 +97,38 @@ function parsePack(text) {
 const foldCache = () => ({ artists: new Map(), tracks: new WeakMap() });
 
 // Folded library spellings, filled only as scans need them: artists repeat
-// across a library and are folded once each, a title only when its artist is
-// one the pack names.
+// across a library and are folded once each, a title only when it may match a
+// line of its artist.
 const libraryFolds = memoOnLibrary(foldCache);
+
+// A title can fold to a wanted one only if its lower case holds every word of
+// the wanted one's base, unless it has what folding rewrites (accents and other
+// characters past ASCII, "&", the store's marks).
+const FOLD_REWRITES = /[^\x00-\x7f]|&|zove/i;
+const baseWords = (keys) => keys.base.slice(keys.artist.length + 1).split(' ').filter(Boolean);
 
 function packStates(pack, tracks) {
   const folds = tracks === S.tracks ? libraryFolds() : foldCache();
   const wanted = pack.map((track) => storeKeys(track.artist, track.name));
-  const artists = new Set(wanted.map((keys) => keys.artist));
+  const wordsByArtist = new Map();
+  for (const keys of wanted) {
+    if (!wordsByArtist.has(keys.artist)) wordsByArtist.set(keys.artist, []);
+    wordsByArtist.get(keys.artist).push(baseWords(keys));
+  }
   const exact = new Set();
   const base = new Set();
   for (const t of tracks) {
     if (!t) continue;
     const artist = folds.artists.get(t.artist) ?? folds.artists.set(t.artist, storeText(t.artist)).get(t.artist);
-    if (!artists.has(artist)) continue;
+    const lines = wordsByArtist.get(artist);
+    if (!lines) continue;
     let keys = folds.tracks.get(t);
-    if (!keys) folds.tracks.set(t, (keys = storeKeys(t.artist, t.name, folds.artists)));
+    if (!keys) {
+      const title = typeof t.name === 'string' ? t.name : String(t.name ?? '');
+      const lower = title.toLowerCase();
+      if (!FOLD_REWRITES.test(title) && !lines.some((words) => words.every((w) => lower.includes(w)))) continue;
+      folds.tracks.set(t, (keys = storeKeys(t.artist, t.name, folds.artists)));
+    }
     exact.add(keys.exact);
     base.add(keys.base);
   }

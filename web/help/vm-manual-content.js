@@ -272,7 +272,9 @@
         id: 'ch10',
         title: '10. La fenêtre Dazivaver UZEZ',
         html: '<p>La fenêtre Dazivaver UZEZ est la petite fenêtre qui se place devant Rekordbox pendant que tu mixes. '
-          + 'Dans cette version elle s’ouvre et montre son titre ; le morceau en cours et le suivant conseillé s’y afficheront ensuite.</p>'
+          + 'Elle montre les decks 1 et 2 avec la roue Camelot, les trois chronos du Mix Coach, le morceau en cours avec son temps restant, '
+          + 'puis les propositions pour enchaîner : <em>Préparer</em> choisit la cible du Mix Coach, <em>⋯</em> ajoute le titre à NEXT. '
+          + 'Les boutons <em>Impulsion</em>, <em>Continuité</em> et <em>Respiration</em> et le <em>Pivot Style</em> orientent les propositions de l’écran LIVE.</p>'
           + fig('17-companion-next.webp', 'La fenêtre Dazivaver UZEZ', 'La fenêtre Dazivaver UZEZ.')
           + '<ul><li>Elle s’ouvre avec le bouton <em>Dazivaver UZEZ</em> de l’écran LIVE.</li>'
           + '<li>« Toujours devant » est activé par défaut ; décoche-le si la fenêtre masque la zone de dépôt de Rekordbox.</li>'
@@ -615,7 +617,9 @@
         id: 'ch10',
         title: '10. The Dazivaver UZEZ window',
         html: '<p>The Dazivaver UZEZ window is the small window that sits in front of Rekordbox while you mix. '
-          + 'In this version it opens and shows its title; the current track and the suggested next one will show there later.</p>'
+          + 'It shows decks 1 and 2 with the Camelot wheel, the three Mix Coach timers, the current track with its time left, '
+          + 'then the suggestions for what comes next: <em>Prepare</em> picks the Mix Coach’s target, <em>⋯</em> adds the track to NEXT. '
+          + 'The <em>Lift</em>, <em>Continuity</em> and <em>Breather</em> buttons and the <em>Style pivot</em> steer the LIVE screen’s suggestions.</p>'
           + fig('17-companion-next.webp', 'The Dazivaver UZEZ window', 'The Dazivaver UZEZ window.')
           + '<ul><li>It opens with the LIVE screen’s <em>Dazivaver UZEZ</em> button.</li>'
           + '<li>“Always on top” is on by default; untick it if the window hides Rekordbox’s drop area.</li>'

@@ -34,36 +34,36 @@
   const yearOf = (t) => wholeIn(t && t.year, 1900, 3000);
   const playsOf = (t) => wholeIn(t && t.playCount, 1, Number.MAX_SAFE_INTEGER) || 0;
   const idKey = (t) => (t && t.id !== undefined && t.id !== null && t.id !== '' ? 'id:' + t.id : null);
-  const foldedTitle = (t) => String((t && (t.title || t.name)) || '').trim().toLowerCase();
+  // Folded titles by raw title, kept across library changes: a repaint folds
+  // only titles it has not seen, and a library rebuilt from the same texts costs
+  // lookups only. Emptied when it outgrows any real library.
+  const FOLDS_KEPT = 200000;
+  const folds = new Map();
+  const fold = (raw) => {
+    let folded = folds.get(raw);
+    if (folded === undefined) {
+      if (folds.size >= FOLDS_KEPT) folds.clear();
+      folded = String(raw).trim().toLowerCase();
+      folds.set(raw, folded);
+    }
+    return folded;
+  };
+  const foldedTitle = (t) => fold((t && (t.title || t.name)) || '');
   function nameKey(t) {
     const title = foldedTitle(t);
     if (!title) return null;
     return 'n:' + title + '|' + String((t && t.artist) || '').trim().toLowerCase();
   }
-  // The library's tracks by folded title, built once per library array (and
-  // again when home hears the library changed): every repaint looks up the saved
-  // sets' tracks and the week's track by name. Callers check the name key of what
-  // they find, so a track renamed in place is never taken for its old name.
-  let index = null;
-  function byTitle(list) {
-    if (index && index.list === list && index.length === list.length) return index.byTitle;
-    const titles = new Map();
-    for (const t of list) {
-      const title = t && typeof t === 'object' ? foldedTitle(t) : '';
-      if (title) addTo(titles, title, t);
-    }
-    index = { list, length: list.length, byTitle: titles };
-    return titles;
-  }
-  const forgetIndex = () => {
-    index = null;
-  };
-  // The library's tracks with that name key, in library order.
-  function named(list, key) {
+  // The first library track with that name key. The title is compared before the
+  // whole key is built: most tracks differ there.
+  function findByName(list, key) {
     const title = key ? key.slice(2, key.lastIndexOf('|')) : '';
-    return title ? (byTitle(list).get(title) || []).filter((t) => nameKey(t) === key) : [];
+    if (!title || !Array.isArray(list)) return null;
+    for (const t of list) {
+      if (t && typeof t === 'object' && foldedTitle(t) === title && nameKey(t) === key) return t;
+    }
+    return null;
   }
-  const findByName = (list, key) => named(list, key)[0] || null;
   const titleOf = (t) => String((t && (t.title || t.name)) || '');
   const tracksOf = (list) => (Array.isArray(list) ? list.filter((t) => t && typeof t === 'object') : []);
 
@@ -87,27 +87,61 @@
     return [].concat(...parts);
   }
 
-  // What is in a saved set: the ids, and the library's tracks of the same name.
-  function savedKeys(list, saved) {
+  // What is in a saved set: the ids, and the name keys (with their titles, the
+  // cheaper first check) that a library track of the same name matches.
+  function savedKeys(saved) {
     const ids = new Set();
-    const tracks = new Set();
+    const titles = new Set();
+    const names = new Set();
     for (const set of tracksOf(saved)) {
       for (const s of tracksOf(set.tracks)) {
         if (idKey(s)) ids.add(String(s.id));
-        for (const t of named(list, nameKey(s))) tracks.add(t);
+        const key = nameKey(s);
+        if (key) {
+          titles.add(foldedTitle(s));
+          names.add(key);
+        }
       }
     }
-    return { ids, tracks };
+    return { ids, titles, names };
   }
-  const inSavedSet = (t, keys) =>
-    keys.tracks.has(t) || (keys.ids.size > 0 && t.id !== undefined && t.id !== null && t.id !== '' && keys.ids.has(String(t.id)));
+  // A cheap first test of whether a track's title may fold to one of `titles`. A
+  // title with printable ASCII at both ends needs no trimming, and folds to a text
+  // of its own length with the lower case of its ends (only "İ" lengthens when
+  // lowered, and then the folded text holds U+0307). Other titles are folded.
+  const ASCII_LOWER = (c) => (c >= 65 && c <= 90 ? c + 32 : c);
+  // Length and folded ends of a text with printable ASCII at both ends, else -1.
+  const shape = (text) => {
+    const first = text.charCodeAt(0);
+    const last = text.charCodeAt(text.length - 1);
+    if (!(first > 32 && first < 127 && last > 32 && last < 127)) return -1;
+    return (text.length * 128 + ASCII_LOWER(first)) * 128 + ASCII_LOWER(last);
+  };
+  function titleScreen(titles) {
+    if (Array.from(titles).some((title) => title.includes('\u0307'))) return () => true;
+    const shapes = new Set(Array.from(titles, shape));
+    return (t) => {
+      const raw = t.title || t.name;
+      if (typeof raw !== 'string') return true;
+      const got = shape(raw);
+      return got < 0 || shapes.has(got);
+    };
+  }
+  const savedById = (t, keys) => keys.ids.size > 0 && t.id !== undefined && t.id !== null && t.id !== '' && keys.ids.has(String(t.id));
 
   // One pass over the library for all home shows of it: the newest tracks (latest
-  // year first), the sleeping ones (most played first) and the hero's counts.
-  // With `limit`, each list stops after the whole key group that reaches it.
-  function libraryFacts(list, saved, limit) {
+  // year first), the sleeping ones (most played first), the hero's counts, and in
+  // `named` the first track of each `wanted` name key found. With `limit`, each
+  // list stops after the whole key group that reaches it.
+  function libraryFacts(list, saved, limit, wanted) {
     const rows = Array.isArray(list) ? list : [];
-    const keys = savedKeys(rows, saved);
+    const keys = savedKeys(saved);
+    const wantedKeys = new Set((Array.isArray(wanted) ? wanted : []).filter(Boolean));
+    // Titles whose tracks need their whole name key: those of the saved sets and the wanted ones.
+    const looked = new Set(keys.titles);
+    for (const key of wantedKeys) looked.add(key.slice(2, key.lastIndexOf('|')));
+    const mayBeLooked = titleScreen(looked);
+    const named = new Map();
     const years = new Map();
     const sleepers = new Map();
     let count = 0;
@@ -119,13 +153,15 @@
       if (!(Number(t.bpm) > 0) || !String(t.key || '').trim()) todo += 1;
       const year = yearOf(t);
       if (year !== null) addTo(years, year, t);
+      const key = looked.size > 0 && mayBeLooked(t) && looked.has(foldedTitle(t)) ? nameKey(t) : null;
+      if (key !== null && wantedKeys.has(key) && !named.has(key)) named.set(key, t);
       const plays = playsOf(t);
-      if (plays >= 3 && !inSavedSet(t, keys)) {
+      if (plays >= 3 && !savedById(t, keys) && !(key !== null && keys.names.has(key))) {
         addTo(sleepers, plays, t);
         asleep += 1;
       }
     }
-    return { count, todo, asleep, newest: inOrder(years, true, limit), sleeping: inOrder(sleepers, false, limit) };
+    return { count, todo, asleep, newest: inOrder(years, true, limit), sleeping: inOrder(sleepers, false, limit), named };
   }
 
   function newestTracks(list, limit) {
@@ -370,9 +406,13 @@
     const colour = screen && typeof screen.keyColor === 'function' && t.key ? screen.keyColor(t.key) : '';
     return colour || '#DDDDDD';
   }
+  // The history read back while its stored text stays the same.
+  let history = { text: null, entries: [] };
   function historyEntries() {
     try {
-      return readHistory(root.localStorage.getItem(LIVE_KEY));
+      const text = root.localStorage.getItem(LIVE_KEY);
+      if (text !== history.text) history = { text, entries: readHistory(text) };
+      return history.entries;
     } catch (_) {
       return [];
     }
@@ -551,12 +591,17 @@
     return grid;
   }
 
+  // The week panel's track: the week's most played, else its last.
+  const weekTrack = (week) => (week.top ? week.top.entry : week.last);
+
   // What the sections share, worked out once per repaint.
   const facts = () => {
     covers = new Map();
     const all = library();
     const saved = savedSets();
-    return Object.assign({ all, saved }, libraryFacts(all, saved, CARD_LIMIT));
+    const week = weekStats(historyEntries(), Date.now());
+    const shown = weekTrack(week);
+    return Object.assign({ all, saved, week }, libraryFacts(all, saved, CARD_LIMIT, [shown && nameKey(shown)]));
   };
 
   function paintForYou(home, known) {
@@ -641,7 +686,7 @@
     return box;
   }
 
-  function weekPanel(week, all) {
+  function weekPanel(week, named) {
     const panel = el('div', 'vm-home-panel vm-home-weekPanel');
     panel.append(el('h3', 'vm-home-title', say('look.home.weekTitle')),
       el('p', 'vm-home-sub', say('look.home.weekRange', { from: shortDate(week.from), to: shortDate(week.to) })));
@@ -664,10 +709,9 @@
       panel.appendChild(el('p', 'vm-home-empty', say('look.home.weekEmpty')));
       return panel;
     }
-    const entry = week.top ? week.top.entry : week.last;
+    const entry = weekTrack(week);
     const box = el('div', 'vm-home-last');
-    const key = nameKey(entry);
-    const match = findByName(all, key);
+    const match = named.get(nameKey(entry));
     box.appendChild(coverTile(match || entry, 'vm-home-lastArt'));
     const text = el('div', 'vm-home-lastText');
     if (week.top) {
@@ -727,7 +771,7 @@
       box = el('section', 'vm-home-section vm-home-week');
       box.id = 'vmHomeWeek';
     }
-    box.replaceChildren(weekPanel(weekStats(historyEntries(), Date.now()), known.all), sleepPanel(known.sleeping, known.asleep));
+    box.replaceChildren(weekPanel(known.week, known.named), sleepPanel(known.sleeping, known.asleep));
     place(home, box);
   }
 
@@ -870,10 +914,7 @@
     if (state.mounted) return true;
     if (!ready()) return false;
     repaint();
-    root.addEventListener('vexmora:library-updated', () => {
-      forgetIndex();
-      repaint();
-    });
+    root.addEventListener('vexmora:library-updated', repaint);
     root.addEventListener('vexmora:navigation', (event) => {
       if (event.detail && event.detail.id === 'home') repaint();
     });

@@ -13,7 +13,7 @@
   const st = {
     mounted: false, received: [], source: [], list: [], shown: 0, chunk: CHUNK, wishMode: false,
     sort: { col: null, dir: 0 }, scope: null, navTab: 'genres', navShown: 60,
-    panelSeed: null, panelDirection: null, panelToken: 0, showAllAfter: false, dragBusy: false,
+    panelSeed: null, panelDirection: null, panelToken: 0, showAllAfter: false,
     heroCache: null, dupeCache: { groups: null, ids: new Set() }, navCache: null,
     nodes: {}, dialogs: new Map(), menu: null, menuFor: null, toolsMenu: null, searchTimer: 0,
     observer: null, rowObserver: null, fitFrame: 0, pointerSeen: false, scrollTimer: 0,
@@ -161,25 +161,23 @@
 
   // ---------------------------------------------------------------- drag
 
-  function startDrag(track) {
+  // The LIVE drag module checks again, marks the handle while the host drags, and tells how it went.
+  function startDrag(event, handle, track) {
     const drag = root.VexMoraLiveDrag;
-    if (!drag || typeof drag.status !== 'function' || st.dragBusy) return;
-    const check = drag.status(track, fns.trackSource, fns.nativeStatus);
-    if (!check || !check.ok) {
-      B()?.showToast?.(check?.reason || '', 'bad');
-      return;
-    }
-    st.dragBusy = true;
-    Promise.resolve(drag.startNative(root.__QUARNEL__?.core, check.path))
-      .catch((error) => B()?.showToast?.(String(error?.message || error), 'bad'))
-      .finally(() => { st.dragBusy = false; });
+    if (!drag || typeof drag.begin !== 'function') return;
+    drag.begin(event, handle, track, {
+      sourceOf: fns.trackSource,
+      fileStatus: fns.nativeStatus,
+      core: root.__QUARNEL__?.core,
+      notice: (french, tone) => B()?.showToast?.(I() ? I().message(french) : french, tone === 'warn' ? 'bad' : 'good'),
+    });
   }
 
   function dragHandle(track) {
     const handle = make('span', 'vm-lib-drag vm-r10-drag-slot', { draggable: 'true', role: 'button', tabindex: '0' });
     handle.textContent = '⠿';
     sayAttr(handle, 'title', 'drag');
-    handle.addEventListener('dragstart', (event) => { event.preventDefault(); startDrag(track); });
+    handle.addEventListener('dragstart', (event) => startDrag(event, handle, track));
     return handle;
   }
 

@@ -428,7 +428,21 @@
     fileStatus,
     played,
     publish: () => publish(),
+    dragNode: (track) => dragNode(track, null),
   });
+
+  // The drag handle or hint of a card (the LIVE drag module is optional).
+  function dragNode(track, card) {
+    const drag = root.VexMoraLiveDrag;
+    if (!drag || typeof drag.element !== 'function') return null;
+    return drag.element(track, {
+      sourceOf: (t) => (typeof Bridge.trackSource === 'function' ? Bridge.trackSource(t) : null),
+      fileStatus,
+      core: host,
+      notice: (french, tone) => next.notice(french, tone === 'good' || tone === 'info'),
+      copy: (t) => next.copySearch(t, false),
+    }, card);
+  }
 
   // ---- capture acceptance -----------------------------------------------
 
@@ -1165,7 +1179,7 @@
     },
     copy: (row) => next.copySearch(row.track, true),
     addNext: (row) => next.add(row.track),
-    drag: () => null,
+    drag: (card, row) => dragNode(row.track, card),
   };
 
   function drawSuggestions(rows, meta) {
@@ -1546,6 +1560,10 @@
     unmarkPlayed,
     exportHistory,
     addNext: (track) => next.add(track),
+    refreshDragHandles: () => {
+      next.draw();
+      drawSuggestions(suggest.shown(), { provisional: suggest.view().provisional, empty: '' });
+    },
     // One clock tick's repaint (cards, waves, timers); `full` redraws both waves. Answers how many waves it drew.
     repaint: (full) => {
       if (full) paint.forgetWaves();

@@ -9,6 +9,34 @@
   const TXT_NAME = 'VEXMORA_NEXT_Recherches.txt';
   const CLEAR_QUESTION = 'Vider uniquement la sélection QUARNEL NEXT de cette installation ?';
 
+  // The clipboard, else an off-screen text area and the browser's copy command.
+  function commandCopy(value) {
+    const doc = root.document;
+    const area = doc.createElement('textarea');
+    area.value = value;
+    area.setAttribute('readonly', '');
+    area.className = 'vm-live-offscreen';
+    doc.body.appendChild(area);
+    area.select();
+    let ok = false;
+    try {
+      ok = doc.execCommand('copy');
+    } catch {
+      ok = false;
+    }
+    area.remove();
+    return ok;
+  }
+
+  async function copyText(value) {
+    try {
+      await root.navigator.clipboard.writeText(value);
+      return true;
+    } catch {
+      return commandCopy(value);
+    }
+  }
+
   function create(deps) {
     const doc = root.document;
     const I = root.VexMoraI18n;
@@ -95,36 +123,13 @@
       field.select();
     }
 
-    function commandCopy(value) {
-      const area = doc.createElement('textarea');
-      area.value = value;
-      area.setAttribute('readonly', '');
-      area.className = 'vm-live-offscreen';
-      doc.body.appendChild(area);
-      area.select();
-      let ok = false;
-      try {
-        ok = doc.execCommand('copy');
-      } catch {
-        ok = false;
-      }
-      area.remove();
-      return ok;
-    }
-
     async function copySearch(track, full) {
       const value = track ? Next.searchText(track, full) : '';
       if (!value) {
         notice('Titre indisponible pour la recherche.', false);
         return false;
       }
-      let ok = false;
-      try {
-        await root.navigator.clipboard.writeText(value);
-        ok = true;
-      } catch {
-        ok = commandCopy(value);
-      }
+      const ok = await copyText(value);
       if (!ok) {
         fallbackField(value);
         notice('Copie automatique non disponible. Sélectionne le champ de recherche affiché, puis copie-le manuellement.', false);
@@ -239,6 +244,8 @@
       }
       const actions = doc.createElement('span');
       actions.className = 'vm-live-next-actions';
+      const drag = track && deps.dragNode ? deps.dragNode(track) : null;
+      if (drag) actions.append(drag);
       if (track) actions.append(button('Copier titre', () => copySearch(track, false)), button('Artiste + titre', () => copySearch(track, true)));
       actions.append(button('Retirer', () => remove(entry.id, entry.fingerprint)));
       item.append(actions);
@@ -267,8 +274,8 @@
       draw();
     }
 
-    return { load, add, remove, clear, copySearch, exportXml, exportSearches, draw, rows, entries: () => selection.entries.slice() };
+    return { load, add, remove, clear, notice, copySearch, exportXml, exportSearches, draw, rows, entries: () => selection.entries.slice() };
   }
 
-  root.VexMoraLiveNextDesk = Object.freeze({ create });
+  root.VexMoraLiveNextDesk = Object.freeze({ create, copyText });
 })(typeof window !== 'undefined' ? window : globalThis);
