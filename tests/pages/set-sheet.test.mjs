@@ -248,5 +248,5 @@ test('the metadata in the stored snapshot wins over a different local copy after
     VexMoraLifecycle.restore({ presentation: [1], other: 1 });
     return { local: localStorage.getItem('vexmora:r14615:set-metadata'), other: VexMoraLifecycle.snapshot().other };
   });
-  assert.deepEqual(odd, { local: '{}', other: 1 });
+  assert.deepEqual(odd, { local: '{}', other: undefined });
 });

@@ -71,6 +71,9 @@ test('the overview opens on five cards; a row opens its block, where the moved L
 
 test('protected rows click the life cycle\'s reset buttons when they exist, else open their block', async () => {
   const tab = await settingsPage();
+  // Without the life cycle's own buttons first.
+  await tab.waitForFunction(() => !!window.VexMoraLifecycle);
+  await tab.evaluate(() => { for (const id of ['vm14616ResetA', 'vm14616ResetB', 'vm14616ResetC']) document.getElementById(id)?.remove(); });
   await go(tab, 'overview');
   await tab.click('.vm-settings-row[data-vm-settings-value="confirm"]');
   assert.deepEqual(await shownBlocks(tab), ['protected']);
@@ -102,6 +105,7 @@ test('the sources view: folder card without the desktop, proxies copying text an
 
   // Buttons of the source life cycle, the way it parks them.
   await tab.evaluate(() => {
+    for (const id of ['vm14616XMLImport', 'vm14616XMLChange', 'vm14616XMLUpdate']) document.getElementById(id)?.remove();
     window.__clicked = [];
     for (const [id, label, disabled] of [['vm14616XMLImport', 'Importer', false], ['vm14616XMLChange', 'Changer', true], ['vm14616XMLUpdate', 'Mettre à jour', false]]) {
       const b = document.createElement('button');

@@ -233,7 +233,8 @@
     for (const pattern of candidatePatterns(lower)) {
       if (!lower.startsWith(pattern.lead) || !lower.includes(pattern.needle)) continue;
       const match = pattern.re.exec(text);
-      if (!match) continue;
+      // A value holding a separator means the pattern swallowed neighbouring texts: the split translates them.
+      if (!match || match.slice(1).some((value) => SEPARATORS.test(value))) continue;
       const params = {};
       pattern.vars.forEach((name, i) => {
         params[name] = TRANSLATED_VARS.has(name) ? translate(match[i + 1]) : match[i + 1];
