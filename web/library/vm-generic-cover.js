@@ -298,13 +298,18 @@
       entry.done = true;
       ready();
     };
-    entry.image.onload = finish;
-    entry.image.onerror = () => {
+    const failed = () => {
       entry.image = null;
       finish();
     };
     entry.image.decoding = 'async';
     entry.image.src = address;
+    // Decoded before the first drawing, which would otherwise decode it in its own task.
+    if (typeof entry.image.decode === 'function') entry.image.decode().then(finish, failed);
+    else {
+      entry.image.onload = finish;
+      entry.image.onerror = failed;
+    }
     return entry;
   }
 
@@ -466,7 +471,9 @@
       try {
         const placed = layout(track);
         await nextTask();
-        const url = await encode(paint(placed, entry.image));
+        const canvas = paint(placed, entry.image);
+        await nextTask();
+        const url = await encode(canvas);
         if (url) {
           drawn.set(key, url);
           ready();
