@@ -18,10 +18,21 @@ function throwIfCancelled(options) {
   if (options?.signal?.aborted) throw new Error(GENERATION_CANCELLED);
 }
 
+// The search yields every so many steps of work, where it also reads its
+// deadline; a slice that runs long on a slow or busy machine yields as well,
+// without reading the deadline, so the set found stays the same.
+const SEARCH_SLICE_MS = 30;
+let searchSliceStarted = 0;
+
 async function searchYield(options) {
   // Not an animation frame: those stop in a background window.
   await nextTask();
+  searchSliceStarted = performance.now();
   throwIfCancelled(options);
+}
+
+async function yieldIfSliceOverdue(options) {
+  if (performance.now() - searchSliceStarted >= SEARCH_SLICE_MS) await searchYield(options);
 }
 
 function searchPasses(n, deep) {
@@ -74,8 +85,7 @@ async function prepareSearch(pool, locked, limit, recipe, min, max, target, fall
   const settings = recipe.settings || {};
   checkLockedTracks(locked, limit, c, min, max);
   const reserved = new Set(Object.values(locked).map(sig));
-  const usable = pool.filter((t) => !reserved.has(sig(t)) && constructionTrack(t, c, min, max));
-  await nextTask();
+  const usable = await filterInSlices(pool, (t) => !reserved.has(sig(t)) && constructionTrack(t, c, min, max));
   const candidates = distinctTracks(usable);
   if (candidates.length + reserved.size < limit) {
     throw new Error(`Seulement ${candidates.length + reserved.size} titres distincts avec les métadonnées requises pour ${limit} positions. Complète les tonalités/BPM ou réduis le nombre de pistes.`);
@@ -182,7 +192,7 @@ async function countEvaluation(run) {
   run.work += 1;
   if (run.work > run.workLimit) throw new SearchTimeout();
   run.evaluations += 1;
-  if (run.evaluations % EVALUATION_SLICE) return;
+  if (run.evaluations % EVALUATION_SLICE) return yieldIfSliceOverdue(run.options);
   if (Date.now() > run.deadline) throw new SearchTimeout();
   await searchYield(run.options);
 }
