@@ -486,11 +486,19 @@ function prepareSimpleBrief() {
 
 // What the generator page's next paint needs of the whole library, worked
 // out in slices beforehand so the paint itself stays short.
+// A change of the library meanwhile (covers found, say) asks for another try;
+// past the last one the paint works out what is missing itself.
+const PRIME_TRIES = 3;
+
 async function primeGeneratorPaint() {
-  const evaluation = await vmPrimeGeneratorEvaluation();
-  if (!byId('simpleBrief') || briefCountsByEvaluation.has(evaluation)) return;
-  const counts = await runInSlices(briefStatusCountSteps(S.tracks, normalizeStudio(S.studio), selectedGenGenres()));
-  if (vmPrimedGeneratorEvaluation() === evaluation) briefCountsByEvaluation.set(evaluation, counts);
+  for (let tries = 0; tries < PRIME_TRIES; tries++) {
+    const evaluation = await vmPrimeGeneratorEvaluation();
+    if (byId('simpleBrief') && !briefCountsByEvaluation.has(evaluation)) {
+      const counts = await runInSlices(briefStatusCountSteps(S.tracks, normalizeStudio(S.studio), selectedGenGenres()));
+      if (vmPrimedGeneratorEvaluation() === evaluation) briefCountsByEvaluation.set(evaluation, counts);
+    }
+    if (vmPrimedGeneratorEvaluation() === evaluation) return;
+  }
 }
 
 // The same preparation as a generation's first steps: no task holds the page.
