@@ -150,15 +150,33 @@ function stepContext(run, path, pos, stage) {
   };
 }
 
+function fitShortlistSteps(run, pos, stage, cap) {
+  const from = stage >= 0 ? run.stagePools[stage] : run.candidates;
+  return positionShortlistSteps(from, pos, run.limit, run.recipe, run.c, run.min, run.max, run.target, run.history, cap);
+}
+
 function fitShortlist(run, pos, stage, cap) {
   const key = `${pos}|${stage}|${cap}`;
   let list = run.shortlists.get(key);
   if (!list) {
-    const from = stage >= 0 ? run.stagePools[stage] : run.candidates;
-    list = vmFastPositionShortlistV14561(from, pos, run.limit, run.recipe, run.c, run.min, run.max, run.target, run.history, cap);
+    const steps = fitShortlistSteps(run, pos, stage, cap);
+    let step = steps.next();
+    while (!step.done) step = steps.next();
+    list = step.value;
     run.shortlists.set(key, list);
   }
   return list;
+}
+
+// The fit lists a step over a big pool reads, scored in slices beforehand.
+async function warmFitShortlists(run, pos, stage, cap, chaining) {
+  const caps = chaining && run.candidates.length > BIG_POOL ? [cap, cap * CHAINER_WIDENING] : [cap];
+  for (const size of caps) {
+    const key = `${pos}|${stage}|${size}`;
+    if (run.shortlists.has(key)) continue;
+    const list = await runInSlices(fitShortlistSteps(run, pos, stage, size), () => searchYield(run.options), SEARCH_SLICE_MS);
+    run.shortlists.set(key, list);
+  }
 }
 
 // Over a big pool, a quarter of the places go to the tracks of a wider fit
@@ -215,6 +233,7 @@ function rowFits(run, path, step, planned, stageSeconds) {
 }
 
 async function expandStep(run, path, step, pos, cap) {
+  if (!run.locked[pos]) await warmFitShortlists(run, pos, step.stage, cap, !!step.prev);
   const rows = run.locked[pos] ? [run.locked[pos]] : shortlistFor(run, pos, step.stage, cap, step.prev);
   const kept = [];
   for (const t of rows) {
