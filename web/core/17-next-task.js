@@ -33,6 +33,13 @@ async function runInSlices(steps, pause = nextTask, sliceMs = 8) {
   }
 }
 
+// Runs a generator of steps to its end in the current task.
+function runToEnd(steps) {
+  let step = steps.next();
+  while (!step.done) step = steps.next();
+  return step.value;
+}
+
 const FILTER_SLICE = 256;
 
 // Array filter over a big list, spread over tasks.

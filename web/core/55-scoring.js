@@ -54,10 +54,7 @@ function shortlistGroup(t) {
 const SHORTLIST_SLICE = 512;
 
 function vmFastPositionShortlistV14561(candidates, pos, limit, recipe, c, min, max, target, history, cap) {
-  const steps = positionShortlistSteps(candidates, pos, limit, recipe, c, min, max, target, history, cap);
-  let step = steps.next();
-  while (!step.done) step = steps.next();
-  return step.value;
+  return runToEnd(positionShortlistSteps(candidates, pos, limit, recipe, c, min, max, target, history, cap));
 }
 
 // The same shortlist, yielding between groups of candidates so a big pool can

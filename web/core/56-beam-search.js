@@ -159,42 +159,54 @@ function fitShortlist(run, pos, stage, cap) {
   const key = `${pos}|${stage}|${cap}`;
   let list = run.shortlists.get(key);
   if (!list) {
-    const steps = fitShortlistSteps(run, pos, stage, cap);
-    let step = steps.next();
-    while (!step.done) step = steps.next();
-    list = step.value;
+    list = runToEnd(fitShortlistSteps(run, pos, stage, cap));
     run.shortlists.set(key, list);
   }
   return list;
 }
 
-// The fit lists a step over a big pool reads, scored in slices beforehand.
-async function warmFitShortlists(run, pos, stage, cap, chaining) {
-  const caps = chaining && run.candidates.length > BIG_POOL ? [cap, cap * CHAINER_WIDENING] : [cap];
-  for (const size of caps) {
+function sliceSearch(run, steps) {
+  return runInSlices(steps, () => searchYield(run.options), SEARCH_SLICE_MS);
+}
+
+// The lists a step over a big pool reads, worked out in slices beforehand.
+async function warmShortlists(run, pos, stage, cap, prev) {
+  const chaining = !!prev && run.candidates.length > BIG_POOL;
+  for (const size of chaining ? [cap, cap * CHAINER_WIDENING] : [cap]) {
     const key = `${pos}|${stage}|${size}`;
-    if (run.shortlists.has(key)) continue;
-    const list = await runInSlices(fitShortlistSteps(run, pos, stage, size), () => searchYield(run.options), SEARCH_SLICE_MS);
-    run.shortlists.set(key, list);
+    if (!run.shortlists.has(key)) run.shortlists.set(key, await sliceSearch(run, fitShortlistSteps(run, pos, stage, size)));
   }
+  if (!chaining) return;
+  const key = `${pos}|${stage}|${cap}|${sig(prev)}`;
+  if (!run.shortlists.has(key)) run.shortlists.set(key, await sliceSearch(run, chainShortlistSteps(run, pos, stage, cap, prev)));
 }
 
 // Over a big pool, a quarter of the places go to the tracks of a wider fit
 // list that chain best with the previous track, so a good link is not lost
 // before the search sees it.
+const CHAIN_SLICE = 64;
+
+function* chainShortlistSteps(run, pos, stage, cap, prev) {
+  const chainers = Math.ceil(cap / 4);
+  const head = fitShortlist(run, pos, stage, cap).slice(0, cap - chainers);
+  const taken = new Set(head.map(sig));
+  const wide = fitShortlist(run, pos, stage, cap * CHAINER_WIDENING);
+  const rest = [];
+  for (let i = 0; i < wide.length; i++) {
+    if (i % CHAIN_SLICE === CHAIN_SLICE - 1) yield;
+    if (!taken.has(sig(wide[i]))) rest.push({ t: wide[i], score: transition(prev, wide[i]) });
+  }
+  rest.sort((a, b) => b.score - a.score);
+  return head.concat(rest.slice(0, chainers).map((row) => row.t));
+}
+
 function shortlistFor(run, pos, stage, cap, prev) {
   const fit = fitShortlist(run, pos, stage, cap);
   if (!prev || run.candidates.length <= BIG_POOL) return fit;
   const key = `${pos}|${stage}|${cap}|${sig(prev)}`;
   let list = run.shortlists.get(key);
   if (list) return list;
-  const chainers = Math.ceil(cap / 4);
-  const head = fit.slice(0, cap - chainers);
-  const taken = new Set(head.map(sig));
-  const rest = fitShortlist(run, pos, stage, cap * CHAINER_WIDENING).filter((t) => !taken.has(sig(t)))
-    .map((t) => ({ t, score: transition(prev, t) }))
-    .sort((a, b) => b.score - a.score);
-  list = head.concat(rest.slice(0, chainers).map((row) => row.t));
+  list = runToEnd(chainShortlistSteps(run, pos, stage, cap, prev));
   run.shortlists.set(key, list);
   return list;
 }
@@ -233,7 +245,7 @@ function rowFits(run, path, step, planned, stageSeconds) {
 }
 
 async function expandStep(run, path, step, pos, cap) {
-  if (!run.locked[pos]) await warmFitShortlists(run, pos, step.stage, cap, !!step.prev);
+  if (!run.locked[pos]) await warmShortlists(run, pos, step.stage, cap, step.prev);
   const rows = run.locked[pos] ? [run.locked[pos]] : shortlistFor(run, pos, step.stage, cap, step.prev);
   const kept = [];
   for (const t of rows) {

@@ -68,10 +68,7 @@ function* briefStatusCountSteps(tracks, studio, genres) {
 }
 
 function briefStatusCounts(tracks, studio, genres) {
-  const steps = briefStatusCountSteps(tracks, studio, genres);
-  let step = steps.next();
-  while (!step.done) step = steps.next();
-  return step.value;
+  return runToEnd(briefStatusCountSteps(tracks, studio, genres));
 }
 
 function advancedConstraintCount(studio, anchors, prefs, avoidRepeats) {
