@@ -51,7 +51,7 @@ function shortlistGroup(t) {
   return normalizeKey(t?.key) + '|' + genericGenre(t?.genre);
 }
 
-const SHORTLIST_SLICE = 512;
+const SHORTLIST_SLICE = 128;
 
 function vmFastPositionShortlistV14561(candidates, pos, limit, recipe, c, min, max, target, history, cap) {
   return runToEnd(positionShortlistSteps(candidates, pos, limit, recipe, c, min, max, target, history, cap));

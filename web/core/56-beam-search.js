@@ -21,7 +21,7 @@ function throwIfCancelled(options) {
 // The search yields every so many steps of work, where it also reads its
 // deadline; a slice that runs long on a slow or busy machine yields as well,
 // without reading the deadline, so the set found stays the same.
-const SEARCH_SLICE_MS = 30;
+const SEARCH_SLICE_MS = 16;
 let searchSliceStarted = 0;
 
 async function searchYield(options) {
