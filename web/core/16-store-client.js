@@ -177,7 +177,7 @@ async function postInBatches(worker, id, record) {
   const { shell, lists } = parts;
   const data = record.data;
   const shapes = new Map();
-  const seen = new Set();
+  const seen = new Set([record, data, ...lists.map((key) => data[key])]);
   try {
     worker.postMessage({ id, shell, lists: lists.map((key) => [key, data[key].length]) });
     let sliceStart = performance.now();
@@ -257,28 +257,16 @@ async function postChanges(worker, id, record, base) {
 }
 
 // Whether the batches stand for the record: no object is reached twice (it
-// would have come apart across messages) and all is plain data. Walked in
-// slices while the worker already writes.
-async function batchesFaithful(record, sent) {
+// would have come apart across messages) and all is plain data. The lists
+// were checked as their shapes were taken; the shell must not reach them.
+function batchesFaithful(record, sent) {
   const data = record.data;
-  const seen = new Set([record, data, ...sent.lists.map((key) => data[key])]);
   try {
-    if (!markUnshared(sent.shell, seen)) return false;
-    let sliceStart = performance.now();
-    for (const key of sent.lists) {
-      const list = data[key];
-      for (let i = 0; i < list.length; i++) {
-        const member = list[i];
-        if (typeof member === 'object' && member !== null && !markUnshared(member, seen)) return false;
-        if (i % STORE_BATCH_MEMBERS === 0 && performance.now() - sliceStart >= STORE_SLICE_MS) {
-          await nextTask();
-          sliceStart = performance.now();
-        }
-      }
-    }
+    if (!markUnshared(sent.shell, new Set([record, data, ...sent.lists.map((key) => data[key])]), sent.objects)) return false;
   } catch (error) {
     return false;
   }
+  for (const shapes of sent.shapes.values()) if (shapes.includes(STORE_SHARED)) return false;
   return true;
 }
 
@@ -303,10 +291,10 @@ function storeAnswer(worker, message) {
 }
 
 // With a base, only the changes go, checked before the write. Otherwise
-// batches first: the worker starts writing at once and holds its
-// transaction open until the page, having walked the record meanwhile, says
-// whether they were faithful; if not, the transaction is dropped and the
-// text goes instead.
+// batches first, each checked and given its shape as it is cloned: the
+// worker starts writing at once and holds its transaction open until the
+// page, having checked the shell, says whether they were faithful; if not,
+// the transaction is dropped and the text goes instead.
 async function storeRecord(worker, id, target, record) {
   const base = STORE_WORKER.base;
   // It stands again only once this write has landed from batches.
@@ -329,9 +317,9 @@ async function storeRecord(worker, id, target, record) {
   if (sent) {
     if (STORE_WORKER.worker !== worker) return null;
     const written = storeAnswer(worker, { id, target, repairs: [], confirm: true });
-    // A failed write is read below, once the walk is done.
+    // A failed write is read below, once the verdict is sent.
     written.catch(() => {});
-    const faithful = await batchesFaithful(record, sent);
+    const faithful = batchesFaithful(record, sent);
     worker.postMessage({ id, faithful });
     try {
       await written;
