@@ -11,6 +11,7 @@ APT_PACKAGES=(
   locales clang-format poppler-utils flac eyed3
   sox libsox-fmt-base opus-tools
   librsvg2-bin webp libxml2-utils openssl
+  minisign curl
 )
 
 missing=()

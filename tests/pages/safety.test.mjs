@@ -176,19 +176,24 @@ test('a native title becomes the one custom tooltip and the accessible label', a
   assert.equal(await tab.getAttribute('#tipped', 'aria-label'), 'Ouvrir le rapport');
   // Any scroll hides the tip, and the diagnostics page may still lay itself out:
   // focus again until the tip has had its half second without one.
-  await tab.waitForFunction(() => {
+  const showTip = () => tab.waitForFunction(() => {
     const control = document.getElementById('tipped');
     if (document.activeElement === control && document.querySelector('.vm14616-tooltip:not([hidden])')) return true;
     control.blur();
     control.focus();
     return false;
   }, null, { polling: 1000, timeout: 15000 });
+  await showTip();
   assert.equal(await tab.textContent('.vm14616-tooltip'), 'Ouvrir le rapport');
   const [control, tip] = await tab.evaluate(() => ['#tipped', '.vm14616-tooltip'].map((s) => document.querySelector(s).getBoundingClientRect().toJSON()));
   assert.equal(tip.left, control.left);
   assert.ok(Math.abs(tip.top - control.bottom - 8) < 1 || Math.abs(tip.bottom - (900 - 8)) < 1, 'under the control, or moved up inside the window');
   await tab.evaluate(() => document.getElementById('tipped').blur());
   await tab.waitForSelector('.vm14616-tooltip', { state: 'hidden' });
+  // A tip shown in one language does not stay on screen in another.
+  await showTip();
+  await tab.evaluate(() => VexMoraI18n.setLocale('en'));
+  await tab.waitForSelector('.vm14616-tooltip', { state: 'hidden', timeout: 2000 });
 });
 
 test('a parameter help mark shows its bubble above it and a click toggles it alone', async () => {

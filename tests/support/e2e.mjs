@@ -172,6 +172,8 @@ export async function launchQuarnel({
     QT_QPA_PLATFORM: 'offscreen',
     QTWEBENGINE_REMOTE_DEBUGGING: `${HOST}:${port}`,
     ...(dialogs ? { QUARNEL_TEST_DIALOG_SCRIPT: dialogs.script } : {}),
+    // No run reaches the real update server: an update test gives its stand-in's address.
+    QUARNEL_TEST_UPDATE_ENDPOINT: 'https://127.0.0.1:9/updates/latest.json',
     ...env,
   };
   if (process.getuid?.() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';

@@ -166,6 +166,9 @@ class FakeHttp final : public Http {
 
   std::vector<Result<WebResponse>> script;
   std::vector<Received> received;
+  // How downloads arrive: the pieces' size, and whether the answer declares its length.
+  std::size_t piece_size = 4096;
+  bool declare_length = true;
 
  private:
   class Client final : public HttpClient {
@@ -179,6 +182,23 @@ class FakeHttp final : public Http {
       if (owner_.script.empty()) return failure("no answer scripted");
       auto next = std::move(owner_.script.front());
       owner_.script.erase(owner_.script.begin());
+      if (next && !request.keep_body) {
+        // A download: the body goes to the handlers in pieces, as it would arrive.
+        std::string body = std::move(next->body);
+        next->body.clear();
+        if (request.on_length &&
+            !request.on_length(owner_.declare_length ? std::optional(body.size()) : std::nullopt)) {
+          next->stopped = true;
+          return next;
+        }
+        for (std::size_t at = 0; at < body.size() && request.on_chunk; at += owner_.piece_size) {
+          if (!request.on_chunk(std::string_view(body).substr(at, owner_.piece_size))) {
+            next->stopped = true;
+            break;
+          }
+        }
+        return next;
+      }
       if (next && next->body.size() > request.body_cap) {
         next->body.resize(request.body_cap);
         next->body_over_cap = true;

@@ -42,7 +42,7 @@
 
   function create(env) {
     const now = () => env.now();
-    const trace = (reason) => { if (env.trace) env.trace(reason); return reason; };
+    const trace = (reason, packet) => { if (env.trace) env.trace(reason, packet); return reason; };
     const s = {
       clientId: 'coach-' + now() + '-' + (Math.random().toString(36).slice(2, 10) || '0'),
       last: null, received: 0, session: null, control: 0, requestId: 0,
@@ -162,7 +162,7 @@
       for (const r of pendingList()) if (!TERMINAL.has(r.status) && !r.acknowledged && at > r.expiresAt) show(r, 'expired');
     }
 
-    const refuse = (reason) => ({ accepted: false, reason: trace(reason) });
+    const refuse = (reason) => ({ accepted: false, reason });
 
     // The checks a coach snapshot passes before it is shown.
     function admit(p) {
@@ -195,10 +195,13 @@
     }
 
     function draw(p, fromEvent = true) {
-      if (!obj(p)) return refuse('invalid-snapshot');
+      if (!obj(p)) return refuse(trace('invalid-snapshot', null));
       if (fromEvent) {
         const verdict = admit(p);
-        if (!verdict.accepted) return verdict;
+        if (!verdict.accepted) {
+          trace(verdict.reason, p);
+          return verdict;
+        }
         if (has(p.serviceSessionId) && p.serviceSessionId !== s.session) {
           if (s.session !== null) endAll('disconnected');
           s.session = p.serviceSessionId;
@@ -356,7 +359,7 @@
         if (!events || typeof events.emit !== 'function') throw new Error('no events');
         return events.emit('vexmora-live-coach-window-control', packet);
       },
-      trace: (reason) => UI.diagnostic.record('transport', { stage: 'coach', reason }),
+      trace: (reason, packet) => UI.diagnostic.event('coach', reason, packet),
       showStatus: (r) => showStatus(r),
       refresh: () => tick(),
     });

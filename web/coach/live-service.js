@@ -64,6 +64,7 @@
 
   function accept(packet) {
     if (!obj(packet) || (order && !order(packet))) return;
+    if (companion && companion.diagnostic.enabled()) companion.diagnostic.event('service', 'received', packet);
     engine.state.last = packet;
     engine.state.lastPayloadAt = Date.now();
     control.accepted(packet);

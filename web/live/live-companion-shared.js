@@ -103,16 +103,13 @@
     }
   }
 
-  // ---- the passive trace: off until the user starts it (the recorder comes later) ---
+  // ---- the passive trace: off until the user starts it; its recorder attaches itself ---
 
-  const diagnostic = Object.freeze({
-    enabled: () => false,
-    generation: () => 0,
-    snapshot: () => [],
-    coverage: () => ({}),
-    event: () => {},
-    record: () => {},
-  });
+  let diagnostic = Object.freeze({ enabled: () => false, generation: () => 0, event: () => {}, record: () => {} });
+
+  function attachDiagnostic(trace) {
+    if (trace && typeof trace.event === 'function' && typeof trace.record === 'function') diagnostic = trace;
+  }
 
   // ---- health -----------------------------------------------------------------------
 
@@ -147,11 +144,11 @@
 
   function ordered(sessionKey = 'liveSessionId', sequenceKey = 'liveSequence', stampKey = 'stamp') {
     const f = { session: null, sequence: 0, stamp: 0, highest: 0, retired: new Set(), sequenced: false };
-    const refuse = (reason) => {
-      diagnostic.record('transport', { stage: 'ordering', reason });
-      return false;
-    };
     const filter = (p, allowDuplicate = false) => {
+      const refuse = (reason) => {
+        diagnostic.event('ordering', reason, p);
+        return false;
+      };
       if (!p || typeof p !== 'object' || Array.isArray(p)) return refuse('invalid-packet');
       const at = p[stampKey];
       const id = p[sessionKey];
@@ -280,6 +277,7 @@
         view[name] = { remainingSeconds: null, done: false, suspended: true, status: note };
       }
     }
+    if (diagnostic.enabled()) diagnostic.record(p, view, now, age);
     return view;
   }
 
@@ -504,6 +502,8 @@
 
   root.VexMoraCompanionUI = Object.freeze({
     t, $, node, fmt, write, assign, invoke, emit, state, coachStatus, preparedDeck, ordered, epochOf, stages, holdLoop, chrome,
-    transferActions, makeCardDraggable, showStreamingCopyPanel, streamCopyQuery, diagnostic, compactKey,
+    transferActions, makeCardDraggable, showStreamingCopyPanel, streamCopyQuery, compactKey,
+    get diagnostic() { return diagnostic; },
+    attachDiagnostic,
   });
 })(typeof window !== 'undefined' ? window : globalThis);

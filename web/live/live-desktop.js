@@ -119,12 +119,14 @@
     }
   }
 
-  function emit(name, payload) {
+  function emit(name, payload, failed) {
+    const fail = typeof failed === 'function' ? failed : () => {};
     try {
       const result = desktop.event && desktop.event.emit(name, payload);
-      if (result && typeof result.catch === 'function') result.catch(() => {});
-    } catch {
+      if (result && typeof result.catch === 'function') result.catch(fail);
+    } catch (error) {
       // Hand-shake emits are best effort.
+      fail(error);
     }
   }
 
@@ -150,7 +152,13 @@
 
   // ---- host reads ---------------------------------------------------------
 
-  async function readRoute(route) {
+  // Bridge reads are traced when the user started the passive trace.
+  function readRoute(route) {
+    const traced = root.VexMoraLiveTraceDesk;
+    return traced ? traced.roundtrip(route, () => readBridge(route)) : readBridge(route);
+  }
+
+  async function readBridge(route) {
     const requestedAt = Date.now();
     const reply = await invoke('native_bridge_read', { route });
     if (!reply || reply.ok !== true) throw new Error(reply && reply.error ? String(reply.error) : I.message('Réponse Bridge invalide'));
@@ -481,7 +489,9 @@
   };
 
   function accept(capture, force) {
+    const resuming = !!S.bridgeLostAt;
     const outcome = Accept.accept(S, capture, force, desk);
+    if (root.VexMoraLiveTraceDesk) root.VexMoraLiveTraceDesk.capture(outcome, resuming, S, capture);
     if (outcome !== 'invalid' && outcome !== 'capture-time-invalid' && outcome !== 'capture-reorder' && outcome !== 'cached-repeat') publish();
     return outcome;
   }
@@ -530,8 +540,11 @@
       console.warn('[LIVE] Desk listener failed', error);
     }
     if (!desktop.event || typeof desktop.event.emit !== 'function') return;
+    const traced = root.VexMoraLiveTraceDesk;
     try {
-      emit('vexmora-live-update', snapshot());
+      const packet = snapshot();
+      if (traced) traced.published(packet);
+      emit('vexmora-live-update', packet, traced ? () => traced.ipcError(packet) : null);
     } catch (error) {
       console.warn('[LIVE] Snapshot not sent', error);
     }

@@ -543,6 +543,8 @@
     document.addEventListener('focusout', hideTip);
     document.addEventListener('pointerdown', hideTip, true);
     window.addEventListener('scroll', hideTip, true);
+    // A tip on screen keeps the text it was shown with: a language change takes it away.
+    window.addEventListener('vexmora:language-changed', hideTip);
     const relabel = () => setTimeout(() => labels(document.body), 0);
     for (const name of ['vexmora:language-changed', 'vexmora:navigation', 'vexmora:library-updated']) window.addEventListener(name, relabel);
     const host = window.__QUARNEL__;

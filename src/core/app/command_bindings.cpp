@@ -17,6 +17,7 @@
 #include "core/music_folders/xml_source.h"
 #include "core/organize/organize_commands.h"
 #include "core/serato/serato_detection.h"
+#include "core/updates/update_commands.h"
 #include "core/windows/live_window_commands.h"
 #include "core/windows/roadmap_window.h"
 
@@ -42,6 +43,7 @@ void bind_commands(Dispatcher& dispatcher) {
   bind_artwork_commands(dispatcher);
   bind_cover_search_commands(dispatcher);
   bind_organize_commands(dispatcher);
+  bind_update_commands(dispatcher);
 }
 
 }  // namespace quarnel

@@ -21,6 +21,7 @@
 #include "core/pending_sources/pending_sources.h"
 #include "core/serato/serato_detection.h"
 #include "core/updates/pending_update.h"
+#include "core/updates/update_tasks.h"
 #include "core/windows/companion_windows.h"
 #include "core/windows/roadmap_content.h"
 #include "platform/processes.h"
@@ -61,6 +62,7 @@ std::unique_ptr<Host> Host::create(Ports ports, HostFolders folders) {
   states.add(std::make_unique<CloseGuard>());
   states.add(std::make_unique<FolderChoices>());
   states.add(std::make_unique<TrackDrag>()).volumes = system_network_volumes();
+  states.add(std::make_unique<UpdateTasks>());
   bind_commands(parts->dispatcher);
   {
     std::lock_guard lock(saved_folder_mutex());

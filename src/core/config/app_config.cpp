@@ -50,6 +50,7 @@ ApplicationConfiguration read_configuration() {
   c.updater.endpoints = updater.at("endpoints").get<std::vector<std::string>>();
   c.updater.pubkey = updater.at("pubkey").get<std::string>();
   c.updater.windows_install_mode = updater.at("windows").at("installMode").get<std::string>();
+  c.updater.package_size_cap = updater.at("maxPackageBytes").get<std::uint64_t>();
 
   const json& bridge = in.at("bridge");
   c.bridge.port = bridge.at("port").get<int>();

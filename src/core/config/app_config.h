@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,9 @@ struct WindowDefinition {
 
 struct UpdaterSettings {
   std::vector<std::string> endpoints;
-  std::string pubkey;                // base64 of a minisign public-key file (comment line and key line)
-  std::string windows_install_mode;  // "passive"
+  std::string pubkey;                  // base64 of a minisign public-key file (comment line and key line)
+  std::string windows_install_mode;    // "passive"
+  std::uint64_t package_size_cap = 0;  // a bigger package is refused while it downloads
 };
 
 // Shared with the bridge service and the interface's own ping check.

@@ -90,7 +90,10 @@ Result<std::string> search_musicbrainz(const MusicBrainzSearch& search, std::str
 
   auto client = search.http.client({search.user_agent, std::chrono::seconds(5), std::chrono::seconds(12)});
   if (!client) return failure(client.take_error());
-  WebRequest request{*url, {{"Accept", "application/json"}}, kMusicBrainzBodyCap, {}};
+  WebRequest request;
+  request.url = *url;
+  request.headers = {{"Accept", "application/json"}};
+  request.body_cap = kMusicBrainzBodyCap;
   auto response = (*client)->get(request);
   if (!response) return failure(response.take_error());
   if (response->status == 503) {

@@ -19,8 +19,9 @@ std::string command_not_found_text(std::string_view name) {
 
 struct Dispatcher::Impl {
   std::unordered_map<std::string_view, const CommandSignature*> signatures;
-  std::unordered_map<std::string_view, CommandBody> bodies;  // bound at assembly, read-only afterwards
-  std::unordered_set<std::string_view> pooled_sync;          // sync and async commands whose bodies run on the pool
+  std::unordered_map<std::string_view, CommandBody> bodies;     // bound at assembly, read-only afterwards
+  std::unordered_set<std::string_view> pooled_sync;             // sync and async commands whose bodies run on the pool
+  std::unordered_map<std::string_view, DeferredBody> deferred;  // async commands that answer later
 
   Answer run_body(const CommandSignature& signature, const CommandContext& context, const DecodedArgs& args) const {
     auto body = bodies.find(signature.name);
@@ -57,6 +58,13 @@ void Dispatcher::bind(std::string_view name, CommandBody body) {
   impl_->bodies[signature->second->name] = std::move(body);
 }
 
+void Dispatcher::bind_deferred(std::string_view name, DeferredBody body) {
+  auto signature = impl_->signatures.find(name);
+  if (signature == impl_->signatures.end() || signature->second->run != RunKind::Async)
+    throw std::logic_error("deferring a command that is not async: " + std::string(name));
+  impl_->deferred[signature->second->name] = std::move(body);
+}
+
 void Dispatcher::bind_on_pool(std::string_view name, CommandBody body) {
   bind(name, std::move(body));
   impl_->pooled_sync.insert(impl_->signatures.at(name)->name);
@@ -83,6 +91,22 @@ bool Dispatcher::invoke(CommandCall call, Resolver resolve) {
       break;
     }
     case RunKind::Async:
+      if (auto deferred = impl_->deferred.find(signature.name); deferred != impl_->deferred.end()) {
+        services.runtime.spawn([impl = impl_, &body = deferred->second, &signature, &services, call = std::move(call),
+                                resolve = std::move(resolve)] {
+          DecodedArgs args;
+          if (auto failure = decode_args(signature, call.args_json, call.bytes_payload, args)) {
+            resolve(Answer::error(*failure));
+            return;
+          }
+          try {
+            body(CommandContext{call.window_label, services}, args, resolve);
+          } catch (const std::exception& error) {
+            resolve(Answer::error(error.what()));
+          }
+        });
+        break;
+      }
       if (!impl_->pooled_sync.contains(signature.name)) {
         services.runtime.spawn(
             [impl = impl_, &signature, &services, call = std::move(call), resolve = std::move(resolve)] {

@@ -32,6 +32,8 @@ struct CommandContext {
 using CommandBody = std::function<Answer(const CommandContext&, const DecodedArgs&)>;
 // Called exactly once per accepted call, from any thread.
 using Resolver = std::function<void(Answer)>;
+// A body that hands its work elsewhere and answers through the resolver later.
+using DeferredBody = std::function<void(const CommandContext&, const DecodedArgs&, Resolver)>;
 
 class Dispatcher {
  public:
@@ -43,6 +45,10 @@ class Dispatcher {
   // arguments are decoded at once, the body runs on the blocking pool and answers later.
   // An async command bound here decodes in its task, then runs on the pool.
   void bind_on_pool(std::string_view name, CommandBody body);
+  // For an async command whose work waits long on the outside (network): its task
+  // decodes and calls the body, which hands the work to threads of its own, so
+  // that the wait holds neither a runtime worker nor the blocking pool.
+  void bind_deferred(std::string_view name, DeferredBody body);
 
   // False when the name is not a command (the bridge then answers
   // "Command {name} not found"); otherwise `resolve` is called once, now for

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,18 +26,24 @@ struct WebRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   // A body longer than this is not kept: the transfer stops and the response says so.
   std::size_t body_cap = 8u << 20;
-  // Handed each piece of the body as it arrives (downloads that write as they go).
-  std::function<void(std::string_view)> on_chunk;
+  // Off for downloads that write the body elsewhere as it arrives.
+  bool keep_body = true;
+  // Handed the declared length ("Content-Length") once the headers are in, none
+  // when the answer has no usable one; false stops the transfer.
+  std::function<bool(std::optional<std::uint64_t>)> on_length;
+  // Handed each piece of the body as it arrives; false stops the transfer.
+  std::function<bool(std::string_view)> on_chunk;
 };
 
 struct WebResponse {
   int status = 0;
   std::string body;
   bool body_over_cap = false;
+  bool stopped = false;  // one of the request's handlers stopped the transfer
 };
 
 // One client with its own settings; a transport failure (connection, TLS,
-// time-out, body read) is the error text.
+// time-out, a connection lost while the body arrives) is the error text.
 class HttpClient {
  public:
   virtual ~HttpClient() = default;

@@ -54,16 +54,36 @@ class QtHttpClient final : public HttpClient {
     QObject::connect(&connect_timer, &QTimer::timeout, [&] { abort_with("Délai de connexion dépassé"); });
     QObject::connect(&whole_timer, &QTimer::timeout, [&] { abort_with("Délai de la requête dépassé"); });
     QObject::connect(reply, &QNetworkReply::requestSent, &connect_timer, &QTimer::stop);
+    bool length_told = false;
+    const auto stop = [&] {
+      response.stopped = true;
+      reply->abort();
+    };
+    const auto tell_length = [&] {
+      if (length_told || !request.on_length) return true;
+      length_told = true;
+      const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+      bool ok = false;
+      const qulonglong length = declared.toULongLong(&ok);
+      return request.on_length(declared.isValid() && ok ? std::optional<std::uint64_t>(length) : std::nullopt);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, [&] {
+      if (!tell_length()) stop();
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, [&] {
+      if (!tell_length()) return stop();
       const QByteArray piece = reply->readAll();
-      if (response.body.size() + static_cast<std::size_t>(piece.size()) > request.body_cap) {
-        response.body_over_cap = true;
-        reply->abort();
-        return;
+      if (request.keep_body) {
+        if (response.body.size() + static_cast<std::size_t>(piece.size()) > request.body_cap) {
+          response.body_over_cap = true;
+          reply->abort();
+          return;
+        }
+        response.body.append(piece.constData(), static_cast<std::size_t>(piece.size()));
       }
-      response.body.append(piece.constData(), static_cast<std::size_t>(piece.size()));
-      if (request.on_chunk)
-        request.on_chunk(std::string_view(piece.constData(), static_cast<std::size_t>(piece.size())));
+      if (request.on_chunk &&
+          !request.on_chunk(std::string_view(piece.constData(), static_cast<std::size_t>(piece.size()))))
+        stop();
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect_timer.start(options_.connect_timeout);
@@ -74,10 +94,13 @@ class QtHttpClient final : public HttpClient {
     const QNetworkReply::NetworkError error = reply->error();
     const QString error_text = reply->errorString();
     reply->deleteLater();
-    if (response.body_over_cap) return response;
+    if (response.body_over_cap || response.stopped) return response;
     if (!timed_out.empty()) return failure(std::move(timed_out));
-    // An HTTP error status is an answer, not a transport failure.
-    if (error != QNetworkReply::NoError && response.status == 0) return failure(error_text.toStdString());
+    // An HTTP error status is an answer, not a transport failure; a connection lost
+    // after the status arrived is one, or a cut body would pass for a whole one.
+    const bool transport = error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    if (error != QNetworkReply::NoError && (response.status == 0 || transport))
+      return failure(error_text.toStdString());
     return response;
   }
 
