@@ -170,7 +170,8 @@ function recordParts(record) {
 
 // The record as structured clones: its data with the big lists left empty,
 // then those lists in batches, each message cloned on its own between yields.
-// Answers the lists it split, or null when a message could not be cloned.
+// Answers the lists it split, with their members' shapes and every object
+// under them, or null when a message could not be cloned.
 async function postInBatches(worker, id, record) {
   const parts = recordParts(record);
   if (!parts) return null;
@@ -233,7 +234,7 @@ async function postChanges(worker, id, record, base) {
         const present = i in list;
         const kept = i < before.length ? before[i] : STORE_NO_SHAPE;
         const shape = present ? updatedShape(list[i], kept) : STORE_HOLE;
-        if (shape === STORE_MOVED || shape === STORE_NO_SHAPE) throw new StoreBatchesDropped('moved');
+        if (shape === STORE_MOVED) throw new StoreBatchesDropped('moved');
         listShapes[i] = shape;
         if (!sameEntry(shape, kept)) {
           if (present) items[indices.length] = list[i];
