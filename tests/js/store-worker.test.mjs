@@ -342,18 +342,20 @@ test('after a save from batches, later saves send only the members that changed 
   }
 });
 
-test('with changes only, a list member reached from beside the lists sends the whole record and comes back shared', async () => {
-  const globals = freshIndexedDB();
-  const sent = [];
-  const one = page(globals, { sent });
-  await one.load();
-  one.get(editableLibrary(2500));
-  assert.equal(await one.save(), true);
-  sent.length = 0;
-  one.get('S.generated = [S.tracks[4]]; S.tracks[4].comments = "in the set"');
-  assert.equal(await one.save(), true);
-  assert.ok(sent.includes('piece'), 'the text went');
-  const stored = await readLibrary(globals.indexedDB);
-  assert.equal(stored.data.generated[0], stored.data.tracks[4]);
-  assert.equal(stored.data.tracks[4].comments, 'in the set');
+test('after a save from batches, a list member reached from beside the lists sends the text and comes back shared', async () => {
+  for (const [name, edit] of [['same lists', ''], ['a track added too', 'S.tracks.push({ id: "new" });']]) {
+    const globals = freshIndexedDB();
+    const sent = [];
+    const one = page(globals, { sent });
+    await one.load();
+    one.get(editableLibrary(2500));
+    assert.equal(await one.save(), true);
+    sent.length = 0;
+    one.get(edit + 'S.generated = [S.tracks[4]]; S.tracks[4].comments = "in the set"');
+    assert.equal(await one.save(), true, name);
+    assert.ok(sent.includes('piece'), `${name}: the text went`);
+    const stored = await readLibrary(globals.indexedDB);
+    assert.equal(stored.data.generated[0], stored.data.tracks[4], name);
+    assert.equal(stored.data.tracks[4].comments, 'in the set', name);
+  }
 });

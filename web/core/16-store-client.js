@@ -13,7 +13,10 @@ const STORE_SLICE_MS = 12;
 // `base` is what the worker kept of its last write from batches: the write's
 // id and, per big list, the shape of every member then sent, so the next
 // save only sends the members that changed since.
-const STORE_WORKER = { worker: null, broken: false, nextId: 1, waiting: new Map(), base: null };
+// `sizes` are the big lists' lengths at the last write of a single record:
+// a write whose lists grew or shrank (an import) takes no shapes, the next
+// one does.
+const STORE_WORKER = { worker: null, broken: false, nextId: 1, waiting: new Map(), base: null, sizes: null };
 
 function storeWorkerFits(record) {
   const data = record && record.data;
@@ -168,29 +171,34 @@ function recordParts(record) {
   return { shell, lists };
 }
 
+function listSizes(record) {
+  const data = record.data;
+  return (recordParts(record)?.lists || []).map((key) => key + ':' + data[key].length).join(',');
+}
+
 // The record as structured clones: its data with the big lists left empty,
 // then those lists in batches, each message cloned on its own between yields.
 // Answers the lists it split, with their members' shapes and every object
 // under them, or null when a message could not be cloned.
-async function postInBatches(worker, id, record) {
+async function postInBatches(worker, id, record, shaped) {
   const parts = recordParts(record);
   if (!parts) return null;
   const { shell, lists } = parts;
   const data = record.data;
-  const shapes = new Map();
+  const shapes = shaped ? new Map() : null;
   const seen = new Set([record, data, ...lists.map((key) => data[key])]);
   try {
     worker.postMessage({ id, shell, lists: lists.map((key) => [key, data[key].length]) });
     let sliceStart = performance.now();
     for (const key of lists) {
       const list = data[key];
-      const listShapes = new Array(list.length);
-      shapes.set(key, listShapes);
+      const listShapes = shaped ? new Array(list.length) : null;
+      shapes?.set(key, listShapes);
       for (let start = 0; start < list.length; start += STORE_BATCH_MEMBERS) {
         const end = Math.min(start + STORE_BATCH_MEMBERS, list.length);
         worker.postMessage({ id, list: key, start, items: list.slice(start, end) });
         // Taken in the same task as the clone, so no edit slips between them.
-        for (let i = start; i < end; i++) listShapes[i] = i in list ? storeShape(list[i], seen) : STORE_HOLE;
+        if (shaped) for (let i = start; i < end; i++) listShapes[i] = i in list ? storeShape(list[i], seen) : STORE_HOLE;
         if (performance.now() - sliceStart >= STORE_SLICE_MS) {
           await nextTask();
           sliceStart = performance.now();
@@ -201,7 +209,7 @@ async function postInBatches(worker, id, record) {
     worker.postMessage({ id, drop: true });
     return null;
   }
-  return { shell, lists, shapes, objects: seen };
+  return { shell, lists, shapes, objects: shaped ? seen : null };
 }
 
 // Only the members whose values changed since the worker's base, sent in
@@ -258,16 +266,33 @@ async function postChanges(worker, id, record, base) {
 }
 
 // Whether the batches stand for the record: no object is reached twice (it
-// would have come apart across messages) and all is plain data. The lists
-// were checked as their shapes were taken; the shell must not reach them.
-function batchesFaithful(record, sent) {
+// would have come apart across messages) and all is plain data. Lists sent
+// with shapes were checked as those were taken; the others are walked in
+// slices while the worker already writes.
+async function batchesFaithful(record, sent) {
   const data = record.data;
+  const seen = new Set([record, data, ...sent.lists.map((key) => data[key])]);
   try {
-    if (!markUnshared(sent.shell, new Set([record, data, ...sent.lists.map((key) => data[key])]), sent.objects)) return false;
+    if (!markUnshared(sent.shell, seen, sent.objects)) return false;
+    if (sent.shapes) {
+      for (const shapes of sent.shapes.values()) if (shapes.includes(STORE_SHARED)) return false;
+      return true;
+    }
+    let sliceStart = performance.now();
+    for (const key of sent.lists) {
+      const list = data[key];
+      for (let i = 0; i < list.length; i++) {
+        const member = list[i];
+        if (typeof member === 'object' && member !== null && !markUnshared(member, seen)) return false;
+        if (i % STORE_BATCH_MEMBERS === 0 && performance.now() - sliceStart >= STORE_SLICE_MS) {
+          await nextTask();
+          sliceStart = performance.now();
+        }
+      }
+    }
   } catch (error) {
     return false;
   }
-  for (const shapes of sent.shapes.values()) if (shapes.includes(STORE_SHARED)) return false;
   return true;
 }
 
@@ -292,9 +317,9 @@ function storeAnswer(worker, message) {
 }
 
 // With a base, only the changes go, checked before the write. Otherwise
-// batches first, each checked and given its shape as it is cloned: the
+// batches first (with their shapes, unless the lists changed size): the
 // worker starts writing at once and holds its transaction open until the
-// page, having checked the shell, says whether they were faithful; if not,
+// page, having checked the record, says whether they were faithful; if not,
 // the transaction is dropped and the text goes instead.
 async function storeRecord(worker, id, target, record) {
   const base = STORE_WORKER.base;
@@ -314,17 +339,18 @@ async function storeRecord(worker, id, target, record) {
     }
     return storeRecord(worker, STORE_WORKER.nextId++, target, record);
   }
-  const sent = await postInBatches(worker, id, record);
+  const sizes = STORE_WORKER.sizes;
+  const sent = await postInBatches(worker, id, record, !target.keep && (sizes === null || sizes === listSizes(record)));
   if (sent) {
     if (STORE_WORKER.worker !== worker) return null;
     const written = storeAnswer(worker, { id, target, repairs: [], confirm: true });
     // A failed write is read below, once the verdict is sent.
     written.catch(() => {});
-    const faithful = batchesFaithful(record, sent);
+    const faithful = await batchesFaithful(record, sent);
     worker.postMessage({ id, faithful });
     try {
       await written;
-      STORE_WORKER.base = { id, lists: sent.shapes, objects: sent.objects };
+      if (sent.shapes) STORE_WORKER.base = { id, lists: sent.shapes, objects: sent.objects };
       return true;
     } catch (error) {
       if (!(error instanceof StoreBatchesDropped)) throw error;
@@ -344,7 +370,9 @@ async function writeOffThread(target, record) {
   if (!storeWorkerFits(record)) return null;
   const worker = storeWorker();
   try {
-    return await storeRecord(worker, STORE_WORKER.nextId++, target, record);
+    const stored = await storeRecord(worker, STORE_WORKER.nextId++, target, record);
+    if (stored && !target.keep) STORE_WORKER.sizes = listSizes(record);
+    return stored;
   } catch (error) {
     if (error instanceof StoreWorkerUnavailable) return null;
     throw error;
