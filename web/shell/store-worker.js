@@ -121,6 +121,18 @@ function storeWrite(db, target, record, verdict) {
 const storeIncoming = new Map();
 let storeBase = null;
 
+// A record made of `fields` and the data of the record stored at `from`.
+async function storeCopy(from, fields) {
+  const db = await storeOpen(from);
+  const stored = await new Promise((resolve, reject) => {
+    const request = db.transaction(from.store, 'readonly').objectStore(from.store).get(from.key);
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  if (!stored || !stored.data) throw new Error('nothing stored');
+  return { ...fields, data: stored.data };
+}
+
 function incomingRecord(id) {
   if (!storeIncoming.has(id)) storeIncoming.set(id, { pieces: [], shell: null, lists: new Map(), missingBase: false });
   return storeIncoming.get(id);
@@ -181,10 +193,12 @@ globalThis.onmessage = async (event) => {
     return;
   }
   const verdict = event.data.confirm ? awaitVerdict(id) : null;
-  // Kept again only by a write from batches that lands.
-  storeBase = null;
+  const { copyFrom, fields } = event.data;
+  // Kept again only by a write from batches that lands; a copy leaves it be.
+  if (!copyFrom) storeBase = null;
   try {
-    const record = entry.shell ? assembledRecord(entry) : reviveRecord(JSON.parse(entry.pieces.join('')), repairs);
+    const record = copyFrom ? await storeCopy(copyFrom, fields)
+      : entry.shell ? assembledRecord(entry) : reviveRecord(JSON.parse(entry.pieces.join('')), repairs);
     await storeWrite(await storeOpen(target), target, record, verdict);
     if (entry.shell) storeBase = { id, lists: entry.lists };
     postMessage({ id, ok: true });
