@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createContext, loadServed } from '../support/web-vm.mjs';
+import { createContext, loadCore, loadServed } from '../support/web-vm.mjs';
 
 function searchModule(globals = {}) {
   let clock = 0;
@@ -85,6 +85,28 @@ test('the queue holds tracks without art whose mark is stale, visible rows first
   e.artworkExternalChecked = 'online-mb1|y|e|62';
   f.artworkExternalChecked = 'online-mb1|y|f old|0';
   assert.deepEqual([...ext.buildQueue([a, b, c, d, e, f], [6, 1, 99]).map((t) => t.id)], [6, 1]);
+});
+
+test('the queue built in slices between tasks is the one built at once, in the same order', async () => {
+  const { ext } = searchModule();
+  const ctx = loadCore(createContext(), (name) => name === '17-next-task.js');
+  // Every fourth track has art, every fifth was checked as it is, every seventh has no title.
+  const searched = (i) => i % 4 !== 1 && i % 5 !== 2 && i % 7 !== 3;
+  const tracks = Array.from({ length: 3000 }, (_, i) => ({
+    id: i, name: i % 7 === 3 ? ' ' : 'Song ' + (i % 900), artist: 'A' + (i % 13),
+    ...(i % 4 === 1 ? { artworkUrl: 'https://c/' + i } : {}),
+  }));
+  for (const t of tracks.filter((t, i) => i % 5 === 2)) t.artworkExternalChecked = ext.checkedMark(t);
+  const first = [2998, 8, 6];
+  const expected = [...first, ...tracks.map((t) => t.id).filter((i) => searched(i) && !first.includes(i))];
+  tracks.push(tracks[8], null);
+  const visible = [2998, 'missing', 8, 5, 6, 2998];
+  let pauses = 0;
+  const slicer = (steps) => ctx.runInSlices(steps, () => { pauses++; return ctx.nextTask(); }, 0);
+  const ids = (queue) => [...queue].map((t) => t.id);
+  assert.deepEqual(ids(ext.buildQueue(tracks, visible)), expected);
+  assert.deepEqual(ids(await ext.buildQueueInSlices(tracks, visible, slicer)), expected);
+  assert.ok(pauses > 10, 'the walk gave the page back between slices');
 });
 
 // A host stand-in answering each search from `answers` (a function of the query): text bodies or thrown errors.

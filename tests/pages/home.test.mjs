@@ -233,3 +233,23 @@ test('a sleeping favourite sent to the next set becomes the generator’s peak, 
   });
   assert.deepEqual(result, { sent: { page: 'generator', peak: 'S1' }, gone: '' });
 });
+
+test('a library change while another page is shown leaves home unpainted until it is shown, then home shows the new library', async () => {
+  const tab = await mainPage();
+  const result = await tab.evaluate(async () => {
+    const status = () => document.getElementById('vmHomeHeroStatus').textContent;
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 50));
+    VexMoraBridge.navigate('library');
+    await settle();
+    const before = status();
+    VexMoraBridge.state.tracks = Array.from({ length: 3 }, (_, i) => ({ id: 'H' + i, title: 'Hidden ' + i, year: 2024, bpm: 120, key: '8A' }));
+    window.dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    await settle();
+    const hidden = status();
+    VexMoraBridge.navigate('home');
+    await settle();
+    return { page: document.querySelector('.wrap > .section.active')?.id, before, hidden, shown: status() };
+  });
+  assert.deepEqual(result, { page: 'home', before: '0 titres · 0 sets sauvegardés', hidden: '0 titres · 0 sets sauvegardés', shown: '3 titres · 0 sets sauvegardés' });
+  assert.deepEqual(tab.errors.map(String), []);
+});

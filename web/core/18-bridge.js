@@ -26,6 +26,8 @@ const VexMoraBridge = {
   esc,
   showToast,
   yieldUI,
+  // Long work of other modules, run in slices between tasks.
+  runInSlices: (steps) => runInSlices(steps),
   navigate: (id) => go(id),
   showPageTitle: (id) => applyPageChangeTitle(id),
   save: () => save(),

@@ -891,12 +891,23 @@
     hideLegacy(home);
   }
 
+  // Home behind another page is left as it is: showing it repaints it anyway
+  // (the navigation listener), so a hidden repaint would only hold the page.
+  function shown(home) {
+    return !home.hidden && home.classList.contains('active');
+  }
+
+  function repaintIfShown() {
+    const home = byId('home');
+    if (home && shown(home)) repaint();
+  }
+
   function repaintCoversLater() {
     if (state.coverTimer) return;
     state.coverTimer = setTimeout(() => {
       state.coverTimer = null;
       const home = byId('home');
-      if (!home) return;
+      if (!home || !shown(home)) return;
       const known = facts();
       paintForYou(home, known);
       paintNews(home, known);
@@ -914,7 +925,7 @@
     if (state.mounted) return true;
     if (!ready()) return false;
     repaint();
-    root.addEventListener('vexmora:library-updated', repaint);
+    root.addEventListener('vexmora:library-updated', repaintIfShown);
     root.addEventListener('vexmora:navigation', (event) => {
       if (event.detail && event.detail.id === 'home') repaint();
     });
@@ -922,7 +933,7 @@
       if (event.detail && event.detail.ok === true) repaintCoversLater();
     });
     root.addEventListener('vexmora:generic-covers-ready', repaintCoversLater);
-    root.addEventListener('vexmora:language-changed', () => setTimeout(repaint, 0));
+    root.addEventListener('vexmora:language-changed', () => setTimeout(repaintIfShown, 0));
     state.mounted = true;
     browser.mounted = true;
     root.dispatchEvent(new CustomEvent('vexmora:home-ready'));

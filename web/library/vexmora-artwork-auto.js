@@ -49,7 +49,7 @@
     if (search.isBusy() && (activePage() === 'live' || !enabled())) search.stop();
   }
 
-  function tick() {
+  async function tick() {
     timer = null;
     const search = root.VexMoraArtworkExternal;
     if (!search) return;
@@ -57,9 +57,11 @@
       stopIfUnwanted(search);
       return;
     }
-    const state = { enabled: enabled(), online: online(), busy: false, page: activePage(), pending: 0 };
-    if (state.enabled && state.online && state.page !== 'live') state.pending = search._queue().length;
-    if (shouldStart(state)) search.run();
+    const now = (pending) => ({ enabled: enabled(), online: online(), busy: search.isBusy(), page: activePage(), pending });
+    if (!shouldStart(now(1))) return;
+    // The queue is built in slices: the page may have changed meanwhile.
+    const pending = (await search._queue()).length;
+    if (shouldStart(now(pending))) search.run();
   }
 
   function later(ms) {

@@ -181,25 +181,49 @@
       .slice(0, MAX_CANDIDATES);
   }
 
-  function buildQueue(tracks, visibleIds) {
+  const QUEUE_SLICE = 256;
+
+  // The tracks still to search, those on screen first. A generator, so a big
+  // library is walked in slices between yields instead of in one long task.
+  function* queueSteps(tracks, visibleIds) {
     const wanted = (t) => t && !hasArt(t) && trackTitle(t).trim() && t.artworkExternalChecked !== checkedMark(t);
     const seen = new Set();
     const out = [];
     const byId = new Map();
-    for (const t of tracks) if (t && t.id !== undefined) byId.set(String(t.id), t);
+    for (let i = 0; i < tracks.length; i++) {
+      if (i % QUEUE_SLICE === QUEUE_SLICE - 1) yield;
+      const t = tracks[i];
+      if (t && t.id !== undefined) byId.set(String(t.id), t);
+    }
     const add = (t) => {
       if (!wanted(t) || seen.has(t)) return;
       seen.add(t);
       out.push(t);
     };
     for (const id of visibleIds || []) add(byId.get(String(id)));
-    for (const t of tracks) add(t);
+    for (let i = 0; i < tracks.length; i++) {
+      if (i % QUEUE_SLICE === QUEUE_SLICE - 1) yield;
+      add(tracks[i]);
+    }
     return out;
+  }
+
+  function buildQueue(tracks, visibleIds) {
+    const steps = queueSteps(tracks, visibleIds);
+    let step = steps.next();
+    while (!step.done) step = steps.next();
+    return step.value;
+  }
+
+  // In slices through the core's task runner; at once where no core runs.
+  function buildQueueInSlices(tracks, visibleIds, slicer) {
+    if (typeof slicer !== 'function') return Promise.resolve(buildQueue(tracks, visibleIds));
+    return slicer(queueSteps(tracks, visibleIds));
   }
 
   const model = {
     VERSION, norm, tokens, overlap, titleBase, namedRemix, artistScore, score, signature, checkedMark, hasArt,
-    queryText, releaseOrder, resultRows, ranked, buildQueue,
+    queryText, releaseOrder, resultRows, ranked, buildQueue, buildQueueInSlices,
   };
 
   // ---- page ------------------------------------------------------------------
@@ -311,7 +335,8 @@
   }
 
   function queue() {
-    return buildQueue(libraryTracks(), visibleIds());
+    const b = bridge();
+    return buildQueueInSlices(libraryTracks(), visibleIds(), b && b.runInSlices);
   }
 
   async function save() {
@@ -324,13 +349,16 @@
       status((run.last || say('Recherche des pochettes en cours')) + say(' · déjà en cours'), false);
       return;
     }
-    const todo = queue();
-    if (!todo.length) {
-      status(say('Aucun titre sans pochette à chercher.'), false);
-      return;
-    }
+    // Busy while the queue is built, so a second start waits its turn.
     run.busy = true;
     run.stop = false;
+    const todo = await queue().catch(() => []);
+    if (!todo.length || run.stop) {
+      run.busy = false;
+      run.stop = false;
+      if (!todo.length) status(say('Aucun titre sans pochette à chercher.'), false);
+      return;
+    }
     run.state = 'running';
     buttonText();
     const n = todo.length;
