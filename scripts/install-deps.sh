@@ -10,6 +10,7 @@ APT_PACKAGES=(
   nodejs npm chromium fonts-liberation2 fonts-noto-cjk fonts-symbola xvfb xauth xdg-utils
   locales clang-format poppler-utils flac eyed3
   sox libsox-fmt-base opus-tools
+  lame
   librsvg2-bin webp libxml2-utils openssl
   minisign curl
 )

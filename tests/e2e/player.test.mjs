@@ -1,4 +1,4 @@
-// The preview player in the real program: files made with sox (and opusenc) in
+// The preview player in the real program: files made with sox (and opusenc or lame) in
 // a granted music folder play and seek through the local-file scheme, Ogg
 // Vorbis through its decoded copy, files the web view
 // cannot decode or that lie outside the folder end in a status, streaming
@@ -16,22 +16,26 @@ const shots = path.join(path.dirname(path.dirname(path.dirname(quarnelBinary()))
 const home = makeHome();
 const music = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-player-')));
 const outside = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-outside-')));
-const FILES = [['Ana - Dawn.wav', 'wav'], ['Bo - Tide.flac', 'flac'], ['Cy - Ember.ogg', 'ogg'], ['Di - Stone.aiff', 'aiff'], ['Ed - Glow.opus', 'opus']];
+const FILES = [['Ana - Dawn.wav', 'wav'], ['Bo - Tide.flac', 'flac'], ['Cy - Ember.ogg', 'ogg'], ['Di - Stone.aiff', 'aiff'], ['Ed - Glow.opus', 'opus'],
+  ['Fa - Pulse.mp3', 'mp3']];
 const location = (file) => 'file://localhost' + file.split('/').map(encodeURIComponent).join('/');
 
+// Formats sox cannot write here are encoded from a WAV it made.
+const ENCODERS = { opus: 'opusenc', mp3: 'lame' };
+
 function tone(file, seconds) {
-  const opus = file.endsWith('.opus');
-  const made = opus ? file.replace(/\.opus$/, '.source.wav') : file;
+  const encoder = ENCODERS[path.extname(file).slice(1)];
+  const made = encoder ? file.replace(/\.\w+$/, '.source.wav') : file;
   execFileSync('sox', ['-n', '-r', '44100', '-c', '2', '-b', '16', made, 'synth', String(seconds), 'sine', '220', 'vol', '0.3']);
-  if (opus) {
-    execFileSync('opusenc', ['--quiet', made, file]);
+  if (encoder) {
+    execFileSync(encoder, ['--quiet', made, file]);
     fs.rmSync(made);
   }
 }
 
 const tracks = () => [
   ...FILES.map(([name], i) => ({
-    id: `l${i}`, name: name.split(' - ')[1].replace(/\..+$/, ''), artist: name.split(' - ')[0], bpm: 124 + i, key: `${8 + i}A`,
+    id: `l${i}`, name: name.split(' - ')[1].replace(/\..+$/, ''), artist: name.split(' - ')[0], bpm: 124 + i, key: `${((7 + i) % 12) + 1}A`,
     location: location(path.join(music, name)), audioSections: [0.2, 0.5, 0.8, 0.6, 0.9, 0.4, 0.7, 0.3],
   })),
   { id: 'out', name: 'Elsewhere', artist: 'Eve', location: location(path.join(outside, 'Eve - Elsewhere.wav')) },
@@ -62,10 +66,10 @@ after(async () => {
 const listen = (id) => main.evaluate(`VexMoraListen.listen(VexMoraBridge.state.tracks, VexMoraBridge.state.tracks.findIndex((t) => t.id === ${JSON.stringify(id)}))`);
 const status = () => main.evaluate('document.getElementById("playerStatus").textContent');
 
-test('WAV, FLAC, Ogg Vorbis and Opus files of the music folder play and seek', async () => {
+test('WAV, FLAC, Ogg Vorbis, Opus and MP3 files of the music folder play and seek', async () => {
   // Ogg Vorbis longer than one page is refused by this engine's demuxer and
   // plays from its decoded copy; the others stream from the scheme.
-  for (const [i, name, served] of [[0, 'Dawn', /^quarnel-file:/], [1, 'Tide', /^quarnel-file:/], [2, 'Ember', /^blob:/], [4, 'Glow', /^quarnel-file:/]]) {
+  for (const [i, name, served] of [[0, 'Dawn', /^quarnel-file:/], [1, 'Tide', /^quarnel-file:/], [2, 'Ember', /^blob:/], [4, 'Glow', /^quarnel-file:/], [5, 'Pulse', /^quarnel-file:/]]) {
     assert.equal(await listen(`l${i}`), 'player');
     await main.waitFor('(() => { const a = document.getElementById("mainAudio"); return !a.paused && a.currentTime > 0.2; })()', { timeout: 15000 })
       .catch(async (error) => { throw new Error(`${name}: ${await status()} ${await main.evaluate("document.getElementById(\"mainAudio\").error?.message")} ${error.message}`); });

@@ -58,6 +58,54 @@ test('features split bass from treble at 180 Hz and read about 6000 samples per 
   }
 });
 
+// The meter's definition, one sample at a time: RMS per frame of the samples, of
+// their 180 Hz low-pass (low += alpha * (x - low)) and of the rest, each peak-normalised.
+function plainMeter(channels, rate, step) {
+  const size = Math.round(step * rate);
+  const stride = Math.max(1, Math.floor(size / 6000));
+  const alpha = 1 - Math.exp((-2 * Math.PI * 180 * stride) / rate);
+  const lows = channels.map(() => 0);
+  const bands = [[], [], []];
+  for (let start = 0; start < channels[0].length; start += size) {
+    const sums = [0, 0, 0];
+    let n = 0;
+    channels.forEach((data, c) => {
+      for (let i = start; i < Math.min(data.length, start + size); i += stride) {
+        lows[c] += alpha * (data[i] - lows[c]);
+        sums[0] += data[i] ** 2;
+        sums[1] += lows[c] ** 2;
+        sums[2] += (data[i] - lows[c]) ** 2;
+        n += 1;
+      }
+    });
+    sums.forEach((sum, b) => bands[b].push(Math.sqrt(sum / n)));
+  }
+  return bands.map((band) => band.map((v) => v / Math.max(0.0000001, ...band)));
+}
+
+test('features are the plain filter, whatever the frame length, stride or channel count', async () => {
+  let seed = 11;
+  const noise = () => { seed = (seed * 16807) % 2147483647; return seed / 2147483647 - 0.5; };
+  const cases = [
+    ['mono, odd frames and a short last frame', 8000, 0.125, 1, 12.3],
+    ['stereo', 22050, 0.25, 2, 6],
+    ['three channels, two samples apart', 48000, 0.25, 3, 3.1],
+    ['frames of one sample', 8, 0.125, 1, 40],
+  ];
+  for (const [what, rate, step, count, seconds] of cases) {
+    const channels = Array.from({ length: count }, (_, c) => Float32Array.from({ length: Math.round(seconds * rate) },
+      (_, i) => 0.6 * Math.sin((2 * Math.PI * (60 + 40 * c) * i) / rate) * (i % rate < rate / 2 ? 1 : 0.2) + 0.3 * noise()));
+    const decoded = { sampleRate: rate, numberOfChannels: count, length: channels[0].length, getChannelData: (c) => channels[c] };
+    const expected = plainMeter(channels, rate, step);
+    for (const f of [S.extractFeatures(decoded, step), await S.extractFeaturesAsync(decoded, step)]) {
+      [f.envelope, f.bassEnvelope, f.trebleEnvelope].forEach((band, b) => {
+        assert.equal(band.length, expected[b].length, what);
+        band.forEach((v, i) => assert.ok(Math.abs(v - expected[b][i]) < 1e-9, `${what}: band ${b} frame ${i}`));
+      });
+    }
+  }
+});
+
 test('beat phase follows regular transients and refuses noise-like or short input', () => {
   const step = 0.125;
   const bpm = 120; // 0.5 s beats; pulses 0.25 s into each beat

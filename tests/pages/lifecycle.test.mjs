@@ -251,8 +251,9 @@ test('the settings panels and the older clear button lead to the source and rese
   await tab.waitForSelector('#vm14616Confirm');
   assert.equal(await tab.textContent('#vm14616ConfirmTitle'), 'Réinitialiser Quarnel complètement');
   await answer(tab, false);
-  // Without the updates screen the check says so and remembers when it was asked.
+  // The check is the updates screen's manual one (here refused by the host); it remembers when it was asked.
   await tab.evaluate(() => document.getElementById('vm14616UpdateCheck').click());
-  assert.equal(await tab.textContent('#vm14616UpdateStatus'), 'La vérification des mises à jour n’est pas disponible ici.');
+  await tab.waitForFunction(() => document.getElementById('vm14616UpdateStatus').textContent !== '…');
+  assert.equal(await tab.textContent('#vm14616UpdateStatus'), 'La vérification des mises à jour a échoué (NOT_IMPLEMENTED: native_update_check).');
   assert.match(await tab.evaluate(() => VexMoraLifecycle.snapshot().lastUpdateCheck), /^\d{4}-\d\d-\d\dT/);
 });

@@ -134,9 +134,9 @@ test('the update check names the host\'s refusal as a failure', async () => {
   const tab = await settingsPage({ host: { commands: {} }, init: 'window.VEXMORA_DESKTOP = window.VEXMORA_DESKTOP || {};' });
   await go(tab, 'help');
   await tab.click('#vmSettingsUpdates');
-  await tab.waitForFunction(() => document.getElementById('vmSettingsUpdatesStatus').textContent.length > 2);
-  assert.equal(await tab.evaluate(() => document.getElementById('vmSettingsUpdatesStatus').textContent),
-    'La vérification des mises à jour a échoué : NOT_IMPLEMENTED: native_update_check');
+  await tab.waitForSelector('dialog.vm-update-dialog[open] .vm-update-status');
+  assert.equal(await tab.evaluate(() => document.querySelector('dialog.vm-update-dialog .vm-update-status').textContent),
+    'La vérification des mises à jour a échoué (NOT_IMPLEMENTED: native_update_check).');
 });
 
 // ---- organiser

@@ -4,7 +4,8 @@
 //   GET /updates/latest.json   the manifest set by `offer(...)`, or 204 / another status
 //   GET /packages/NAME          a package, framed as its offer says:
 //       "length" (Content-Length), "chunked" (no length), "drop" (half, then the
-//       connection is cut), "hold" (all but the last piece until `release()`)
+//       connection is cut), "hold" (all but the last piece until `release()`),
+//       "hold-half" (with its length, the second half only after `release()`)
 //
 //   const server = await startUpdateServer();
 //   server.offer({ version: '4.0.45', package: bytes, framing: 'chunked' });
@@ -83,7 +84,8 @@ export async function startUpdateServer() {
     const { bytes, framing } = found;
     res.writeHead(200, framing === 'chunked' || framing === 'hold' ? {} : { 'Content-Length': bytes.length });
     const end = framing === 'drop' ? Math.floor(bytes.length / 2) : bytes.length;
-    const last = framing === 'hold' ? Math.max(0, bytes.length - 1) : end;
+    const held = framing === 'hold' || framing === 'hold-half';
+    const last = { hold: Math.max(0, bytes.length - 1), 'hold-half': Math.floor(bytes.length / 2) }[framing] ?? end;
     let at = 0;
     const pump = () => {
       while (at < last) {
@@ -93,7 +95,7 @@ export async function startUpdateServer() {
         if (!more) return res.once('drain', pump);
       }
       if (framing === 'drop') return res.socket.destroy();
-      if (framing === 'hold') {
+      if (held) {
         releaseHeld = () => res.end(bytes.subarray(last));
         return undefined;
       }

@@ -37,6 +37,11 @@
   }
 
   // Frame-by-frame band meter; `run(frames)` advances and tells whether all are read.
+  // Each channel goes through a 180 Hz low-pass (low += alpha * (x - low)); the
+  // sums of squares of the samples, their low and their high parts give the
+  // three envelopes. Two samples per turn, the second's low part taken straight
+  // from the state before the first, so the processor need not wait on one
+  // sample to start the next: the same filter, only rounded differently.
   function meter(buffer, stepSeconds) {
     const rate = buffer.sampleRate;
     const channels = channelsOf(buffer);
@@ -49,6 +54,9 @@
     const full = new Float64Array(total);
     const bass = new Float64Array(total);
     const treble = new Float64Array(total);
+    const beta = 1 - alpha;
+    const beta2 = beta * beta;
+    const alphaBeta = alpha * beta;
     let frame = 0;
     return {
       total,
@@ -61,24 +69,41 @@
           let sx = 0;
           let sl = 0;
           let sh = 0;
-          let n = 0;
+          let tx = 0;
+          let tl = 0;
+          let th = 0;
           for (let c = 0; c < channels.length; c += 1) {
             const data = channels[c];
             let low = state[c];
-            for (let i = start; i < stop; i += stride) {
+            let i = start;
+            for (const last = stop - stride; i < last; i += 2 * stride) {
+              const x0 = data[i];
+              const x1 = data[i + stride];
+              const low0 = beta * low + alpha * x0;
+              low = beta2 * low + (alphaBeta * x0 + alpha * x1);
+              const high0 = x0 - low0;
+              const high1 = x1 - low;
+              sx += x0 * x0;
+              sl += low0 * low0;
+              sh += high0 * high0;
+              tx += x1 * x1;
+              tl += low * low;
+              th += high1 * high1;
+            }
+            for (; i < stop; i += stride) {
               const x = data[i];
-              low += alpha * (x - low);
+              low = beta * low + alpha * x;
               const high = x - low;
               sx += x * x;
               sl += low * low;
               sh += high * high;
-              n += 1;
             }
             state[c] = low;
           }
-          full[frame] = n ? Math.sqrt(sx / n) : 0;
-          bass[frame] = n ? Math.sqrt(sl / n) : 0;
-          treble[frame] = n ? Math.sqrt(sh / n) : 0;
+          const n = stop > start ? channels.length * Math.ceil((stop - start) / stride) : 0;
+          full[frame] = n ? Math.sqrt((sx + tx) / n) : 0;
+          bass[frame] = n ? Math.sqrt((sl + tl) / n) : 0;
+          treble[frame] = n ? Math.sqrt((sh + th) / n) : 0;
         }
         return frame >= total;
       },
@@ -120,24 +145,39 @@
   }
 
   // A message task, not a timer: nested zero timers are held back 4 ms each.
-  function yieldToPage() {
-    if (typeof root.MessageChannel !== 'function') return new Promise((resolve) => setTimeout(resolve, 0));
-    return new Promise((resolve) => {
-      const channel = new root.MessageChannel();
-      channel.port1.onmessage = () => {
-        channel.port1.close();
-        resolve();
-      };
-      channel.port2.postMessage(0);
-    });
+  // One channel serves every pause of an extraction.
+  function pauser() {
+    if (typeof root.MessageChannel !== 'function') return { pause: () => new Promise((resolve) => setTimeout(resolve, 0)), close() {} };
+    const channel = new root.MessageChannel();
+    let wake = null;
+    channel.port1.onmessage = () => wake();
+    return {
+      pause: () => new Promise((resolve) => {
+        wake = resolve;
+        channel.port2.postMessage(0);
+      }),
+      close: () => channel.port1.close(),
+    };
   }
 
+  const clock = () => (root.performance && typeof root.performance.now === 'function' ? root.performance.now() : Date.now());
+
+  // Progress every 48 frames; the page gets its turn once a slice has run 8 ms.
   async function extractFeaturesAsync(buffer, stepSeconds, onProgress) {
     const report = typeof onProgress === 'function' ? onProgress : () => {};
     const m = meter(buffer, stepSeconds || STEP);
-    while (!m.run(48)) {
-      report(Math.round(18 + (72 * m.done) / m.total));
-      await yieldToPage();
+    const page = pauser();
+    try {
+      let slice = clock();
+      while (!m.run(48)) {
+        report(Math.round(18 + (72 * m.done) / m.total));
+        if (clock() - slice >= 8) {
+          await page.pause();
+          slice = clock();
+        }
+      }
+    } finally {
+      page.close();
     }
     report(92);
     return m.finish();

@@ -153,10 +153,13 @@
       if (!entry) throw fail(TEXT.unlinked);
       const confirmed = (await validateEntry(entry)) || entry;
       const address = url(confirmed.absolutePath || entry.absolutePath);
-      const context = address ? audioContext() : null;
+      if (!address) throw fail(TEXT.unavailable);
+      // The audio device opens while the bytes arrive.
+      const reading = read(address);
+      const context = audioContext();
       if (!context) throw fail(TEXT.unavailable);
       try {
-        const answer = await read(address);
+        const answer = await reading;
         if (!answer || !answer.ok) throw fail(TEXT.refused.replace('{status}', String(answer ? answer.status : 0)));
         const buffer = await decode(context, answer.response);
         if (buffer.duration > MAX_SECONDS || buffer.length * buffer.numberOfChannels > MAX_SAMPLES) throw fail(TEXT.tooLong);
@@ -164,8 +167,9 @@
         if (!features) throw fail(TEXT.unavailable);
         return toBands(features, COLUMNS);
       } finally {
+        // Closed, not waited for: the wave need not stand behind the device's release.
         if (typeof context.close === 'function') {
-          try { await context.close(); } catch { /* already closed */ }
+          try { Promise.resolve(context.close()).catch(() => {}); } catch { /* already closed */ }
         }
       }
     }

@@ -27,6 +27,7 @@ TestSettings read_test_settings() {
     settings.removable_media_parents = std::move(folders);
   }
   if (const char* host = std::getenv("QUARNEL_TEST_COVER_SERVICES"); host && *host) settings.cover_services_host = host;
+  if (const char* host = std::getenv("QUARNEL_TEST_STORE_HOST"); host && *host) settings.store_host = host;
   if (const char* endpoint = std::getenv("QUARNEL_TEST_UPDATE_ENDPOINT"); endpoint && *endpoint)
     settings.update_endpoint = endpoint;
   if (const char* key = std::getenv("QUARNEL_TEST_UPDATE_PUBKEY"); key && *key) settings.update_pubkey = key;

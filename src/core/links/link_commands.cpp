@@ -1,6 +1,7 @@
 #include "core/links/link_commands.h"
 
 #include "core/app/host_services.h"
+#include "core/config/test_settings.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/links/web_url.h"
 #include "core/records/json_writer.h"
@@ -97,7 +98,9 @@ void bind_link_commands(Dispatcher& dispatcher) {
                            args.text("title"), args.optional_text("url"));
   });
   dispatcher.bind("native_open_zove", [](const CommandContext& context, const DecodedArgs& args) {
-    return open_store_search(context.services.opener, application_configuration().links, args.text("query"));
+    LinkSettings links = application_configuration().links;
+    if (auto host = read_test_settings().store_host) links.store = *host;
+    return open_store_search(context.services.opener, links, args.text("query"));
   });
 }
 
