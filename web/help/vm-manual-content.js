@@ -356,8 +356,7 @@
           + '<h3>Vérifier à la main</h3>'
           + '<p>Réglages › Aide › <em>Vérifier les mises à jour</em> répond toujours : <em>Quarnel est à jour</em> avec ta version, '
           + 'la fenêtre de la nouvelle version (même si tu l’avais remise à plus tard), ou la raison pour laquelle la vérification a échoué. '
-          + 'Le bloc <em>Mises à jour</em> de Réglages › Apparence, sous <em>Lecteur et interface</em>, fait la même vérification, '
-          + 'donne la date de la dernière et ouvre ce manuel. La version installée se lit aussi dans <em>À propos de Quarnel</em>.</p>'
+          + 'La version installée se lit dans <em>À propos de Quarnel</em>, juste à côté.</p>'
           + '<h3>Reprendre LIVE après une mise à jour</h3>'
           + '<p>La mise à jour a arrêté le Bridge : ouvre LIVE, qui le relance en se connectant à Rekordbox (sinon clique sur <em>Connecter Rekordbox</em>). '
           + 'Si la capture était suspendue, l’écran LIVE affiche <em>Reprendre la capture</em> : un clic relance la lecture des decks.</p>',
@@ -736,8 +735,7 @@
           + '<h3>Checking by hand</h3>'
           + '<p>Settings › Help › <em>Check for updates</em> always answers: <em>Quarnel is up to date</em> with your version, '
           + 'the new version’s window (even if you put it off with Later), or why the check failed. '
-          + 'The <em>Updates</em> block of Settings › Appearance, under <em>Player and interface</em>, runs the same check, '
-          + 'gives the date of the last one and opens this manual. The installed version also shows in <em>About Quarnel</em>.</p>'
+          + 'The installed version shows in <em>About Quarnel</em>, right beside it.</p>'
           + '<h3>Back to LIVE after an update</h3>'
           + '<p>The update stopped the Bridge: open LIVE, which starts it again as it connects to Rekordbox (otherwise click <em>Connect Rekordbox</em>). '
           + 'If the capture was paused, the LIVE screen shows <em>Resume capture</em>: one click starts reading the decks again.</p>',
