@@ -116,3 +116,31 @@ test('the demo library holds thirteen tracks with one repeated title', () => {
   assert.equal(ctx.sig(demo[0]), ctx.sig(demo[12]));
   assert.deepEqual([demo[0].id, demo[0].rekordboxId, demo[12].rekordboxId], ['demo_0', '1', '13']);
 });
+
+test('the one-pass merge over the kept tracks ends as the merge of the kept list', async (t) => {
+  const ctx = core();
+  const gone = (ids) => (track) => !ids.includes(track.id);
+  const cases = [
+    { name: 'update with a removal, a rename and a new track',
+      current: [rb('a.xml', 1), rb('a.xml', 2, { favorite: true }), rb('a.xml', 3)],
+      incoming: [rb('a.xml', 2, { bpm: 0, key: '9A' }), rb('b.xml', 3, { name: 'Renamed' }), rb('a.xml', 4)],
+      keeps: gone(['a.xml::1']) },
+    { name: 'a removed twin made the rekordbox key ambiguous',
+      current: [rb('a.xml', 5), rb('old.xml', 5), rb('a.xml', 6)],
+      incoming: [rb('b.xml', 5, { name: 'Twin left' }), rb('a.xml', 6)],
+      keeps: gone(['old.xml::5']) },
+    { name: 'nothing removed, keys ambiguous in both',
+      current: [rb('a.xml', 7), rb('old.xml', 7)],
+      incoming: [rb('b.xml', 7)],
+      keeps: () => true },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const maps = ctx.vmImportMapsV1414(c.current);
+      const fast = await ctx.vmMergeResolvedV1414(c.current, c.incoming, maps, c.keeps);
+      const long = await ctx.vmMergeXMLTracksV1414(c.current.filter(c.keeps), c.incoming);
+      assert.deepEqual(JSON.parse(JSON.stringify(fast.tracks)), JSON.parse(JSON.stringify(long.tracks)));
+      assert.deepEqual([fast.stats.added, fast.stats.updated], [long.stats.added, long.stats.updated]);
+    });
+  }
+});

@@ -17,7 +17,7 @@ function lifecycle(tracks, stored) {
     S.tracks = __tracks;
     window.VexMoraBridge = { state: S, save: async () => true, libraryTools: {
       parseXML: (text, name, p) => vmParseXMLAsyncV32(text, name, p), importMaps: (l) => vmImportMapsV1414(l),
-      resolveImport: (t, m) => vmResolveImportMatchV1414(t, m), mergeTracks: (a, b) => vmMergeXMLTracksV1414(a, b), ready: () => false } };
+      resolveImport: (t, m) => vmResolveImportMatchV1414(t, m), mergeResolved: (a, b, m, k) => vmMergeResolvedV1414(a, b, m, k), ready: () => false } };
     window.VexMoraProductUX = { snapshotPresentation: () => ({ s1: { favorite: true } }), restorePresentation: () => {} };
     window.VexMoraSafety = {};`);
   loadServed(ctx, 'vexmora-lifecycle-r1461_6.js');

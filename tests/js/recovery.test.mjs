@@ -94,3 +94,19 @@ test('a full clear empties the library after its checkpoint; with nothing stored
   assert.equal((await ctx.vmLatestCheckpointV3()).label, 'Avant effacement complet');
   assert.equal(await ctx.clearLocalData(), true);
 });
+
+test('a checkpoint taken before its confirmation spares the oldest one until it is kept or dropped', async (t) => {
+  for (const [name, drop, labels] of [
+    ['kept', false, ['early', 'cp4', 'cp3', 'cp2', 'cp1']],
+    ['dropped', true, ['cp4', 'cp3', 'cp2', 'cp1', 'cp0']],
+  ]) {
+    await t.test(name, async () => {
+      const ctx = core();
+      ctx.state.tracks = [track('a')];
+      for (let i = 0; i < 5; i++) await ctx.vmCreateCheckpointV3('cp' + i, { id: 100 + i });
+      assert.equal(await ctx.vmCreateCheckpointV3('early', { id: 200, spare: true }), true);
+      await ctx.vmSettleCheckpointsV3(drop ? 200 : undefined);
+      assert.deepEqual((await ctx.vmListCheckpointsV3()).map((c) => c.label), labels);
+    });
+  }
+});

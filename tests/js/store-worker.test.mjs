@@ -295,3 +295,29 @@ test('checkpoints of a big library go through the worker, read back whole, five 
   assert.equal(kept[0].data.tracks[0].note, 'checkpoint 5');
   assert.equal(kept[0].data.generated[0], kept[0].data.tracks[1]);
 });
+
+test('a big library saved and untouched is checkpointed by the worker copying the stored record; a save asked since makes the page send it', async () => {
+  const globals = freshIndexedDB();
+  const sent = [];
+  const ctx = createContext({ ...globals, Worker: fakeWorkerClass(globals, { sent }) });
+  loadServed(ctx, 'vm-library.js');
+  loadCore(ctx, (name) => /^[123]/.test(name));
+  const get = (expression) => evaluate(ctx, expression);
+  await get('load()');
+  get(bigLibrary(2500, 'stored'));
+  assert.equal(await get('save()'), true);
+  sent.length = 0;
+  assert.equal(await get(`vmCreateCheckpointV3('Copie', { id: 7 })`), true);
+  assert.deepEqual(sent, ['target,copyFrom,fields'], 'no track crossed from the page');
+  const [copied] = await get('vmListCheckpointsV3()');
+  assert.deepEqual([copied.id, copied.label], [7, 'Copie']);
+  assert.deepEqual(copied.data, (await readLibrary(globals.indexedDB)).data);
+
+  get(`S.tracks[0].note = 'edited'`);
+  const saving = get('save()');
+  sent.length = 0;
+  assert.equal(await get(`vmCreateCheckpointV3('Page', { id: 8 })`), true);
+  assert.equal(sent.includes('target,copyFrom,fields'), false);
+  assert.equal((await get('vmListCheckpointsV3()'))[0].data.tracks[0].note, 'edited');
+  assert.equal(await saving, true);
+});

@@ -328,3 +328,28 @@ test('using the served page raises no content security policy violation', async 
   assert.deepEqual(await tab.evaluate(() => window.__csp), []);
   assert.deepEqual(tab.errors.map(String), []);
 });
+
+// The page painted after a generation reads an evaluation made beforehand in
+// slices: it must say what a fresh paint says, and a library changed in between
+// must not be painted from the older evaluation.
+test('after a generation the page shows what a fresh paint shows; a library changed after priming is evaluated anew', async () => {
+  const tab = await generatorPage();
+  const texts = () => tab.evaluate(() => ['briefStatus', 'briefConstraints', 'studioSummary', 'genGenreCount', 'poolAuditLine']
+    .map((id) => byId(id)?.textContent ?? null));
+  const installed = await tab.evaluate(async () => !!(await generate(false, {})));
+  assert.ok(installed, 'a set was installed');
+  const painted = await texts();
+  await tab.evaluate(() => { invalidatePresentation(); go('home'); go('generator'); });
+  assert.deepEqual(painted, await texts());
+  assert.match(painted[0], /^90 entrées dans ta sélection/);
+
+  const counted = await tab.evaluate(async () => {
+    await coreService('primeGeneratorPaint')();
+    S.tracks[0].djExcluded = true;
+    invalidatePresentation();
+    repaintGenerator('generator');
+    vmDropPrimedEvaluation();
+    return byId('briefStatus').textContent;
+  });
+  assert.match(counted, /^90 entrées dans ta sélection · 89 titres distincts/);
+});

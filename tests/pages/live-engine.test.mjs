@@ -253,3 +253,32 @@ test('the played track, a new set asked first, a track allowed again and the his
   assert.deepEqual(Object.keys(JSON.parse(sent.content)), ['format', 'version', 'exportedAt', 'history', 'played']);
   assert.deepEqual(tab.errors, []);
 });
+
+test('without any bridge installed, opening LIVE again keeps its failure out of the top bar; the user\'s own attempt reports it', async () => {
+  const none = { ...HOST, commands: { ...HOST.commands,
+    native_bridge_bundle_status: () => ({ bundled: false, ready: false, enabled: false, starting: false }),
+    native_bridge_lifecycle: () => { throw new Error('Bundle Windows incomplet : node'); },
+    native_bridge_read: () => { throw new Error('connexion refusée'); },
+  } };
+  const tab = await site.page('index.html', { host: none, init: INIT, routes: { 'vexmora-host-settings.js': SETTINGS } });
+  await waitForCoreReady(tab);
+  await tab.evaluate(() => {
+    window.__notices = [];
+    window.addEventListener('vexmora:task-notice', (event) => window.__notices.push([event.detail.text, event.detail.bad]));
+  });
+  const failures = () => tab.evaluate(() => window.__notices.filter(([, bad]) => bad).length);
+  const attempts = () => tab.evaluate(() => window.__QUARNEL_CALLS__.filter((c) => c.cmd === 'native_bridge_bundle_status').length);
+  await tab.click('[data-go="live"]');
+  await tab.waitForFunction(() => window.__notices.length === 1, null, { timeout: 15000 });
+  assert.deepEqual(await tab.evaluate(() => window.__notices[0]), ['Échec : Bridge indisponible', true]);
+  const before = await attempts();
+  await tab.click('[data-go="home"]');
+  await tab.click('[data-go="live"]');
+  await tab.waitForFunction((n) => window.__QUARNEL_CALLS__.filter((c) => c.cmd === 'native_bridge_bundle_status').length > n, before, { timeout: 15000 });
+  await idle(tab);
+  assert.equal(await failures(), 1, 'the page\'s own attempt is tried again but not reported again');
+  assert.match(await tab.textContent('#vmLiveStatus'), /Bundle Windows incomplet/);
+  await tab.click('#vmLiveConnect');
+  await tab.waitForFunction(() => window.__notices.filter(([, bad]) => bad).length === 2, null, { timeout: 15000 });
+  assert.deepEqual(tab.errors, []);
+});

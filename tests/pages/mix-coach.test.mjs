@@ -248,6 +248,22 @@ test('phrase lengths at 120 BPM, deck pair, texts shown as text, English notices
   assert.deepEqual(h.page.errors, []);
 });
 
+test('the engine\'s French MASTER evidence and recovery reasons read in English', async () => {
+  const h = await open({ locale: 'en' });
+  const recovery = { keep: { compatibility: 40 }, alternative: { id: 'a-1', compatibility: 68 }, bridge: null, directScore: 40,
+    recommendation: { label: 'REMPLACER', reason: 'Meilleure compatibilité directe · +28 pts vs garder.' } };
+  for (const [french, english] of [
+    ['MASTER non actualisé', 'MASTER not refreshed'],
+    ['MASTER non vérifié', 'MASTER not verified'],
+    ['SYNC MASTER · DECK 2 · DÉCLARÉ', 'SYNC MASTER · DECK 2 · DECLARED'],
+  ]) {
+    await h.serve({ masterEvidence: french, recovery });
+    assert.equal((await h.text('masterEvidence')).split(' · ').slice(0, english.split(' · ').length).join(' · '), english);
+  }
+  assert.match(await h.text('recoveryEvidence'), /Better direct compatibility · \+28 pts vs keeping\./);
+  assert.deepEqual(h.page.errors, []);
+});
+
 test('"Passerelle" to a destination without id is sent as [bridge, ""] and accepted by the engine', async () => {
   const broker = createBroker();
   const engine = await enginePage(broker);

@@ -12,6 +12,7 @@
   const EXPIRY_MS = 4000;
   const FILED_MAX = 64;
   const USABLE_MS = 4500;
+  const USABLE_STATES = ['playing', 'loaded', 'manual', 'unconfirmed'];
   const TICK_MS = 100;
   const TOP_NEXT_KEY = 'vexmora:stu21:coach:top-next-open';
   const TERMINAL = new Set(['expired', 'refused', 'disconnected', 'superseded']);
@@ -158,8 +159,12 @@
     }
 
     function expire() {
-      const at = now();
-      for (const r of pendingList()) if (!TERMINAL.has(r.status) && !r.acknowledged && at > r.expiresAt) show(r, 'expired');
+      let at = null;
+      for (const type in s.pending) {
+        const r = s.pending[type];
+        if (at === null) at = now();
+        if (!TERMINAL.has(r.status) && !r.acknowledged && at > r.expiresAt) show(r, 'expired');
+      }
     }
 
     const refuse = (reason) => ({ accepted: false, reason });
@@ -339,19 +344,58 @@
       }
       return el;
     };
-    const write = UI.write;
+    // The refresh runs ten times a second: each element remembers the text node this page
+    // left in it and its text, so an unchanged text costs one read. The first write
+    // replaces the markup's node, which the text system would translate again over it.
+    const written = new Map();
+    const write = (el, value) => {
+      if (!el) return;
+      const next = value === undefined || value === null ? '' : String(value);
+      const only = el.firstChild;
+      const kept = written.get(el);
+      if (kept && only === kept.node && kept.text === next) return;
+      if (kept && only && only.nodeType === 3 && !only.nextSibling) only.data = next;
+      else el.textContent = next;
+      written.set(el, { node: el.firstChild, text: next });
+    };
     const doc = root.document;
     const host = root.__QUARNEL__;
     const events = host && host.event;
     const sig = {};
+    // How many times the cards and the next tracks were rebuilt: their buttons and badges follow the gate.
+    const built = { cards: 0, suggestions: 0 };
+    const gates = { ok: null, suggestions: -1, cards: -1 };
     const changed = (name, value) => {
-      const text = JSON.stringify(value);
+      const text = typeof value === 'string' ? value : JSON.stringify(value);
       if (sig[name] === text) return false;
       sig[name] = text;
       return true;
     };
-    const setHidden = (el, hidden) => { if (el && el.hidden !== hidden) el.hidden = hidden; };
-    const setData = (el, name, value) => { if (el && el.dataset[name] !== String(value)) el.dataset[name] = String(value); };
+    // Flags and data fields only this page sets: the last value set is remembered, so an
+    // unchanged one costs no read of the element.
+    const flags = new WeakMap();
+    const flagsOf = (el) => {
+      let kept = flags.get(el);
+      if (!kept) flags.set(el, (kept = {}));
+      return kept;
+    };
+    const setFlag = (el, name, on) => {
+      if (!el) return;
+      const kept = flagsOf(el);
+      if (kept[name] === on) return;
+      kept[name] = on;
+      if (el[name] !== on) el[name] = on;
+    };
+    const setHidden = (el, hidden) => setFlag(el, 'hidden', hidden);
+    const setData = (el, name, value) => {
+      if (!el) return;
+      const kept = flagsOf(el);
+      const data = kept.data || (kept.data = {});
+      const text = String(value);
+      if (data[name] === text) return;
+      data[name] = text;
+      if (el.dataset[name] !== text) el.dataset[name] = text;
+    };
 
     const coach = create({
       now: () => Date.now(),
@@ -394,7 +438,7 @@
       if (!p) return false;
       const st = UI.state(p, a);
       const c = p.bridgeCaptureAgeMs;
-      return ['playing', 'loaded', 'manual', 'unconfirmed'].includes(st) && a < USABLE_MS && p.captureTimestampKnown !== false
+      return USABLE_STATES.includes(st) && a < USABLE_MS && p.captureTimestampKnown !== false
         && finite(c) && c >= 0 && c + a < USABLE_MS && p.recovering !== true;
     }
 
@@ -467,6 +511,7 @@
       const shape = decks.map((d) => [d.deck, d.title, d.artist, d.bpm, d.key, d.advanced, d.syncMaster, d.syncMasterCandidate, d.artworkUrl, d.waveform]);
       if (changed('cards', [shape, p && p.manualMaster, prepared, p && p.clockState && p.clockState.phase, root.VexMoraI18n && root.VexMoraI18n.getLocale()])) {
         wrap.textContent = '';
+        built.cards += 1;
         sig.waves = {};
         for (const d of decks) {
           const card = UI.node('article', 'mc-card');
@@ -503,6 +548,7 @@
       if (!changed('suggestions', [list, root.VexMoraI18n && root.VexMoraI18n.getLocale()])) return;
       const wrap = $('suggestions');
       wrap.textContent = '';
+      built.suggestions += 1;
       for (const x of list) {
         const card = UI.node('article', 'mc-suggestion');
         const title = UI.node('b', 'mc-suggestion-title', x.name || '—');
@@ -575,21 +621,53 @@
 
     // ---- the 100 ms refresh -----------------------------------------------------------
 
-    function timer(prefix, view, preview, cellId) {
-      const cell = $(cellId);
-      const value = $(prefix + 'Value');
-      const status = $(prefix + 'Status');
-      const tm = view && view[prefix === 'launch' ? 'Launch' : prefix === 'bass' ? 'Bass' : 'Finish'];
+    const TIMER_CELLS = [['launch', 'Launch'], ['bass', 'Bass'], ['finish', 'Finish']].map(([prefix, name]) => ({
+      name, cell: $('timer' + name), value: $(prefix + 'Value'), status: $(prefix + 'Status'),
+    }));
+
+    // Minutes:seconds texts, made once per whole second shown.
+    const clocks = new Map();
+    function clock(seconds) {
+      if (!finite(seconds) || seconds < 0) return '—';
+      const whole = Math.floor(seconds);
+      let text = clocks.get(whole);
+      if (text === undefined) {
+        if (clocks.size >= 7200) clocks.clear();
+        text = UI.fmt(whole);
+        clocks.set(whole, text);
+      }
+      return text;
+    }
+
+    // A text made of parts is joined only when a part changed.
+    const joinedParts = new WeakMap();
+    function writeParts(el, parts) {
+      const last = joinedParts.get(el);
+      if (!last || !sameParts(last.parts, parts)) joinedParts.set(el, { parts, text: parts.join('') });
+      write(el, joinedParts.get(el).text);
+    }
+    function sameParts(a, b) {
+      if (a.length !== b.length) return false;
+      for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+      return true;
+    }
+
+    function timer({ name, cell, value, status }, view, preview) {
+      const tm = view && view[name];
       const reached = !!tm && !tm.suspended && tm.done;
-      write(value, !tm || tm.remainingSeconds === null ? '—' : reached ? '✓' : UI.fmt(tm.remainingSeconds));
-      if (cell) cell.classList.toggle('reached', reached);
+      write(value, !tm || tm.remainingSeconds === null ? '—' : reached ? '✓' : clock(tm.remainingSeconds));
+      if (cell && flagsOf(cell).reached !== reached) {
+        flagsOf(cell).reached = reached;
+        cell.classList.toggle('reached', reached);
+      }
       const text = tm ? tm.status : '';
-      write(status, preview && tm && !tm.suspended && !reached ? t('coachPreview') + ' · ' + text : text);
+      if (preview && tm && !tm.suspended && !reached) writeParts(status, [t('coachPreview'), ' · ', text]);
+      else write(status, text);
     }
 
     function deckSide(side, deck, p, a, ok, texts) {
-      const state = $(side + 'State');
-      const caption = $(side + 'Caption');
+      const state = side === 'out' ? E.outState : E.inState;
+      const caption = side === 'out' ? E.outCaption : E.inCaption;
       let label = deck ? t(Truth.label(p, deck, a, Date.now())) : '';
       if (!deck && side === 'in') label = p && p.prepared && p.prepared.title ? t('loaded') : t('waiting');
       write(state, label || t('waiting'));
@@ -597,9 +675,40 @@
       const given = texts[side === 'out' ? 'outDeck' : 'inDeck'];
       const own = typeof given === 'string' ? given : '';
       // The coach's own caption continues the side's name ("· DECK 1").
-      const named = own && own.startsWith('·') ? t(side === 'out' ? 'outgoing' : 'incoming') + ' ' + own : own;
-      write(caption, confirmed && own ? named : deck ? 'DECK ' + deck.deck : '—');
+      if (confirmed && own && own.startsWith('·')) writeParts(caption, [t(side === 'out' ? 'outgoing' : 'incoming'), ' ', own]);
+      else writeParts(caption, confirmed && own ? [own] : deck ? ['DECK ', deck.deck] : ['—']);
     }
+
+    // The engine writes its MASTER evidence in French: translated once per text and language.
+    const evidence = { source: undefined, text: '' };
+    function evidenceText(source) {
+      if (source !== evidence.source) {
+        evidence.source = source;
+        evidence.text = source ? shownText(source) : '';
+      }
+      return evidence.text;
+    }
+
+    // What the refresh reads of a snapshot that does not move with the clock, kept per snapshot.
+    const frames = new WeakMap();
+    function frameOf(p) {
+      let frame = frames.get(p);
+      if (!frame) {
+        const prepared = UI.preparedDeck(p);
+        frame = {
+          prepared, mixing: mixingOf(p),
+          nextTracks: Array.isArray(p.coachSuggestions) && p.coachSuggestions.some((x) => obj(x) && x.played !== true),
+          outDeck: deckOf(p, p.referenceDeck), inDeck: deckOf(p, p.incomingSelectedDeck ?? prepared),
+        };
+        frames.set(p, frame);
+      }
+      return frame;
+    }
+
+    // The refresh's own elements, looked up once.
+    const E = {};
+    for (const id of ['mixing', 'status', 'advice', 'master', 'topNext', 'masterEvidence', 'preparedHint', 'basis', 'position',
+      'outCaption', 'outSong', 'outState', 'inCaption', 'inState']) E[id] = $(id);
 
     function tick() {
       coach.expire();
@@ -609,53 +718,51 @@
       const valid = !view.suspended;
       const a = age();
       const mixing = valid && view.phase === 'mixing';
-      setHidden($('mixing'), !mixing);
+      setHidden(E.mixing, !mixing);
       const status = UI.coachStatus(p, view, a);
-      write($('status'), t(status));
-      setData($('status'), 'state', status);
+      write(E.status, t(status));
+      setData(E.status, 'state', status);
       const ok = usable(p, a);
       sig.usable = String(ok);
-      setHidden($('advice'), !ok);
-      const master = $('master');
-      if (master && master.disabled !== !ok) master.disabled = !ok;
-      setHidden($('topNext'), !ok || !(p && Array.isArray(p.coachSuggestions) && p.coachSuggestions.some((x) => obj(x) && x.played !== true)));
-      if (changed('gates', [ok, sig.suggestions, sig.cards])) {
+      setHidden(E.advice, !ok);
+      setFlag(E.master, 'disabled', !ok);
+      const frame = p ? frameOf(p) : null;
+      setHidden(E.topNext, !ok || !frame || !frame.nextTracks);
+      if (gates.ok !== ok || gates.suggestions !== built.suggestions || gates.cards !== built.cards) {
+        Object.assign(gates, { ok, suggestions: built.suggestions, cards: built.cards });
         for (const button of doc.querySelectorAll('#suggestions button')) {
           const off = !ok || (button.classList.contains('mc-prepare') && !button.dataset.id);
           if (button.disabled !== off) button.disabled = off;
         }
         for (const badge of doc.querySelectorAll('.mc-badges')) setHidden(badge, !ok);
       }
-      const evidence = !p ? t('waiting') : (p.masterEvidence || t('coachMasterUnknown')) + (ok ? '' : ' · ' + t(status));
-      write($('masterEvidence'), evidence);
-      const prepared = p ? UI.preparedDeck(p) : null;
-      const hint = $('preparedHint');
-      const showHint = ok && prepared !== null && !mixingOf(p);
+      if (!p) write(E.masterEvidence, t('waiting'));
+      else writeParts(E.masterEvidence, [evidenceText(p.masterEvidence) || t('coachMasterUnknown'), ok ? '' : ' · ', ok ? '' : t(status)]);
+      const prepared = frame ? frame.prepared : null;
+      const hint = E.preparedHint;
+      const showHint = ok && prepared !== null && !frame.mixing;
       setHidden(hint, !showHint);
       if (showHint) write(hint, t('coachPreparedHint') + ' · D' + prepared + ' · ' + joined([p.prepared.artist, p.prepared.title], ' — '));
       const preview = pres.preview && valid;
-      timer('launch', view, preview, 'timerLaunch');
-      timer('bass', view, preview, 'timerBass');
-      timer('finish', view, preview, 'timerFinish');
-      write($('basis'), preview ? t('coachPreview') + ' · ' + view.note : view.note);
+      for (const cell of TIMER_CELLS) timer(cell, view, preview);
+      if (preview) writeParts(E.basis, [t('coachPreview'), ' · ', view.note]);
+      else write(E.basis, view.note);
       const elapsed = p && finite(p.outgoingElapsedSeconds) && valid ? p.outgoingElapsedSeconds + a / 1000 : null;
-      write($('position'), t('coachPosition') + ' · ' + UI.fmt(elapsed));
-      sides(p, a, ok);
+      writeParts(E.position, [t('coachPosition'), ' · ', clock(elapsed)]);
+      if (p) sides(p, a, ok, frame);
     }
 
-    function sides(p, a, ok) {
-      if (!p) return;
+    function sides(p, a, ok, frame) {
       const plan = p.planOutgoingIdentity;
       const texts = { outDeck: p.outDeck, inDeck: p.inDeck };
-      if (mixingOf(p) && obj(plan)) {
-        write($('outCaption'), t('coachPlanOutgoing') + ' · D' + plan.deck);
-        write($('outSong'), joined([plan.artist, plan.title], ' — ') || '—');
-        write($('outState'), t('coachPlanOutgoing'));
+      if (frame.mixing && obj(plan)) {
+        write(E.outCaption, t('coachPlanOutgoing') + ' · D' + plan.deck);
+        write(E.outSong, joined([plan.artist, plan.title], ' — ') || '—');
+        write(E.outState, t('coachPlanOutgoing'));
       } else {
-        deckSide('out', deckOf(p, p.referenceDeck), p, a, ok, texts);
+        deckSide('out', frame.outDeck, p, a, ok, texts);
       }
-      const prepared = UI.preparedDeck(p);
-      deckSide('in', deckOf(p, p.incomingSelectedDeck ?? prepared), p, a, ok, texts);
+      deckSide('in', frame.inDeck, p, a, ok, texts);
     }
 
     function wire() {
@@ -697,6 +804,8 @@
           select.value = value;
         }
         for (const key of Object.keys(sig)) if (key !== 'waves') delete sig[key];
+        gates.ok = null;
+        evidence.source = undefined;
         if (s.last) {
           coach.draw(s.last, false);
           paint();

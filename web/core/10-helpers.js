@@ -142,6 +142,7 @@ function runHooks(point, ...args) {
 //   player and discovery  "clearPlayer", "updateListenButtons", "playerStatus", "listenAnywhere", "normalizeSuite", "cleanEvent"
 //   set screens           "renderSet", "renderGenerationReport", "resetSetDraft", "clearSetEditPanel",
 //                         "commitSetEdit", "prepareSimpleBrief", "proposalsBasis", "proposalsBusy",
+//                         "prepareSimpleBriefInSlices", "primeGeneratorPaint" (the generator page's paint, worked out in slices),
 //                         "repeatCounts" (signature → evenings that played it), "noteTrackEdit"
 //                         (an in-place edit of track fields)
 //   backups               "exportBackup"

@@ -198,3 +198,16 @@ function refreshAll() {
   }
   runHooks('render:performance');
 }
+
+// After the whole library was replaced: the page shown is drawn now; the
+// library list, when hidden, is only marked stale and drawn when next opened.
+function refreshShown() {
+  if (VEXMORA_V32.booting || S.view === 'library') {
+    refreshAll();
+    return;
+  }
+  runHooks('refresh');
+  presentation.library = null;
+  runHooks('render:quality');
+  runHooks('render:performance');
+}

@@ -191,4 +191,17 @@ async function writeOffThread(target, record) {
   }
 }
 
+// Answers true once the worker stored `fields` with the data of the record
+// stored at `from`, null when no worker is there to do it.
+async function copyStoredOffThread(from, target, fields) {
+  if (typeof Worker !== 'function' || STORE_WORKER.broken || documentHidden()) return null;
+  try {
+    return await storeAnswer(storeWorker(), { id: STORE_WORKER.nextId++, target, copyFrom: from, fields });
+  } catch (error) {
+    if (error instanceof StoreWorkerUnavailable) return null;
+    throw error;
+  }
+}
+
 BIG_RECORD_WRITER.write = writeOffThread;
+BIG_RECORD_WRITER.copy = copyStoredOffThread;

@@ -32,3 +32,25 @@ async function runInSlices(steps, pause = nextTask, sliceMs = 8) {
     steps.return();
   }
 }
+
+// Runs a generator of steps to its end in the current task.
+function runToEnd(steps) {
+  let step = steps.next();
+  while (!step.done) step = steps.next();
+  return step.value;
+}
+
+const FILTER_SLICE = 256;
+
+// Array filter over a big list, spread over tasks.
+function filterInSlices(list, keep) {
+  function* steps() {
+    const kept = [];
+    for (let i = 0; i < list.length; i++) {
+      if (i % FILTER_SLICE === FILTER_SLICE - 1) yield;
+      if (keep(list[i])) kept.push(list[i]);
+    }
+    return kept;
+  }
+  return runInSlices(steps());
+}

@@ -29,12 +29,19 @@ const VexMoraBridge = {
   navigate: (id) => go(id),
   showPageTitle: (id) => applyPageChangeTitle(id),
   save: () => save(),
+  // The save a transaction waits on: written at once, not after the pause that gathers saves.
+  saveNow: () => {
+    const saving = save();
+    flushWaitingNow();
+    return saving;
+  },
   trackSource: (t) => trackSource(t),
   snapshotData: () => snapshotData(),
   backupCounts: (d) => vmBackupCountsV34(d),
   libraryTools: {
     applySnapshot: (d) => vm14616ApplySnapshot(d),
     refresh: () => refreshAll(),
+    refreshShown: () => refreshShown(),
     defaults: () => vm14616Defaults(),
     ready: () => PERSIST.ready,
     exportBeforeReset: () => vm14616ExportBeforeReset(),

@@ -24,14 +24,38 @@ function vmHasPersistedData() {
   return S.tracks.length > 0 || S.saved.length > 0 || S.generated.length > 0;
 }
 
-async function vmCreateCheckpointV3(label) {
+// The stored library record is the state now: written or read whole, and no
+// save asked since. A big library's checkpoint is then copied from it by the
+// store worker, sparing the page a second copy of every track.
+function vmStoredRecordCurrent() {
+  return PERSIST.ready && PERSIST.lastOK && PERSIST.lastStamp > 0 && PERSIST.mode === 'IndexedDB'
+    && !PERSIST.pending && !SAVE_QUEUE.running && !SAVE_QUEUE.resolvers.length;
+}
+
+async function vmCopyStoredCheckpoint(target, fields) {
+  if (!BIG_RECORD_WRITER.copy || S.tracks.length < STORE_WORKER_MIN_TRACKS || !vmStoredRecordCurrent()) return false;
+  try {
+    return !!(await BIG_RECORD_WRITER.copy(LIBRARY_TARGET, target, fields));
+  } catch (err) {
+    // Nothing stored to copy after all: the page writes the checkpoint itself.
+    return false;
+  }
+}
+
+// A checkpoint taken before its operation is confirmed (`spare`) keeps one
+// older checkpoint more, until vmSettleCheckpointsV3 keeps or drops it.
+async function vmCreateCheckpointV3(label, options = {}) {
   let db = null;
   try {
     if (typeof indexedDB === 'undefined' || !vmHasPersistedData()) return false;
-    const id = Date.now();
-    const checkpoint = { id, label: label || 'Checkpoint', createdAt: new Date(id).toISOString(), data: snapshotData() };
+    const id = Number.isFinite(options.id) ? options.id : Date.now();
+    const kept = VM_CHECKPOINTS_KEPT + (options.spare ? 1 : 0);
+    const fields = { id, label: label || 'Checkpoint', createdAt: new Date(id).toISOString() };
+    const target = { ...VM_RECOVERY_TARGET, keep: kept };
+    if (await vmCopyStoredCheckpoint(target, fields)) return true;
+    const checkpoint = { ...fields, data: snapshotData() };
     db = await vmRecoveryOpen();
-    if (await writeBigRecord(VM_RECOVERY_TARGET, checkpoint)) return true;
+    if (await writeBigRecord(target, checkpoint)) return true;
     await new Promise((resolve, reject) => {
       const tx = db.transaction(VM_RECOVERY_STORE, 'readwrite');
       const store = tx.objectStore(VM_RECOVERY_STORE);
@@ -41,7 +65,7 @@ async function vmCreateCheckpointV3(label) {
       // Keys only: reading the older records whole would copy every library again.
       const all = store.getAllKeys();
       all.onsuccess = () => {
-        const older = all.result.sort((a, b) => b - a).slice(VM_CHECKPOINTS_KEPT);
+        const older = all.result.sort((a, b) => b - a).slice(kept);
         for (const key of older) store.delete(key);
       };
       tx.oncomplete = resolve;
@@ -53,6 +77,29 @@ async function vmCreateCheckpointV3(label) {
     return false;
   } finally {
     if (db) db.close();
+  }
+}
+
+// Drops the checkpoint `dropId` (an operation declined after all) and keeps the newest ones.
+async function vmSettleCheckpointsV3(dropId) {
+  if (typeof indexedDB === 'undefined') return;
+  const db = await vmRecoveryOpen();
+  try {
+    await new Promise((resolve, reject) => {
+      const tx = db.transaction(VM_RECOVERY_STORE, 'readwrite');
+      const store = tx.objectStore(VM_RECOVERY_STORE);
+      if (Number.isFinite(dropId)) store.delete(dropId);
+      const all = store.getAllKeys();
+      all.onsuccess = () => {
+        const left = all.result.filter((key) => key !== dropId).sort((a, b) => b - a);
+        for (const key of left.slice(VM_CHECKPOINTS_KEPT)) store.delete(key);
+      };
+      tx.oncomplete = resolve;
+      tx.onerror = () => reject(tx.error);
+      tx.onabort = () => reject(tx.error || new Error('Écriture non confirmée'));
+    });
+  } finally {
+    db.close();
   }
 }
 

@@ -3,6 +3,7 @@
 
 const VM_IMPORT_TITLE = 'Import XML Rekordbox';
 const VM_MERGE_YIELD_EVERY = 900;
+const VM_MERGE_SLICE_MS = 12;
 
 function vmNormImportLocationV1414(location) {
   let text = String(location ?? '').trim();
@@ -106,6 +107,42 @@ async function vmMergeXMLTracksV1414(current, incoming, onProgress) {
   }
   if (onProgress) onProgress(incoming.length, incoming.length, stats);
   return { tracks: merged, stats };
+}
+
+// The merge over the tracks `keeps` leaves, reusing the lookups `maps` of the
+// whole list: one pass, the same result as the merge over the kept tracks.
+// A removed track that made a lookup ambiguous could change that result, so
+// then the kept tracks are merged the long way.
+async function vmMergeResolvedV1414(current, incoming, maps, keeps) {
+  const ambiguous = (key, map) => !!key && map.get(key) === -1;
+  for (const t of current) {
+    if (keeps(t)) continue;
+    const keys = vmImportKeys(t);
+    if (ambiguous(keys.loc, maps.rbLoc) || ambiguous(keys.sig, maps.rbSig)) return vmMergeXMLTracksV1414(current.filter(keeps), incoming);
+  }
+  const merged = new Map();
+  const added = [];
+  let sliceStart = performance.now();
+  for (let i = 0; i < incoming.length; i++) {
+    const t = incoming[i];
+    const at = vmResolveImportMatchV1414(t, maps).index;
+    if (at >= 0 && !keeps(current[at])) return vmMergeXMLTracksV1414(current.filter(keeps), incoming);
+    if (at < 0) {
+      added.push(t);
+    } else {
+      const stored = merged.get(at) || current[at];
+      const next = vmMergeImportedTrack(stored, t);
+      if (stored.id) next.id = stored.id;
+      merged.set(at, next);
+    }
+    if (performance.now() - sliceStart >= VM_MERGE_SLICE_MS) {
+      await nextTask();
+      sliceStart = performance.now();
+    }
+  }
+  const tracks = [];
+  for (let i = 0; i < current.length; i++) if (keeps(current[i])) tracks.push(merged.get(i) || current[i]);
+  return { tracks: tracks.concat(added), stats: { read: incoming.length, added: added.length, updated: incoming.length - added.length } };
 }
 
 // Content answers are cached per track object; a new library starts with an

@@ -14,5 +14,7 @@ Object.assign(VexMoraBridge.libraryTools, {
   mergeTracks: (current, incoming, onProgress) => vmMergeXMLTracksV1414(current, incoming, onProgress),
   importMaps: (list) => vmImportMapsV1414(list),
   resolveImport: (track, maps) => vmResolveImportMatchV1414(track, maps),
-  checkpoint: (label) => vmCreateCheckpointV3(label),
+  checkpoint: (label, options) => vmCreateCheckpointV3(label, options),
+  settleCheckpoints: (dropId) => vmSettleCheckpointsV3(dropId),
+  mergeResolved: (current, incoming, maps, keeps) => vmMergeResolvedV1414(current, incoming, maps, keeps),
 });

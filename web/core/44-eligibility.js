@@ -89,11 +89,32 @@ function sameFingerprint(a, b) {
   return Object.keys(a).every((k) => a[k] === b[k]);
 }
 
+// A generation works its evaluation out in slices and keeps it for the page's
+// next paints and its own pool, while nothing it depends on changes; the
+// generation drops it when it ends.
+let vmPrimedEvaluation = null;
+
+async function vmPrimeGeneratorEvaluation() {
+  const fingerprint = vmEligibilityFingerprint();
+  const evaluation = await runInSlices(VexMoraEligibility.evaluation(S.tracks, vmGeneratorCriteria()));
+  vmPrimedEvaluation = sameFingerprint(fingerprint, vmEligibilityFingerprint()) ? { fingerprint, evaluation } : null;
+  return evaluation;
+}
+
+function vmDropPrimedEvaluation() {
+  vmPrimedEvaluation = null;
+}
+
+function vmPrimedGeneratorEvaluation() {
+  const primed = vmPrimedEvaluation;
+  return primed && sameFingerprint(primed.fingerprint, vmEligibilityFingerprint()) ? primed.evaluation : null;
+}
+
 // The generator's studio, summary, brief and pool paints run only while its page is shown.
 function vmWithGeneratorPaint(paint) {
   if (S.view !== 'generator') return undefined;
   if (vmEligibilityPaintScope) return paint();
-  vmEligibilityPaintScope = { fingerprint: null, evaluation: null };
+  vmEligibilityPaintScope = { fingerprint: vmPrimedEvaluation?.fingerprint ?? null, evaluation: vmPrimedEvaluation?.evaluation ?? null };
   try {
     return paint();
   } finally {
@@ -117,7 +138,7 @@ function eligibleGeneratorTracks() {
 
 // The generator's own evaluation, spread over tasks so a big library never holds the page.
 async function eligibleGeneratorTracksInSlices() {
-  return [...(await runInSlices(VexMoraEligibility.evaluation(S.tracks, vmGeneratorCriteria()))).eligible];
+  return [...(vmPrimedGeneratorEvaluation() ?? (await vmPrimeGeneratorEvaluation())).eligible];
 }
 
 function studioPool(tracks, studio) {

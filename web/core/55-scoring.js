@@ -51,7 +51,15 @@ function shortlistGroup(t) {
   return normalizeKey(t?.key) + '|' + genericGenre(t?.genre);
 }
 
+const SHORTLIST_SLICE = 128;
+
 function vmFastPositionShortlistV14561(candidates, pos, limit, recipe, c, min, max, target, history, cap) {
+  return runToEnd(positionShortlistSteps(candidates, pos, limit, recipe, c, min, max, target, history, cap));
+}
+
+// The same shortlist, yielding between groups of candidates so a big pool can
+// be scored in slices.
+function* positionShortlistSteps(candidates, pos, limit, recipe, c, min, max, target, history, cap) {
   const style = preset();
   const progress = limit <= 1 ? 0 : pos / (limit - 1);
   const stage = c?.journey ? journeyStage(c, progress) : -1;
@@ -59,15 +67,18 @@ function vmFastPositionShortlistV14561(candidates, pos, limit, recipe, c, min, m
   const desired = target ? target / Math.max(1, limit) : 0;
   const energyW = weightAtLeast(style.energyW, 0.8);
   const bpmW = weightAtLeast(style.bpmW, 0.6);
-  const rows = candidates.map((t, order) => {
+  const rows = new Array(candidates.length);
+  for (let order = 0; order < candidates.length; order++) {
+    if (order % SHORTLIST_SLICE === SHORTLIST_SLICE - 1) yield;
+    const t = candidates[order];
     let score = -Math.abs(energy(t) - aim.energy) * energyW - bpmGap(t, aim.bpm) * bpmW;
     if (aim.genre && matchesGenGenre(t, aim.genre)) score += 18;
     if (subgenrePref(t.genre) === 'prefer') score += 10;
     score -= vmEndpointRolePenaltyV1421(t, pos, limit, c);
     score -= historyCount(history, t) * 10;
     if (desired > 0) score -= Math.min(70, (Math.abs(plannedTrackSeconds(t, pos, c) - desired) / 60) * 18);
-    return { t, score, order };
-  });
+    rows[order] = { t, score, order };
+  }
   rows.sort((a, b) => b.score - a.score || a.order - b.order);
   const perGroup = Math.max(10, Math.ceil(cap / 24));
   const taken = new Set();

@@ -18,10 +18,21 @@ function throwIfCancelled(options) {
   if (options?.signal?.aborted) throw new Error(GENERATION_CANCELLED);
 }
 
+// The search yields every so many steps of work, where it also reads its
+// deadline; a slice that runs long on a slow or busy machine yields as well,
+// without reading the deadline, so the set found stays the same.
+const SEARCH_SLICE_MS = 16;
+let searchSliceStarted = 0;
+
 async function searchYield(options) {
   // Not an animation frame: those stop in a background window.
   await nextTask();
+  searchSliceStarted = performance.now();
   throwIfCancelled(options);
+}
+
+async function yieldIfSliceOverdue(options) {
+  if (performance.now() - searchSliceStarted >= SEARCH_SLICE_MS) await searchYield(options);
 }
 
 function searchPasses(n, deep) {
@@ -74,8 +85,7 @@ async function prepareSearch(pool, locked, limit, recipe, min, max, target, fall
   const settings = recipe.settings || {};
   checkLockedTracks(locked, limit, c, min, max);
   const reserved = new Set(Object.values(locked).map(sig));
-  const usable = pool.filter((t) => !reserved.has(sig(t)) && constructionTrack(t, c, min, max));
-  await nextTask();
+  const usable = await filterInSlices(pool, (t) => !reserved.has(sig(t)) && constructionTrack(t, c, min, max));
   const candidates = distinctTracks(usable);
   if (candidates.length + reserved.size < limit) {
     throw new Error(`Seulement ${candidates.length + reserved.size} titres distincts avec les métadonnées requises pour ${limit} positions. Complète les tonalités/BPM ou réduis le nombre de pistes.`);
@@ -140,33 +150,63 @@ function stepContext(run, path, pos, stage) {
   };
 }
 
+function fitShortlistSteps(run, pos, stage, cap) {
+  const from = stage >= 0 ? run.stagePools[stage] : run.candidates;
+  return positionShortlistSteps(from, pos, run.limit, run.recipe, run.c, run.min, run.max, run.target, run.history, cap);
+}
+
 function fitShortlist(run, pos, stage, cap) {
   const key = `${pos}|${stage}|${cap}`;
   let list = run.shortlists.get(key);
   if (!list) {
-    const from = stage >= 0 ? run.stagePools[stage] : run.candidates;
-    list = vmFastPositionShortlistV14561(from, pos, run.limit, run.recipe, run.c, run.min, run.max, run.target, run.history, cap);
+    list = runToEnd(fitShortlistSteps(run, pos, stage, cap));
     run.shortlists.set(key, list);
   }
   return list;
 }
 
+function sliceSearch(run, steps) {
+  return runInSlices(steps, () => searchYield(run.options), SEARCH_SLICE_MS);
+}
+
+// The lists a step over a big pool reads, worked out in slices beforehand.
+async function warmShortlists(run, pos, stage, cap, prev) {
+  const chaining = !!prev && run.candidates.length > BIG_POOL;
+  for (const size of chaining ? [cap, cap * CHAINER_WIDENING] : [cap]) {
+    const key = `${pos}|${stage}|${size}`;
+    if (!run.shortlists.has(key)) run.shortlists.set(key, await sliceSearch(run, fitShortlistSteps(run, pos, stage, size)));
+  }
+  if (!chaining) return;
+  const key = `${pos}|${stage}|${cap}|${sig(prev)}`;
+  if (!run.shortlists.has(key)) run.shortlists.set(key, await sliceSearch(run, chainShortlistSteps(run, pos, stage, cap, prev)));
+}
+
 // Over a big pool, a quarter of the places go to the tracks of a wider fit
 // list that chain best with the previous track, so a good link is not lost
 // before the search sees it.
+const CHAIN_SLICE = 64;
+
+function* chainShortlistSteps(run, pos, stage, cap, prev) {
+  const chainers = Math.ceil(cap / 4);
+  const head = fitShortlist(run, pos, stage, cap).slice(0, cap - chainers);
+  const taken = new Set(head.map(sig));
+  const wide = fitShortlist(run, pos, stage, cap * CHAINER_WIDENING);
+  const rest = [];
+  for (let i = 0; i < wide.length; i++) {
+    if (i % CHAIN_SLICE === CHAIN_SLICE - 1) yield;
+    if (!taken.has(sig(wide[i]))) rest.push({ t: wide[i], score: transition(prev, wide[i]) });
+  }
+  rest.sort((a, b) => b.score - a.score);
+  return head.concat(rest.slice(0, chainers).map((row) => row.t));
+}
+
 function shortlistFor(run, pos, stage, cap, prev) {
   const fit = fitShortlist(run, pos, stage, cap);
   if (!prev || run.candidates.length <= BIG_POOL) return fit;
   const key = `${pos}|${stage}|${cap}|${sig(prev)}`;
   let list = run.shortlists.get(key);
   if (list) return list;
-  const chainers = Math.ceil(cap / 4);
-  const head = fit.slice(0, cap - chainers);
-  const taken = new Set(head.map(sig));
-  const rest = fitShortlist(run, pos, stage, cap * CHAINER_WIDENING).filter((t) => !taken.has(sig(t)))
-    .map((t) => ({ t, score: transition(prev, t) }))
-    .sort((a, b) => b.score - a.score);
-  list = head.concat(rest.slice(0, chainers).map((row) => row.t));
+  list = runToEnd(chainShortlistSteps(run, pos, stage, cap, prev));
   run.shortlists.set(key, list);
   return list;
 }
@@ -182,7 +222,7 @@ async function countEvaluation(run) {
   run.work += 1;
   if (run.work > run.workLimit) throw new SearchTimeout();
   run.evaluations += 1;
-  if (run.evaluations % EVALUATION_SLICE) return;
+  if (run.evaluations % EVALUATION_SLICE) return yieldIfSliceOverdue(run.options);
   if (Date.now() > run.deadline) throw new SearchTimeout();
   await searchYield(run.options);
 }
@@ -205,6 +245,7 @@ function rowFits(run, path, step, planned, stageSeconds) {
 }
 
 async function expandStep(run, path, step, pos, cap) {
+  if (!run.locked[pos]) await warmShortlists(run, pos, step.stage, cap, step.prev);
   const rows = run.locked[pos] ? [run.locked[pos]] : shortlistFor(run, pos, step.stage, cap, step.prev);
   const kept = [];
   for (const t of rows) {

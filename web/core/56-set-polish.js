@@ -147,7 +147,10 @@ async function polishTick(run, counter) {
   counter.n += 1;
   run.work += 1;
   if (run.work > run.workLimit) return false;
-  if (counter.n % POLISH_SLICE) return true;
+  if (counter.n % POLISH_SLICE) {
+    await yieldIfSliceOverdue(run.options);
+    return true;
+  }
   if (Date.now() > run.deadline) return false;
   await searchYield(run.options);
   return true;

@@ -192,7 +192,7 @@ async function thresholdWalk(run, memo, state, cap, floor, onLeaf, bound, byDevi
     if (steps % THRESHOLD_SLICE === 0) {
       if (Date.now() > run.deadline) return 'limit';
       await searchYield(run.options);
-    }
+    } else await yieldIfSliceOverdue(run.options);
     if (!pos) rootStart = steps;
     if (used.has(row.key)) continue;
     const deviation = frame.deviation + row.deviation;

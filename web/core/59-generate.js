@@ -380,7 +380,7 @@ function proposalOf(result, job) {
 // Everything up to the attempts, spread over tasks; failures are thrown with
 // the user's message.
 async function prepareJob(preserve, options) {
-  if (!preserve && !options.comparison) coreService('prepareSimpleBrief')?.();
+  if (!preserve && !options.comparison) await coreService('prepareSimpleBriefInSlices')?.();
   const recipe = captureRecipe();
   const basis = options.preview ? '' : (await coreService('proposalsBasis')?.()) ?? '';
   const s = recipe.settings;
@@ -439,6 +439,8 @@ async function runMainGeneration(preserve, options) {
     vmLearningV3();
     const job = await prepareJob(preserve, options);
     const result = await runAttempts(job);
+    // The page shown with the new set is repainted from a fresh evaluation made in slices.
+    await coreService('primeGeneratorPaint')?.();
     if (currentSetFingerprint() !== before) throw new Error(SET_CHANGED_DURING_GENERATION);
     return installSet(result, job);
   } catch (error) {
@@ -448,6 +450,7 @@ async function runMainGeneration(preserve, options) {
     showToast(message, 'bad');
     return undefined;
   } finally {
+    vmDropPrimedEvaluation();
     restore();
     VM_GENERATION.running = false;
     VM_GENERATION.controller = null;

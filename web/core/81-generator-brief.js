@@ -44,11 +44,31 @@ function briefDurationValue(raw) {
   return Number.isFinite(n) && n >= 0 && n <= 720 ? n : null;
 }
 
+const BRIEF_COUNT_SLICE = 512;
+
+// Yields between groups of tracks, so a big library can be counted in slices.
+function* briefStatusCountSteps(tracks, studio, genres) {
+  const inPool = VexMoraEligibility.poolTest(studio);
+  const strict = strictConstruction(studio);
+  const counts = { selected: 0, good: 0, known: 0, distinct: 0 };
+  const distinct = new Set();
+  for (let i = 0; i < tracks.length; i++) {
+    if (i % BRIEF_COUNT_SLICE === BRIEF_COUNT_SLICE - 1) yield;
+    const t = tracks[i];
+    if (genres.length && !genres.some((g) => matchesGenGenre(t, g))) continue;
+    counts.selected += 1;
+    if (!inPool(t)) continue;
+    counts.good += 1;
+    if (strict && !knownKey(t)) continue;
+    counts.known += 1;
+    distinct.add(sig(t));
+  }
+  counts.distinct = distinct.size;
+  return counts;
+}
+
 function briefStatusCounts(tracks, studio, genres) {
-  const selected = genres.length ? tracks.filter((t) => genres.some((g) => matchesGenGenre(t, g))) : tracks;
-  const good = studioPool(selected, studio);
-  const known = strictConstruction(studio) ? good.filter((t) => knownKey(t)) : good;
-  return { selected: selected.length, good: good.length, known: known.length, distinct: new Set(known.map(sig)).size };
+  return runToEnd(briefStatusCountSteps(tracks, studio, genres));
 }
 
 function advancedConstraintCount(studio, anchors, prefs, avoidRepeats) {
@@ -449,13 +469,40 @@ function paintBriefStatus(studio) {
   writeSentences(byId('briefConstraints'), detail);
 }
 
+function applyPoolTempo(evaluation) {
+  if (!evaluation.poolBounds?.known) return;
+  setGenControl('genBpmMin', evaluation.poolBounds.min);
+  setGenControl('genBpmMax', evaluation.poolBounds.max);
+}
+
 function prepareSimpleBrief() {
   if (normalizeStudio(S.studio).briefTempo !== 'auto') return;
-  const evaluation = VexMoraEligibility.evaluate(S.tracks, vmGeneratorCriteria());
-  if (evaluation.poolBounds?.known) {
-    setGenControl('genBpmMin', evaluation.poolBounds.min);
-    setGenControl('genBpmMax', evaluation.poolBounds.max);
+  applyPoolTempo(VexMoraEligibility.evaluate(S.tracks, vmGeneratorCriteria()));
+  repaintGenerator('generator');
+}
+
+// What the generator page's next paint needs of the whole library, worked
+// out in slices beforehand so the paint itself stays short.
+// A change of the library meanwhile (covers found, say) asks for another try;
+// past the last one the paint works out what is missing itself.
+const PRIME_TRIES = 3;
+
+async function primeGeneratorPaint() {
+  for (let tries = 0; tries < PRIME_TRIES; tries++) {
+    const evaluation = await vmPrimeGeneratorEvaluation();
+    if (byId('simpleBrief') && !briefCountsByEvaluation.has(evaluation)) {
+      const counts = await runInSlices(briefStatusCountSteps(S.tracks, normalizeStudio(S.studio), selectedGenGenres()));
+      if (vmPrimedGeneratorEvaluation() === evaluation) briefCountsByEvaluation.set(evaluation, counts);
+    }
+    if (vmPrimedGeneratorEvaluation() === evaluation) return;
   }
+}
+
+// The same preparation as a generation's first steps: no task holds the page.
+async function prepareSimpleBriefInSlices() {
+  if (normalizeStudio(S.studio).briefTempo !== 'auto') return;
+  applyPoolTempo(await runInSlices(VexMoraEligibility.evaluation(S.tracks, vmGeneratorCriteria())));
+  await primeGeneratorPaint();
   repaintGenerator('generator');
 }
 
@@ -505,3 +552,5 @@ onCore('render:generator', () => vmWithGeneratorPaint(() => {
 }));
 onCore('render:simple-brief', () => vmWithGeneratorPaint(renderSimpleBrief));
 provideCore('prepareSimpleBrief', prepareSimpleBrief);
+provideCore('prepareSimpleBriefInSlices', prepareSimpleBriefInSlices);
+provideCore('primeGeneratorPaint', primeGeneratorPaint);

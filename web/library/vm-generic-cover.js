@@ -10,6 +10,8 @@
   const LOGO_MIN_TRACKS = 5;
   const FINGERPRINT_BATCH = 2000;
   const CACHE_MAX = 1500;
+  // Covers asked for faster than they are drawn: the oldest requests are dropped.
+  const WAITING_MAX = 200;
   const SPACE = 400;
   const CANVAS = 300;
   const JPEG_QUALITY = 0.86;
@@ -296,13 +298,18 @@
       entry.done = true;
       ready();
     };
-    entry.image.onload = finish;
-    entry.image.onerror = () => {
+    const failed = () => {
       entry.image = null;
       finish();
     };
     entry.image.decoding = 'async';
     entry.image.src = address;
+    // Decoded before the first drawing, which would otherwise decode it in its own task.
+    if (typeof entry.image.decode === 'function') entry.image.decode().then(finish, failed);
+    else {
+      entry.image.onload = finish;
+      entry.image.onerror = failed;
+    }
     return entry;
   }
 
@@ -315,16 +322,34 @@
     }
   }
 
-  function draw(track, image) {
-    const artist = String(track.artist || '').trim();
-    const genre = String(track.genre || '').trim();
-    const rawTitle = titleOf(track);
-    const title = cleanTitle(rawTitle) || '♪';
-    const hue = hueOf(artist + ' ' + rawTitle);
+  // The title's place and size. The greedy wrap measures the same words again at every
+  // size it tries: each text is measured once at the largest size and scaled (a new font
+  // size per try cost tens of ms).
+  const MEASURED_SIZE = 84;
+  function layout(track) {
     const canvas = root.document.createElement('canvas');
     canvas.width = CANVAS;
     canvas.height = CANVAS;
     const ctx = canvas.getContext('2d');
+    const family = bodyFont();
+    ctx.font = `900 ${MEASURED_SIZE}px ${family}`;
+    const widths = new Map();
+    const measure = (text, size) => {
+      let width = widths.get(text);
+      if (width === undefined) {
+        width = ctx.measureText(text).width;
+        widths.set(text, width);
+      }
+      return (width * size) / MEASURED_SIZE;
+    };
+    const title = cleanTitle(titleOf(track)) || '♪';
+    return { track, canvas, ctx, family, fit: fitTitle(title.toUpperCase(), measure, 344) };
+  }
+
+  function paint({ track, canvas, ctx, family, fit }, image) {
+    const artist = String(track.artist || '').trim();
+    const genre = String(track.genre || '').trim();
+    const hue = hueOf(artist + ' ' + titleOf(track));
     ctx.scale(CANVAS / SPACE, CANVAS / SPACE);
     ctx.fillStyle = `hsla(${hue}, 60%, 18%, 1)`;
     ctx.fillRect(0, 0, SPACE, SPACE);
@@ -350,7 +375,6 @@
     ctx.fillStyle = shade;
     ctx.fillRect(0, 0, SPACE, SPACE);
 
-    const family = bodyFont();
     ctx.shadowColor = 'rgba(0,0,0,0.55)';
     ctx.shadowBlur = 10;
     ctx.fillStyle = '#fff';
@@ -364,15 +388,6 @@
     if ('letterSpacing' in ctx) ctx.letterSpacing = '0px';
 
     ctx.textBaseline = 'alphabetic';
-    let fontSize = 0;
-    const measure = (text, size) => {
-      if (size !== fontSize) {
-        fontSize = size;
-        ctx.font = `900 ${size}px ${family}`;
-      }
-      return ctx.measureText(text).width;
-    };
-    const fit = fitTitle(title.toUpperCase(), measure, 344);
     const lines = fit.lines.slice(0, 3);
     const lineHeight = Math.round(fit.size * 0.92);
     ctx.font = `900 ${fit.size}px ${family}`;
@@ -394,25 +409,96 @@
       ctx.fillStyle = 'rgba(255,255,255,0.75)';
       ctx.fillText(genre.toUpperCase(), 30, 372);
     }
-    return canvas.toDataURL('image/jpeg', JPEG_QUALITY);
+    return canvas;
+  }
+
+  // The JPEG encode off the main thread, read back as the same data address.
+  function encode(canvas) {
+    if (typeof canvas.toBlob !== 'function' || typeof root.FileReader !== 'function') {
+      return Promise.resolve(canvas.toDataURL('image/jpeg', JPEG_QUALITY));
+    }
+    return new Promise((resolve, reject) => {
+      canvas.toBlob((blob) => {
+        if (!blob) {
+          reject(new Error('cover not encoded'));
+          return;
+        }
+        const reader = new root.FileReader();
+        reader.onload = () => resolve(String(reader.result || ''));
+        reader.onerror = () => reject(reader.error || new Error('cover not read'));
+        reader.readAsDataURL(blob);
+      }, 'image/jpeg', JPEG_QUALITY);
+    });
+  }
+
+  const coverKey = (track) => [track.artist || '', titleOf(track), track.genre || '', track.bpm || ''].join('\u0001');
+  const needsCover = (track) => !!track && !!titleOf(track) && !(hasRealArt(track) && !isLogo(track));
+  // The photo to draw on, or null while it loads (the ready event follows).
+  function loadedPhoto(track) {
+    const entry = photo(photoFor(track));
+    return entry.done ? entry : null;
   }
 
   function forTrack(track) {
-    if (!track || !titleOf(track)) return '';
-    if (hasRealArt(track) && !isLogo(track)) return '';
-    const key = [track.artist || '', titleOf(track), track.genre || '', track.bpm || ''].join('\u0001');
+    if (!needsCover(track)) return '';
+    const key = coverKey(track);
     const cached = drawn.get(key);
     if (cached !== undefined) return cached;
-    const entry = photo(photoFor(track));
-    if (!entry.done) return '';
+    const entry = loadedPhoto(track);
+    if (!entry) return '';
     let url = '';
     try {
-      url = draw(track, entry.image);
+      url = paint(layout(track), entry.image).toDataURL('image/jpeg', JPEG_QUALITY);
     } catch (_) {
       return '';
     }
     drawn.set(key, url);
     return url;
+  }
+
+  // Pages that must not stall (the LIVE screen) take the cover once it is drawn, a step per
+  // task: covers asked for and not drawn yet wait here, oldest first.
+  const waiting = new Map();
+  let drawing = false;
+  const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  async function drawWaiting() {
+    while (waiting.size) {
+      const [key, track] = waiting.entries().next().value;
+      waiting.delete(key);
+      const entry = drawn.get(key) === undefined && needsCover(track) ? loadedPhoto(track) : null;
+      if (!entry) continue;
+      try {
+        const placed = layout(track);
+        await nextTask();
+        const canvas = paint(placed, entry.image);
+        await nextTask();
+        const url = await encode(canvas);
+        if (url) {
+          drawn.set(key, url);
+          ready();
+        }
+      } catch (_) { /* asked again by the next caller */ }
+      await nextTask();
+    }
+    drawing = false;
+  }
+
+  // The drawn cover when it is ready, else '' and it is drawn soon (the ready event follows).
+  function forTrackLater(track) {
+    if (!needsCover(track)) return '';
+    const key = coverKey(track);
+    const cached = drawn.get(key);
+    if (cached !== undefined) return cached;
+    if (!loadedPhoto(track)) return '';
+    waiting.delete(key);
+    waiting.set(key, track);
+    while (waiting.size > WAITING_MAX) waiting.delete(waiting.keys().next().value);
+    if (!drawing) {
+      drawing = true;
+      setTimeout(drawWaiting, 0);
+    }
+    return '';
   }
 
   async function refreshLogos() {
@@ -460,7 +546,7 @@
 
   const api = {
     ...model,
-    forTrack, isLogo, logosEnabled, setLogosEnabled, refreshLogos,
+    forTrack, forTrackLater, isLogo, logosEnabled, setLogosEnabled, refreshLogos,
     logoCount: () => logos.size,
     EVENT: READY_EVENT,
   };

@@ -39,15 +39,26 @@
   }
 
   // The table lives in the catalogue under "companion.<name>" so its lint checks all five languages.
+  // Refreshes ask for the same few texts ten times a second: those found are kept per language.
+  const textMemo = { language: null, texts: new Map() };
   function t(name) {
     const I = i18n();
     if (!I || typeof I.resolve !== 'function') return String(name);
+    const lang = language();
+    if (textMemo.language !== lang) {
+      textMemo.language = lang;
+      textMemo.texts.clear();
+    }
+    const kept = textMemo.texts.get(name);
+    if (kept !== undefined) return kept;
     const key = 'companion.' + name;
     const missing = I.resolve('companion.\u0000', 'fr');
     const french = I.resolve(key, 'fr');
     if (typeof french !== 'string' || french === missing) return String(name);
-    const value = I.resolve(key, language());
-    return typeof value === 'string' && value.trim() ? value : french;
+    const value = I.resolve(key, lang);
+    const text = typeof value === 'string' && value.trim() ? value : french;
+    textMemo.texts.set(name, text);
+    return text;
   }
 
   // ---- page helpers -------------------------------------------------------------
@@ -239,7 +250,8 @@
     const cKnown = finite(c) && c >= 0;
     const mixing = cs.phase === 'mixing';
     const tb = snapshot.clockTimebase || null;
-    const identityPart = String(snapshot.clockIdentity ?? '').split('#').slice(1).join('#');
+    const identity = String(snapshot.clockIdentity ?? '');
+    const identityPart = identity.includes('#') ? identity.slice(identity.indexOf('#') + 1) : '';
     const tbMatches = !!tb && tb.role === 'incoming' && tb.deck === snapshot.incomingSelectedDeck && !!tb.identity && identityPart === String(tb.identity);
     const playbackGiven = mixing && snapshot.clockPlaybackConfirmed !== undefined && snapshot.clockPlaybackConfirmed !== null
       ? snapshot.clockPlaybackConfirmed === true && tbMatches : !!snapshot.outgoingPlaying;
@@ -266,6 +278,7 @@
       clockReceivedAt: validStamp ? s : null,
       expiresAt: valid ? s + STAGE_VALID_MS - c : now,
       reason,
+      Launch: null, Bass: null, Finish: null,
     };
     for (const [name, field] of TIMERS) {
       const value = cs[field];

@@ -21,7 +21,6 @@
   const NEW_SET_QUESTION = 'Démarrer un nouveau set ? L’historique des morceaux joués sera effacé. QUARNEL NEXT est conservée.';
   const REAUTHORISED = 'Titre réautorisé. Si sa platine est encore en lecture, il sera de nouveau exclu lors d’une nouvelle capture.';
   const NOW_HOLD_MS = 7000;
-  const COVERS_KEPT = 32;
   const TRANSIENT_FOCUS = ['retained', 'waiting', 'loaded', 'ambiguous'];
 
   const doc = root.document;
@@ -608,18 +607,25 @@
 
   // ---- connection ---------------------------------------------------------
 
-  async function connect() {
+  // Once an attempt found no bridge installed and none answering, the attempts made on
+  // their own (opening the page) stay out of the top bar until one is found again; the
+  // user's own attempts always report their failure there.
+  let noBridgeKnown = false;
+  const noBridge = (status) => !!status && status.bundled === false && status.ready !== true;
+
+  async function connect({ automatic = false } = {}) {
     if (!section || S.busy || S.connected) return;
     epoch += 1;
     const mine = epoch;
     S.busy = true;
-    const tasks = feedback();
+    const tasks = automatic && noBridgeKnown ? null : feedback();
+    let status = null;
     if (tasks) tasks.begin(CONNECT_TASK, 'Connexion Rekordbox LIVE', 'Vérification du Bridge sur ' + ENDPOINT + '…');
     drawBridge();
     try {
       await lastStop;
       if (mine !== epoch) return;
-      const status = await invoke('native_bridge_bundle_status');
+      status = await invoke('native_bridge_bundle_status');
       if (!status || status.enabled !== true) await invoke('native_bridge_lifecycle', { enabled: true, confirmed: true });
       if (mine !== epoch) return;
       const ping = await pingWithRecovery();
@@ -627,6 +633,7 @@
       acceptPing(ping);
       S.ping = ping;
       S.connected = true;
+      noBridgeKnown = false;
       ensureLiveService();
       S.bridgeReachable = true;
       S.pause = false;
@@ -643,6 +650,7 @@
       if (mine !== epoch) return;
       S.bridgeReachable = false;
       S.lastError = messageOf(error);
+      noBridgeKnown = noBridge(status);
       setStatus('Bridge local non disponible : ' + raw(S.lastError) + '. Vérifie le diagnostic Bridge.', 'warn');
       if (tasks) tasks.finish(CONNECT_TASK, 'Échec : Bridge indisponible', 'bad');
     } finally {
@@ -1069,38 +1077,16 @@
     }
   }
 
-  // A generic cover is drawn on the page (tens of ms): one per task, after the capture's own work.
-  const covers = { known: new Map(), queue: [], timer: null };
-  const coverKey = (t) => [t.artist || '', t.title || t.name || '', t.genre || '', t.bpm || ''].join('\u0001');
-
+  // A generic cover takes tens of ms to draw: it is drawn in steps of later tasks and the
+  // cabin is drawn again when covers are ready.
   function genericCover(track) {
     const generic = root.VexMoraGenericCover;
-    if (!track || !generic || typeof generic.forTrack !== 'function') return '';
-    const key = coverKey(track);
-    if (covers.known.has(key)) return covers.known.get(key);
-    if (!covers.queue.some((item) => item.key === key)) covers.queue.push({ key, track });
-    if (covers.timer === null) covers.timer = setTimeout(drawNextCover, 0);
-    return '';
-  }
-
-  function drawNextCover() {
-    covers.timer = null;
-    const item = covers.queue.shift();
-    if (!item) return;
-    let url = '';
+    if (!track || !generic || typeof generic.forTrackLater !== 'function') return '';
     try {
-      url = root.VexMoraGenericCover.forTrack(item.track) || '';
+      return generic.forTrackLater(track) || '';
     } catch {
-      url = '';
+      return '';
     }
-    // An empty answer (its photo still loading) is asked again by a later drawing.
-    if (url) {
-      if (covers.known.size >= COVERS_KEPT) covers.known.delete(covers.known.keys().next().value);
-      covers.known.set(item.key, url);
-      drawCabine();
-      paintClocks();
-    }
-    if (covers.queue.length) covers.timer = setTimeout(drawNextCover, 0);
   }
 
   function cabinState() {
@@ -1456,7 +1442,7 @@
     drawAll();
     drawHistory();
     listenWindows();
-    if (liveActive()) connect();
+    if (liveActive()) connect({ automatic: true });
     return true;
   }
 
@@ -1469,7 +1455,7 @@
   function listen() {
     root.addEventListener('vexmora:navigation', (event) => {
       const id = event && event.detail && event.detail.id;
-      if (id === 'live' && section && !S.connected && !S.busy) connect();
+      if (id === 'live' && section && !S.connected && !S.busy) connect({ automatic: true });
       if (id === 'live') publish();
       resynchronise();
     });
@@ -1494,6 +1480,10 @@
     root.addEventListener('vexmora:artwork-updated', () => {
       drawAll();
       publish();
+    });
+    root.addEventListener('vexmora:generic-covers-ready', () => {
+      drawCabine();
+      paintClocks();
     });
     root.addEventListener('vexmora:language-changed', () => {
       drawAll();

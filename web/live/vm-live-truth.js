@@ -34,9 +34,17 @@
     return out;
   }
 
+  // Deck labels ask for the same capture's time several times a second.
+  const stampMemo = { text: null, at: null };
   function stampOf(raw) {
-    const at = raw && typeof raw.scannedAt === 'string' ? Date.parse(raw.scannedAt) : NaN;
-    return Number.isFinite(at) ? at : null;
+    const text = raw && typeof raw.scannedAt === 'string' ? raw.scannedAt : null;
+    if (text === null) return null;
+    if (text !== stampMemo.text) {
+      const at = Date.parse(text);
+      stampMemo.text = text;
+      stampMemo.at = Number.isFinite(at) ? at : null;
+    }
+    return stampMemo.at;
   }
 
   function doubtCause(raw, decks, anyLoadedBefore) {

@@ -213,19 +213,24 @@
     return status && typeof status === 'object' ? status : { allowed: false, state: '', detail: '' };
   }
 
-  function pool(tracks, studio) {
-    const list = Array.isArray(tracks) ? tracks : [];
+  // The test of one track against the studio's pool rules, for callers that
+  // go through the library in slices.
+  function poolTest(studio) {
     const s = studio && typeof studio === 'object' ? studio : {};
     const excluded = excludedSignatures(libraryList());
     const avoided = avoidedArtists(s.avoidArtists);
-    return list.filter((t) => t
+    return (t) => !!t
       && !excluded.has(hooks.sig(t))
       && !hooks.blocked(t)
       && !artistAvoided(t, avoided)
       && passesDuration(t, s.maxTrackMinutes)
       && passesEpoch(t, s.decade)
       && passesSource(hooks.trackSource(t), s.source)
-      && preparationOf(t).allowed === true);
+      && preparationOf(t).allowed === true;
+  }
+
+  function pool(tracks, studio) {
+    return (Array.isArray(tracks) ? tracks : []).filter(poolTest(studio));
   }
 
   // ---- removed-by-source bookkeeping ----
@@ -671,7 +676,7 @@
 
   const api = {
     configure, hooks, invalidate, genreInfo, familyOf, labelOf, matchesGenre, selectorLabel, isExact,
-    normalizeCriteria, pool, evaluate, evaluation, blockingMessage, avoidedArtists, artistAvoided, STEPS, languages,
+    normalizeCriteria, pool, poolTest, evaluate, evaluation, blockingMessage, avoidedArtists, artistAvoided, STEPS, languages,
   };
   root.VexMoraEligibility = api;
   if (typeof module !== 'undefined' && module.exports) module.exports = api;

@@ -118,6 +118,18 @@ function storeWrite(db, target, record, verdict) {
 // stores it.
 const storeIncoming = new Map();
 
+// A record made of `fields` and the data of the record stored at `from`.
+async function storeCopy(from, fields) {
+  const db = await storeOpen(from);
+  const stored = await new Promise((resolve, reject) => {
+    const request = db.transaction(from.store, 'readonly').objectStore(from.store).get(from.key);
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  if (!stored || !stored.data) throw new Error('nothing stored');
+  return { ...fields, data: stored.data };
+}
+
 function incomingRecord(id) {
   if (!storeIncoming.has(id)) storeIncoming.set(id, { pieces: [], shell: null, lists: new Map() });
   return storeIncoming.get(id);
@@ -156,7 +168,9 @@ globalThis.onmessage = async (event) => {
   if (drop) return;
   const verdict = event.data.confirm ? awaitVerdict(id) : null;
   try {
-    const record = entry.shell ? assembledRecord(entry) : reviveRecord(JSON.parse(entry.pieces.join('')), repairs);
+    const { copyFrom, fields } = event.data;
+    const record = copyFrom ? await storeCopy(copyFrom, fields)
+      : entry.shell ? assembledRecord(entry) : reviveRecord(JSON.parse(entry.pieces.join('')), repairs);
     await storeWrite(await storeOpen(target), target, record, verdict);
     postMessage({ id, ok: true });
   } catch (error) {

@@ -128,11 +128,12 @@
       sourceIds.add(identityOf(next));
       return next;
     });
-    const kept = current.filter((t) => !owned.has(identityOf(t)) || sourceIds.has(identityOf(t)));
-    const merged = await tools().mergeTracks(kept, renamed);
+    const removed = new Set(current.map(identityOf).filter((id) => owned.has(id) && !sourceIds.has(id)));
+    const keeps = (t) => !removed.has(identityOf(t));
+    const merged = await tools().mergeResolved(current, renamed, maps, keeps);
     return {
       tracks: merged.tracks, sourceIds: [...sourceIds],
-      stats: { old: current.length, next: incoming.length, added: merged.stats.added, updated: merged.stats.updated, removed: current.length - kept.length },
+      stats: { old: current.length, next: incoming.length, added: merged.stats.added, updated: merged.stats.updated, removed: current.length - merged.tracks.length + merged.stats.added },
       update: !!update,
     };
   }
@@ -385,6 +386,26 @@
     if (copy) await rollBack(copy, saved);
   }
 
+  // The checkpoint of the library as it stands is written while the file is
+  // read and previewed; it is kept once the import is confirmed, else dropped.
+  // An empty library needs none.
+  function earlyCheckpoint(label) {
+    const wanted = tracks().length > 0 || (bridge.state.saved || []).length > 0;
+    const id = Date.now();
+    const writing = wanted ? Promise.resolve(tools().checkpoint(label, { id, spare: true })).catch(() => false) : Promise.resolve(true);
+    const settle = (dropId) => Promise.resolve(tools().settleCheckpoints(dropId)).catch(() => {});
+    return {
+      keep: async () => {
+        const stored = await writing;
+        if (wanted && stored) await settle();
+        return stored;
+      },
+      drop: async () => {
+        if (wanted && (await writing)) await settle(id);
+      },
+    };
+  }
+
   async function importSource(update) {
     if (busy) return false;
     if (!update && !tracks().length) return handOverToLibrary();
@@ -397,26 +418,31 @@
       await root.VexMoraSafety.paint('wx.xml.import');
       const chosen = await chooseFile(update);
       if (!chosen) return cancelled();
-      const plan = await prepare(chosen.text, chosen.name, update, progressOf(title));
+      const checkpoint = earlyCheckpoint(title);
+      const plan = await prepare(chosen.text, chosen.name, update, progressOf(title)).catch(async (error) => {
+        await checkpoint.drop();
+        throw error;
+      });
       const yes = await root.VexMoraSafety.ask({
         titleKey: 'wx.xml.preview', bodyKey: 'wx.xml.compare', params: plan.stats, name: chosen.name, confirmKey: 'wx.xml.use',
         strong: plan.stats.removed >= STRONG_REMOVALS,
       });
-      if (!yes) return cancelled();
+      if (!yes) {
+        await checkpoint.drop();
+        return cancelled();
+      }
       await root.VexMoraSafety.paint('wx.xml.import');
       const before = bridge.snapshotData();
       const savedState = snapshot();
-      if (tracks().length || (bridge.state.saved || []).length) {
-        if (!(await tools().checkpoint(title))) throw failure('CHECKPOINT_FAILED');
-      }
+      if (!(await checkpoint.keep())) throw failure('CHECKPOINT_FAILED');
       copy = { ...before, tracks: before.tracks.slice(), productUX14616: savedState };
       saved = savedState;
       bridge.state.tracks = plan.tracks;
       state = { ...state, source: sourceRecord(chosen.name, plan.sourceIds), completed: true };
-      if (!(await bridge.save())) throw failure('SAVE_FAILED');
+      if (!(await bridge.saveNow())) throw failure('SAVE_FAILED');
       if (chosen.token !== undefined) await invoke('native_commit_rekordbox_xml', { token: chosen.token });
       if (chosen.file) pickedFile = chosen.file;
-      tools().refresh();
+      tools().refreshShown();
       announceSource();
       copy = null;
       busy = false;

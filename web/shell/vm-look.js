@@ -118,7 +118,8 @@
     return SAFE_ARTWORK.test(text) ? text : '';
   };
 
-  function trackArtwork(track) {
+  // `later`: a drawn cover not ready yet is drawn in later tasks (the ready event follows).
+  function trackArtwork(track, later = false) {
     if (!track) return '';
     const generic = root.VexMoraGenericCover;
     const own = safeArtwork(track.artworkUrl);
@@ -127,8 +128,9 @@
       try { isLogo = !!generic.isLogo(track); } catch (e) { isLogo = false; }
     }
     if (own && !isLogo) return own;
-    if (generic && typeof generic.forTrack === 'function') {
-      try { return safeArtwork(generic.forTrack(track)); } catch (e) { return ''; }
+    const drawn = generic && (later && typeof generic.forTrackLater === 'function' ? generic.forTrackLater : generic.forTrack);
+    if (typeof drawn === 'function') {
+      try { return safeArtwork(drawn(track)); } catch (e) { return ''; }
     }
     return '';
   }
@@ -166,7 +168,7 @@
   }
 
   function backgroundFor(track, page) {
-    const url = trackArtwork(track);
+    const url = trackArtwork(track, true);
     if (track && url) {
       const hasId = track.id !== undefined && track.id !== null && track.id !== '';
       const id = hasId ? track.id : `${track.artist || ''}|${track.name || track.title || ''}`;
@@ -1011,6 +1013,7 @@
     win.addEventListener('vexmora:live-truth-updated', () => {
       if (moduleFor(activePage()) === 'live') refreshBackground();
     });
+    win.addEventListener('vexmora:generic-covers-ready', refreshBackground);
     win.addEventListener('scroll', () => closeMenu(false), { passive: true });
     win.addEventListener('resize', () => closeMenu(false));
     doc.addEventListener('click', (event) => {
