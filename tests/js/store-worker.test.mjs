@@ -17,7 +17,7 @@ function workerContext(globals) {
 
 // A dedicated worker run in its own context on the same IndexedDB; `delayMs`
 // holds every message before the worker sees it.
-function fakeWorkerClass(globals, { delayMs = 0, refuse = false, log = [], sent = [] } = {}) {
+function fakeWorkerClass(globals, { delayMs = 0, refuse = false, log = [], sent = [], messages = null } = {}) {
   return class FakeWorker {
     constructor(url) {
       log.push(url);
@@ -34,6 +34,7 @@ function fakeWorkerClass(globals, { delayMs = 0, refuse = false, log = [], sent 
       if (!this.inner) return;
       sent.push(Object.keys(data).filter((key) => key !== 'id').join(','));
       const copy = structuredClone(data);
+      messages?.push(copy);
       setTimeout(() => this.inner.onmessage({ data: copy }), delayMs);
     }
 
@@ -294,6 +295,69 @@ test('checkpoints of a big library go through the worker, read back whole, five 
   assert.equal(kept[0].data.tracks.length, 2500);
   assert.equal(kept[0].data.tracks[0].note, 'checkpoint 5');
   assert.equal(kept[0].data.generated[0], kept[0].data.tracks[1]);
+});
+
+// A library with nested objects and odd values, none of them reached twice.
+const editableLibrary = (n) => `S.tracks = Array.from({ length: ${n} }, (_, i) => ({ id: 't' + i, name: 'N' + i, bpm: 120 + (i % 9),
+    comments: '', source: { kind: 'xml' }, cues: [{ at: i, name: 'Drop' }], grid: [0.5, 1] }));
+  S.generated = [{ id: 'g' }];`;
+
+test('after a save from batches, later saves send only the members that changed and store what the page holds', async () => {
+  const globals = freshIndexedDB();
+  const messages = [];
+  const one = page(globals, { messages });
+  await one.load();
+  one.get(editableLibrary(2500));
+  assert.equal(await one.save(), true);
+  // Each edit, then whether only changes went (and how many members), or the whole record.
+  const edits = [
+    ['a note typed in one track', `S.tracks[7].comments = 'Zoé <b> 🎧'`, 1],
+    ['numbers the text cannot carry', `S.tracks[8].bpm = NaN; S.tracks[9].bpm = 0`, 2],
+    ['NaN kept, zero turned negative', `S.tracks[8].bpm = NaN; S.tracks[9].bpm = -0`, 1],
+    ['a member left as a hole', `delete S.tracks[15]`, 1],
+    ['a nested value edited in place', `S.tracks[10].cues[0].name = 'Break'; S.tracks[11].grid[1] = 2`, 2],
+    ['a field emptied and a track dropped from the end', `S.tracks[12].name = undefined; S.tracks.pop()`, 1],
+    ['a nested object replaced', `S.tracks[13].source = { kind: 'folder' }`, 'whole'],
+    ['after the whole record, one edit again', `S.tracks[13].source.kind = 'stream'`, 1],
+    ['the last field removed', `delete S.tracks[16].grid`, 'whole'],
+    ['a track added', `S.tracks.push({ id: 'new', cues: [] })`, 'whole'],
+    ['a track object replaced by another', `S.tracks[3] = { ...S.tracks[3], rating: 5 }`, 'whole'],
+    ['the worker lost its base', `STORE_WORKER.base.id = -1; S.tracks[20].comments = 'x'`, 'whole'],
+    ['nothing changed', '', 0],
+  ];
+  for (const [name, edit, want] of edits) {
+    messages.length = 0;
+    one.get(edit);
+    assert.equal(await one.save(), true, name);
+    const changed = messages.filter((m) => m.indices);
+    const whole = messages.some((m) => m.start !== undefined);
+    if (want === 'whole') assert.ok(whole, name);
+    else {
+      assert.ok(!whole, name);
+      assert.equal(changed.reduce((sum, m) => sum + m.indices.length, 0), want, name);
+    }
+    const stored = await readLibrary(globals.indexedDB);
+    assert.deepStrictEqual(structuredClone(stored.data.tracks), structuredClone(one.get('S.tracks')), name);
+    assert.deepStrictEqual(structuredClone(stored.data.generated), [{ id: 'g' }], name);
+  }
+});
+
+test('after a save from batches, a list member reached from beside the lists sends the text and comes back shared', async () => {
+  for (const [name, edit] of [['same lists', ''], ['a track added too', 'S.tracks.push({ id: "new" });']]) {
+    const globals = freshIndexedDB();
+    const sent = [];
+    const one = page(globals, { sent });
+    await one.load();
+    one.get(editableLibrary(2500));
+    assert.equal(await one.save(), true);
+    sent.length = 0;
+    one.get(edit + 'S.generated = [S.tracks[4]]; S.tracks[4].comments = "in the set"');
+    assert.equal(await one.save(), true, name);
+    assert.ok(sent.includes('piece'), `${name}: the text went`);
+    const stored = await readLibrary(globals.indexedDB);
+    assert.equal(stored.data.generated[0], stored.data.tracks[4], name);
+    assert.equal(stored.data.tracks[4].comments, 'in the set', name);
+  }
 });
 
 test('a big library saved and untouched is checkpointed by the worker copying the stored record; a save asked since makes the page send it', async () => {

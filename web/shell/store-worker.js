@@ -2,7 +2,8 @@
 // structured clones in batches, or as JSON text in pieces with the repairs
 // that make it equal to the page's object, and this worker puts it together
 // and writes it in one IndexedDB transaction, answering with success or the
-// exact failure.
+// exact failure. After a write from batches it keeps the lists it wrote, so
+// the next record of the same lists can come as its changes only.
 'use strict';
 
 const STORE_REPAIR_VALUES = { NaN, Infinity, '-Infinity': -Infinity, '-0': -0, undefined };
@@ -114,9 +115,11 @@ function storeWrite(db, target, record, verdict) {
 }
 
 // A record arrives either as pieces of text, or as its shell (data with the
-// big lists empty) and then those lists in batches; then the message that
-// stores it.
+// big lists empty) and then those lists in batches, or only their changed
+// members when the shell names the last write's lists as its base; then the
+// message that stores it.
 const storeIncoming = new Map();
+let storeBase = null;
 
 // A record made of `fields` and the data of the record stored at `from`.
 async function storeCopy(from, fields) {
@@ -131,8 +134,19 @@ async function storeCopy(from, fields) {
 }
 
 function incomingRecord(id) {
-  if (!storeIncoming.has(id)) storeIncoming.set(id, { pieces: [], shell: null, lists: new Map() });
+  if (!storeIncoming.has(id)) storeIncoming.set(id, { pieces: [], shell: null, lists: new Map(), missingBase: false });
   return storeIncoming.get(id);
+}
+
+function startLists(entry, lists, baseId) {
+  const kept = baseId === undefined ? null : storeBase?.id === baseId ? storeBase.lists : null;
+  if (baseId !== undefined && !kept) entry.missingBase = true;
+  for (const [key, length] of lists) {
+    const before = kept?.get(key);
+    const list = before ? before.slice(0, length) : [];
+    list.length = length;
+    entry.lists.set(key, list);
+  }
 }
 
 function assembledRecord(entry) {
@@ -149,13 +163,21 @@ globalThis.onmessage = async (event) => {
   if (shell !== undefined) {
     const entry = incomingRecord(id);
     entry.shell = shell;
-    for (const [key, length] of event.data.lists) entry.lists.set(key, new Array(length));
+    startLists(entry, event.data.lists, event.data.base);
     return;
   }
   if (list !== undefined) {
-    const { start, items } = event.data;
+    const { start, indices, items } = event.data;
     const into = storeIncoming.get(id)?.lists.get(list);
-    if (into) for (let i = 0; i < items.length; i++) if (i in items) into[start + i] = items[i];
+    if (!into) return;
+    if (indices) {
+      for (let i = 0; i < indices.length; i++) {
+        if (i in items) into[indices[i]] = items[i];
+        else delete into[indices[i]];
+      }
+    } else {
+      for (let i = 0; i < items.length; i++) if (i in items) into[start + i] = items[i];
+    }
     return;
   }
   if (event.data.faithful !== undefined) {
@@ -166,12 +188,19 @@ globalThis.onmessage = async (event) => {
   const entry = storeIncoming.get(id) || { pieces: event.data.chunks || [], shell: null };
   storeIncoming.delete(id);
   if (drop) return;
+  if (entry.missingBase) {
+    postMessage({ id, ok: false, noBase: true });
+    return;
+  }
   const verdict = event.data.confirm ? awaitVerdict(id) : null;
+  const { copyFrom, fields } = event.data;
+  // Kept again only by a write from batches that lands; a copy leaves it be.
+  if (!copyFrom) storeBase = null;
   try {
-    const { copyFrom, fields } = event.data;
     const record = copyFrom ? await storeCopy(copyFrom, fields)
       : entry.shell ? assembledRecord(entry) : reviveRecord(JSON.parse(entry.pieces.join('')), repairs);
     await storeWrite(await storeOpen(target), target, record, verdict);
+    if (entry.shell) storeBase = { id, lists: entry.lists };
     postMessage({ id, ok: true });
   } catch (error) {
     if (error?.dropped) postMessage({ id, ok: false, dropped: true });

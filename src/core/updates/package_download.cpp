@@ -1,6 +1,8 @@
 #include "core/updates/package_download.h"
 
-#include <fstream>
+#include "core/updates/package_sink.h"
+
+#include <memory>
 #include <system_error>
 
 namespace quarnel {
@@ -64,12 +66,13 @@ Result<DownloadedPackage> download_package(HttpClient& client, const PackageRequ
     fs::remove_all(package.folder, ignored);
   };
 
-  std::ofstream out(package.file, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  constexpr const char* kWriteFailed = "Écriture du paquet de mise à jour impossible";
+  auto sink = std::make_unique<PackageSink>(package.file);
+  if (sink->failed()) {
+    sink.reset();
     discard();
-    return failure("Écriture du paquet de mise à jour impossible");
+    return failure(kWriteFailed);
   }
-  PackageHasher hasher;
   std::optional<std::uint64_t> declared;
   std::optional<std::string> refused;
   WebRequest web;
@@ -90,19 +93,20 @@ Result<DownloadedPackage> download_package(HttpClient& client, const PackageRequ
       refused = too_large(request.size_cap);
       return false;
     }
-    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    if (!out) {
-      refused = "Écriture du paquet de mise à jour impossible";
+    if (!sink->append(piece)) {
+      refused = kWriteFailed;
       return false;
     }
-    hasher.update(piece);
     package.size += piece.size();
     if (request.progress) request.progress(package.size, declared);
     return true;
   };
 
   auto response = client.get(web);
-  out.close();
+  const bool complete = !refused && response && response->status >= 200 && response->status <= 299;
+  // Closed before anything is removed: an open file cannot be deleted everywhere.
+  const std::optional<Blake2b512> digest = complete ? sink->finish() : std::nullopt;
+  sink.reset();
   if (refused) {
     discard();
     return failure(std::move(*refused));
@@ -115,11 +119,15 @@ Result<DownloadedPackage> download_package(HttpClient& client, const PackageRequ
     discard();
     return failure("Téléchargement de la mise à jour : statut HTTP " + std::to_string(response->status));
   }
-  if (!out || (declared && *declared != package.size)) {
+  if (!digest) {
+    discard();
+    return failure(kWriteFailed);
+  }
+  if (declared && *declared != package.size) {
     discard();
     return failure(std::string("Téléchargement de la mise à jour interrompu"));
   }
-  package.digest = hasher.finish();
+  package.digest = *digest;
   std::error_code error;
   // The package is the installer itself: only its owner may run it.
   fs::permissions(package.file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec,

@@ -9,10 +9,16 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 namespace quarnel {
 namespace {
+
+constexpr std::size_t kReadPiece = 1u << 20;
+constexpr std::chrono::milliseconds kGatherWait{20};
 
 // OpenSSL-based tools add the authorities of the file SSL_CERT_FILE names; Qt
 // does not, so the program adds them to the system store itself.
@@ -70,20 +76,43 @@ class QtHttpClient final : public HttpClient {
     QObject::connect(reply, &QNetworkReply::metaDataChanged, [&] {
       if (!tell_length()) stop();
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, [&] {
+    // One buffer for the whole transfer: a fresh one for every piece of a large
+    // download costs an allocation and its page faults each time.
+    std::vector<char> buffer(kReadPiece);
+    const auto drain = [&] {
       if (!tell_length()) return stop();
-      const QByteArray piece = reply->readAll();
-      if (request.keep_body) {
-        if (response.body.size() + static_cast<std::size_t>(piece.size()) > request.body_cap) {
-          response.body_over_cap = true;
-          reply->abort();
-          return;
+      while (!response.stopped && !response.body_over_cap) {
+        const qint64 got = reply->read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (got <= 0) return;
+        const std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
+        if (request.keep_body) {
+          if (response.body.size() + piece.size() > request.body_cap) {
+            response.body_over_cap = true;
+            reply->abort();
+            return;
+          }
+          response.body.append(piece);
         }
-        response.body.append(piece.constData(), static_cast<std::size_t>(piece.size()));
+        if (request.on_chunk && !request.on_chunk(piece)) return stop();
       }
-      if (request.on_chunk &&
-          !request.on_chunk(std::string_view(piece.constData(), static_cast<std::size_t>(piece.size()))))
-        stop();
+    };
+    // Small arrivals are gathered for a moment, so that a fast transfer is handed
+    // over in large pieces while a slow one still moves on.
+    QTimer gather;
+    gather.setSingleShot(true);
+    gather.setInterval(kGatherWait);
+    QObject::connect(&gather, &QTimer::timeout, drain);
+    QObject::connect(reply, &QNetworkReply::readyRead, [&] {
+      if (reply->bytesAvailable() >= static_cast<qint64>(kReadPiece)) {
+        gather.stop();
+        drain();
+      } else if (!gather.isActive()) {
+        gather.start();
+      }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, [&] {
+      gather.stop();
+      drain();
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect_timer.start(options_.connect_timeout);
