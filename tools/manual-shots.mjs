@@ -11,6 +11,7 @@ import { generateCollection } from '../bench/gen-collection.mjs';
 import { importCollection } from '../tests/support/club-collection.mjs';
 import { freePort, launchQuarnel, makeHome, sleep } from '../tests/support/e2e.mjs';
 import { playScenario } from '../tests/support/live-desk.mjs';
+import { installerPackage, startUpdateServer } from '../tests/support/update-server.mjs';
 import { ROOT } from '../tests/support/web-vm.mjs';
 
 const OUT = path.join(ROOT, 'web/help/manual-v2');
@@ -57,12 +58,6 @@ async function rail(main, id, page) {
   await click(main, `[data-vm-look-nav="${id}"]`);
   await main.waitFor(`${ACTIVE} === ${JSON.stringify(page)}`);
   await top(main);
-}
-
-async function helpMenu(main) {
-  await rail(main, 'live', 'live');
-  await click(main, '#vm617Help');
-  await main.waitFor('document.getElementById("vm617HelpMenu")?.hidden === false');
 }
 
 // A block of the settings page, opened from its overview card.
@@ -195,15 +190,6 @@ const SHOTS = [
     await rail(m, 'live', 'live');
     await scrollBelowBar(m, '#vmLiveNextPanel');
   }],
-  ['18-mise-a-jour.webp', async (m) => {
-    await helpMenu(m);
-    await m.evaluate('document.querySelector(\'[data-vm21-help="8"]\').click(), true');
-    await m.waitFor('!!document.querySelector("#vm617HelpInfo[open]")');
-  }],
-  ['19-quoi-de-neuf.webp', async (m) => {
-    await helpMenu(m);
-    await m.evaluate('(() => { const menu = document.getElementById("vm617HelpMenu"); menu.scrollTop = menu.scrollHeight; return true; })()');
-  }],
   ['22-set-depuis-titre.webp', async (m) => {
     await rail(m, 'library', 'library');
     // The track with the most neighbours of its genre and tempo, so that its set can be built.
@@ -230,6 +216,58 @@ const SHOTS = [
   }],
   ['24-fermer-quarnel.webp', null],
 ];
+const UPDATE_SHOTS = ['18-mise-a-jour.webp', '19-quoi-de-neuf.webp'];
+
+const NOTES = 'Nouveautés\n• L’écran LIVE reste fluide pendant les longs sets.\n• La bibliothèque s’enregistre plus vite.\n\n'
+  + 'Corrections\n• Petites corrections d’affichage.';
+const UPDATE_DIALOG = 'dialog.vm-update-dialog[open]';
+
+// The update screens, in a second start of the program over the same library, pointed
+// at the tests' stand-in update server: first the notes shown after an update (a
+// pending record for the running version, read at the page's start), then the offer
+// of a newer version, photographed while its download is held at half.
+async function updateShots(home, wanted) {
+  const server = await startUpdateServer();
+  server.offer({ version: '4.0.45', notes: NOTES, package: installerPackage(path.join(home, 'installed.txt'), { padding: 4 << 20 }), framing: 'hold-half' });
+  const app = await launchQuarnel({
+    home,
+    env: {
+      QUARNEL_TEST_BRIDGE_PORT: String(await freePort()),
+      QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support'),
+      QUARNEL_TEST_UPDATE_ENDPOINT: server.endpoint,
+      QUARNEL_TEST_UPDATE_PUBKEY: server.pubkey,
+      SSL_CERT_FILE: server.caFile,
+      TMPDIR: home,
+    },
+  });
+  try {
+    const win = await app.page({ label: 'main' });
+    await win.client.Emulation.setDeviceMetricsOverride({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, mobile: false });
+    await win.waitFor(READY, { timeout: 40000 });
+    if (wanted('19-quoi-de-neuf.webp')) {
+      await win.evaluate(`VexMoraVersion.ready.then((to) => (localStorage.setItem('quarnel.update.pending',
+        JSON.stringify({ from: '4.0.43', to, notes: ${JSON.stringify(NOTES)}, at: Date.now() })), true))`);
+      await win.evaluate('location.reload(), true');
+      await win.waitFor(READY, { timeout: 40000 });
+      await win.waitFor(`!!document.querySelector('${UPDATE_DIALOG} .vm-update-intro')`, { timeout: 20000 });
+      // The dialog comes before home has laid itself out behind it.
+      await win.waitFor('!!document.querySelector("#vmHomeAmbiances")', { timeout: 20000 });
+      await sleep(1500);
+      await capture(win, '19-quoi-de-neuf.webp');
+      await win.evaluate(`document.querySelector('${UPDATE_DIALOG} .btn.primary').click(), true`);
+    }
+    if (wanted('18-mise-a-jour.webp')) {
+      // The first check comes 6 s after the start.
+      await win.waitFor(`!!document.querySelector('${UPDATE_DIALOG} .vm-update-bar')`, { timeout: 30000 });
+      await win.evaluate(`document.querySelector('${UPDATE_DIALOG} .btn.primary').click(), true`);
+      await win.waitFor('document.querySelector(".vm-update-fill")?.getBoundingClientRect().width > 0', { timeout: 30000 });
+      await capture(win, '18-mise-a-jour.webp');
+    }
+  } finally {
+    await app.close();
+    server.close();
+  }
+}
 
 async function run() {
   const only = new Set(process.argv.slice(2));
@@ -301,6 +339,10 @@ async function run() {
     }
   } finally {
     await app.close();
+  }
+  try {
+    if (UPDATE_SHOTS.some(wanted)) await updateShots(home, wanted);
+  } finally {
     fs.rmSync(home, { recursive: true, force: true });
   }
   const total = fs.readdirSync(OUT).reduce((sum, f) => sum + fs.statSync(path.join(OUT, f)).size, 0);

@@ -121,6 +121,8 @@ test('the sources view: folder card without the desktop, proxies copying text an
   assert.deepEqual(await tab.evaluate(() => [...document.querySelectorAll('[data-vm-source="rekordbox"] .vm-sources-actions button')]
     .map((b) => [b.textContent, b.disabled])), [['Changer', true], ['Importer', false]]);
   await tab.click('[data-vm-source="rekordbox"] .vm-sources-actions button:not([disabled])');
+  // The click reaches the parked button through the page's own handlers, which may run a turn later under load.
+  await tab.waitForFunction(() => window.__clicked.length > 0);
   assert.deepEqual(await tab.evaluate(() => window.__clicked), ['vm14616XMLImport']);
 
   const on = await tab.evaluate(() => document.getElementById('vmSourcesCoversSwitch').getAttribute('aria-checked'));

@@ -78,7 +78,11 @@
           + '<p>Tes titres, BPM, tonalités, genres et repères viennent de ton export XML de Rekordbox (collection au format XML), '
           + 'importé au premier lancement ou dans la fenêtre <em>Importer le XML Rekordbox</em> de la bibliothèque. '
           + 'La carte donne le nombre de titres, le nom du fichier et la date de l’import, ou « Pas encore importé ». '
-          + 'Après avoir rangé ta collection dans Rekordbox, refais un export et importe-le : ni le fichier XML ni Rekordbox ne sont modifiés.</p>'
+          + 'Après avoir rangé ta collection dans Rekordbox, refais un export vers le même fichier et clique sur <em>Mettre à jour depuis le même fichier</em> ; '
+          + '<em>Changer de fichier XML</em> en prend un autre. Avant de toucher à la bibliothèque, la fenêtre <em>Aperçu de l’import</em> compte '
+          + 'les titres ajoutés, mis à jour et retirés (les titres de l’ancien export absents du nouveau) et attend <em>Utiliser ce fichier</em> ; '
+          + 'à partir de 500 titres retirés, une case est à cocher d’abord. Les titres venus d’ailleurs (dossiers de musique) ne sont jamais retirés. '
+          + 'Si l’enregistrement échoue, la bibliothèque revient exactement comme avant. Ni le fichier XML ni Rekordbox ne sont modifiés.</p>'
           + '<h3>Dossiers de musique</h3>'
           + '<p>Quarnel relie chaque titre du XML à son fichier, pour l’écoute, la pochette et le glisser vers Rekordbox. '
           + '<em>Connecter mon dossier</em> choisit ton dossier de musique et <em>Ajouter un disque ou un dossier</em> en ajoute d’autres '
@@ -293,7 +297,7 @@
           + '<li><strong>Sauvegarde</strong> : <em>Exporter ma sauvegarde</em> et <em>Restaurer une sauvegarde</em> (bibliothèque, sets et réglages), '
           + 'la conversion d’une ancienne sauvegarde .vm, et le contrôle de fiabilité : <em>Contrôler maintenant</em>, <em>Créer un checkpoint</em>, '
           + '<em>Restaurer le dernier checkpoint</em>. <em>Stockage avancé</em> ouvre les transferts avancés.</li>'
-          + '<li><strong>Zone protégée</strong> : les actions qui suppriment des données restent toujours protégées par une confirmation.</li></ul>'
+          + '<li><strong>Zone protégée</strong> : les trois réinitialisations, chacune derrière une case à cocher avant de confirmer (voir plus bas).</li></ul>'
           + '<h3>Apparence</h3>'
           + '<p>Choisis la langue de l’interface et la couleur de l’appli (orange, cyan, violet, rose, vert ou or) ; '
           + 'toutes les fenêtres suivent, et le choix est gardé au prochain lancement. Sous <em>Lecteur et interface</em>, '
@@ -304,6 +308,19 @@
           + '<p>Le bloc <em>Aide</em> ouvre le <em>Diagnostic</em>, ce <em>Manuel</em>, les <em>Raccourcis clavier</em>, '
           + '<em>Vérifier les mises à jour</em> et <em>À propos de Quarnel</em>. Le bouton <strong>?</strong> de l’écran LIVE ouvre aussi un menu d’aide.</p>'
           + fig('14-reglages-aide.webp', 'Réglages › Aide', 'Réglages › Aide.')
+          + '<h3>Zone protégée : les réinitialisations</h3>'
+          + '<table><thead><tr><th>Réinitialisation</th><th>Ce qui part</th><th>Ce qui reste</th></tr></thead><tbody>'
+          + '<tr><td><em>Réinitialiser la bibliothèque</em></td><td>les titres de ta source Rekordbox (tous les titres si aucune source n’est enregistrée) et la source elle-même</td>'
+          + '<td>les sets sauvegardés, les réglages et les présentations ; les étapes du premier lancement te proposent ensuite un nouvel import</td></tr>'
+          + '<tr><td><em>Réinitialiser les données Quarnel</em></td><td>tous les titres, les bacs, les liens, la liste d’envies, l’apprentissage des transitions, les analyses, l’historique LIVE et le cache des pochettes</td>'
+          + '<td>les réglages ; tes sets sauvegardés, sans leurs analyses, si la case <em>Garder mes sets sauvegardés</em> reste cochée</td></tr>'
+          + '<tr><td><em>Réinitialiser Quarnel complètement</em></td><td>tout : bibliothèque, sets, réglages, fenêtres compagnons, dossier de musique et données locales</td>'
+          + '<td>seul le suivi des mises à jour ; Quarnel repart comme au premier lancement</td></tr>'
+          + '</tbody></table>'
+          + '<p>Aucune ne touche tes fichiers de musique ni Rekordbox. Les deux dernières exportent d’abord une sauvegarde '
+          + '(case <em>Exporter une sauvegarde avant de réinitialiser</em>, cochée) : si tu annules cet export, rien n’est effacé ; '
+          + 'si tu décoches la case, une seconde confirmation te prévient que rien ne pourra être restauré. Une réinitialisation attend '
+          + 'la fin d’une analyse audio en cours. Après les deux dernières, Quarnel recharge la page.</p>'
           + '<h3>Raccourcis clavier</h3>'
           + '<table><thead><tr><th>Touche</th><th>Action</th></tr></thead><tbody>'
           + '<tr><td>/</td><td>Ouvrir la Bibliothèque et chercher</td></tr>'
@@ -317,16 +334,32 @@
       {
         id: 'ch12',
         title: '12. Mises à jour',
-        html: '<p>La version installée s’affiche dans <em>À propos de Quarnel</em>, dans Réglages › Aide ou au bas du menu d’aide de LIVE.</p>'
-          + fig('18-mise-a-jour.webp', 'La fenêtre À propos de Quarnel avec la version', 'La version installée.')
-          + '<p>Cette version ne propose pas encore les mises à jour depuis l’application. Le bouton <em>Vérifier les mises à jour</em> '
-          + 'de Réglages › Aide est là, mais il répond pour l’instant que la vérification a échoué : '
-          + 'l’offre d’une nouvelle version avec la liste de ses changements arrivera avec l’écran des mises à jour.</p>'
+        html: '<p>Quarnel regarde tout seul s’il existe une nouvelle version, quelques secondes après son démarrage. '
+          + 'S’il en trouve une, la fenêtre <em>Nouvelle version de Quarnel</em> s’ouvre : elle rappelle la version que tu utilises, '
+          + 'donne la liste de ce qui change et redit que ta bibliothèque, tes sets et tes réglages restent intacts : seul le programme est remplacé.</p>'
+          + fig('18-mise-a-jour.webp', 'La fenêtre Nouvelle version de Quarnel pendant le téléchargement', 'Une nouvelle version proposée, pendant son téléchargement.')
+          + '<ul><li><strong>Plus tard</strong> ferme la fenêtre ; la même version n’est plus proposée avant le prochain lancement, '
+          + 'sauf si tu vérifies toi-même (plus bas).</li>'
+          + '<li><strong>Mettre à jour</strong> télécharge la nouvelle version ; la barre et la ligne <em>Téléchargement… 50 %</em> montrent où il en est.</li></ul>'
+          + '<h3>Pendant l’installation</h3>'
+          + '<p>Avant d’installer quoi que ce soit, Quarnel vérifie la signature du fichier téléchargé : un fichier abîmé, incomplet '
+          + 'ou qui ne vient pas de Quarnel est refusé. Une fois le fichier vérifié, Quarnel arrête le Bridge qu’il avait lancé '
+          + '(le suivi de Rekordbox dans LIVE s’interrompt), démarre l’installation et se ferme : '
+          + '<em>Installation en cours : Quarnel va se fermer puis redémarrer.</em> Rekordbox lui-même n’est pas touché. '
+          + 'Évite donc de lancer une mise à jour en plein set.</p>'
+          + '<p>Si le téléchargement ou la vérification échoue, la fenêtre le dit — <em>La mise à jour n’a pas pu se faire (…). Rien n’a été changé.</em> — '
+          + 'et Quarnel continue avec sa version actuelle. Pour réessayer, ferme la fenêtre et lance une vérification.</p>'
           + '<h3>Quoi de neuf</h3>'
-          + '<p>La liste des nouveautés d’une version s’affichera après chaque mise à jour ; en attendant, la version se lit dans le menu d’aide.</p>'
-          + fig('19-quoi-de-neuf.webp', 'Le bas du menu d’aide avec À propos de Quarnel', 'Le bas du menu d’aide : « À propos de Quarnel » donne la version installée.')
-          + '<h3>Reprendre la capture en LIVE</h3>'
-          + '<p>Si la capture était suspendue, l’écran LIVE affiche <em>Reprendre la capture</em> : un clic relance la lecture des decks.</p>',
+          + '<p>Au premier démarrage de la nouvelle version, la fenêtre <em>Quarnel … est installé</em> reprend la liste de ce qui est nouveau ; '
+          + '<em>Compris</em> la ferme, et elle ne revient plus. Si l’installation n’est pas allée au bout, Quarnel redémarre dans son ancienne version, sans message.</p>'
+          + fig('19-quoi-de-neuf.webp', 'La fenêtre Quarnel est installé avec ce qui est nouveau', 'Après le redémarrage : ce qui est nouveau dans la version installée.')
+          + '<h3>Vérifier à la main</h3>'
+          + '<p>Réglages › Aide › <em>Vérifier les mises à jour</em> répond toujours : <em>Quarnel est à jour</em> avec ta version, '
+          + 'la fenêtre de la nouvelle version (même si tu l’avais remise à plus tard), ou la raison pour laquelle la vérification a échoué. '
+          + 'La version installée se lit dans <em>À propos de Quarnel</em>, juste à côté.</p>'
+          + '<h3>Reprendre LIVE après une mise à jour</h3>'
+          + '<p>La mise à jour a arrêté le Bridge : ouvre LIVE, qui le relance en se connectant à Rekordbox (sinon clique sur <em>Connecter Rekordbox</em>). '
+          + 'Si la capture était suspendue, l’écran LIVE affiche <em>Reprendre la capture</em> : un clic relance la lecture des decks.</p>',
       },
       {
         id: 'ch13',
@@ -337,6 +370,8 @@
           + '<tr><td>Un morceau ne s’écoute pas</td><td>Un titre de streaming s’écoute sur le site du service ; un fichier local doit se trouver dans un dossier choisi.</td></tr>'
           + '<tr><td>Le voyant LIVE reste « Bridge hors ligne »</td><td>Ouvre Rekordbox, puis clique sur <em>Connecter Rekordbox</em>.</td></tr>'
           + '<tr><td>Aucune proposition de set</td><td>Élargis la plage de BPM ou ajoute un genre : le nombre de pistes éligibles doit suffire à la durée.</td></tr>'
+          + '<tr><td>Une réinitialisation s’arrête sur « CLOSE_OTHER_VEXMORA_WINDOWS »</td><td>Une autre fenêtre de Quarnel garde des données ouvertes : ferme-la, puis relance la réinitialisation.</td></tr>'
+          + '<tr><td>« La mise à jour n’a pas pu se faire »</td><td>Rien n’a changé : vérifie ta connexion internet, puis Réglages › Aide › <em>Vérifier les mises à jour</em> et réessaie.</td></tr>'
           + '<tr><td>« Sauvegarde non confirmée »</td><td>Exporte une sauvegarde JSON (Réglages › Sauvegarde › <em>Exporter ma sauvegarde</em>) avant de fermer.</td></tr>'
           + '</tbody></table>'
           + '<p>Les <em>Diagnostics</em> du menu d’aide montrent les contrôles de l’application et lancent l’autotest.</p>',
@@ -423,7 +458,11 @@
           + '<p>Your tracks, BPM, keys, genres and cues come from your Rekordbox XML export (the collection in XML format), '
           + 'imported on the first launch or in the library’s <em>Import the Rekordbox XML</em> window. '
           + 'The card gives the number of tracks, the file name and the import date, or “Not imported yet”. '
-          + 'After tidying your collection in Rekordbox, export again and import it: neither the XML file nor Rekordbox is changed.</p>'
+          + 'After tidying your collection in Rekordbox, export again to the same file and click <em>Update from the same file</em>; '
+          + '<em>Change XML file</em> takes another one. Before touching the library, the <em>Import preview</em> window counts '
+          + 'the tracks added, updated and removed (the old export’s tracks missing from the new one) and waits for <em>Use this file</em>; '
+          + 'from 500 removed tracks, a box must be ticked first. Tracks from elsewhere (music folders) are never removed. '
+          + 'If saving fails, the library comes back exactly as before. Neither the XML file nor Rekordbox is changed.</p>'
           + '<h3>Music folders</h3>'
           + '<p>Quarnel links each XML track to its file, for listening, the cover and dragging to Rekordbox. '
           + '<em>Connect my folder</em> chooses your music folder and <em>Add a drive or folder</em> adds more '
@@ -638,7 +677,7 @@
           + '<li><strong>Backup</strong>: <em>Export my backup</em> and <em>Restore a backup</em> (library, sets and settings), '
           + 'the conversion of an older .vm backup, and the reliability checks: <em>Check now</em>, <em>Create a checkpoint</em>, '
           + '<em>Restore the latest checkpoint</em>. <em>Advanced storage</em> opens the advanced transfers.</li>'
-          + '<li><strong>Protected area</strong>: actions that delete data always stay protected by a confirmation.</li></ul>'
+          + '<li><strong>Protected area</strong>: the three resets, each behind a box to tick before confirming (see below).</li></ul>'
           + '<h3>Appearance</h3>'
           + '<p>Choose the interface language and the app’s colour (orange, cyan, violet, pink, green or gold); '
           + 'every window follows, and the choice is kept for the next launch. Under <em>Player and interface</em>, '
@@ -649,6 +688,19 @@
           + '<p>The <em>Help</em> block opens <em>Diagnostics</em>, this <em>Manual</em>, the <em>Keyboard shortcuts</em>, '
           + '<em>Check for updates</em> and <em>About Quarnel</em>. The <strong>?</strong> button of the LIVE screen also opens a help menu.</p>'
           + fig('14-reglages-aide.webp', 'Settings › Help', 'Settings › Help.')
+          + '<h3>Protected area: the resets</h3>'
+          + '<table><thead><tr><th>Reset</th><th>What goes</th><th>What stays</th></tr></thead><tbody>'
+          + '<tr><td><em>Reset the library</em></td><td>the tracks of your Rekordbox source (every track when no source is recorded) and the source itself</td>'
+          + '<td>saved sets, settings and presentations; the first-launch steps then offer a new import</td></tr>'
+          + '<tr><td><em>Reset Quarnel data</em></td><td>every track, crates, links, the wishlist, transition learning, analyses, the LIVE history and the artwork cache</td>'
+          + '<td>settings; your saved sets, without their analyses, if the box <em>Keep my saved sets</em> stays ticked</td></tr>'
+          + '<tr><td><em>Reset Quarnel completely</em></td><td>everything: library, sets, settings, companion windows, music folder and local data</td>'
+          + '<td>only the update record; Quarnel starts again as on its first launch</td></tr>'
+          + '</tbody></table>'
+          + '<p>None touches your music files or Rekordbox. The last two export a backup first '
+          + '(box <em>Export a backup before resetting</em>, ticked): if you cancel that export, nothing is erased; '
+          + 'if you untick the box, a second confirmation warns that nothing can be restored. A reset waits '
+          + 'for a running audio analysis to end. After the last two, Quarnel reloads the page.</p>'
           + '<h3>Keyboard shortcuts</h3>'
           + '<table><thead><tr><th>Key</th><th>Action</th></tr></thead><tbody>'
           + '<tr><td>/</td><td>Open the Library and search</td></tr>'
@@ -662,13 +714,31 @@
       {
         id: 'ch12',
         title: '12. Updates',
-        html: '<p>The installed version shows in <em>About Quarnel</em>, in Settings › Help or at the bottom of the LIVE help menu.</p>'
-          + fig('18-mise-a-jour.webp', 'The About Quarnel window with the version', 'The installed version.')
-          + '<p>This version does not offer updates from inside the application yet. The <em>Check for updates</em> button '
-          + 'of Settings › Help is there, but for now it answers that the check failed: '
-          + 'the offer of a new version with its list of changes will come with the updates screen.</p>'
-          + '<h3>Resuming the capture in LIVE</h3>'
-          + '<p>If the capture was paused, the LIVE screen shows <em>Resume capture</em>: one click starts reading the decks again.</p>',
+        html: '<p>Quarnel looks by itself for a new version, a few seconds after it starts. '
+          + 'When it finds one, the <em>New Quarnel version</em> window opens: it recalls the version you are using, '
+          + 'lists what changes and says again that your library, sets and settings stay as they are: only the program is replaced.</p>'
+          + fig('18-mise-a-jour.webp', 'The New Quarnel version window during the download', 'A new version offered, while it downloads.')
+          + '<ul><li><strong>Later</strong> closes the window; the same version is not offered again before the next launch, '
+          + 'unless you check yourself (below).</li>'
+          + '<li><strong>Update</strong> downloads the new version; the bar and the line <em>Downloading… 50%</em> show how far it is.</li></ul>'
+          + '<h3>During the installation</h3>'
+          + '<p>Before installing anything, Quarnel checks the signature of the downloaded file: a damaged or incomplete file, '
+          + 'or one that does not come from Quarnel, is refused. Once the file is checked, Quarnel stops the Bridge it started '
+          + '(following Rekordbox in LIVE pauses), starts the installation and closes: '
+          + '<em>Installing: Quarnel will close and start again.</em> Rekordbox itself is not touched. '
+          + 'So avoid starting an update in the middle of a set.</p>'
+          + '<p>If the download or the check fails, the window says so — <em>The update could not be done (…). Nothing was changed.</em> — '
+          + 'and Quarnel goes on with its current version. To try again, close the window and run a check.</p>'
+          + '<h3>What is new</h3>'
+          + '<p>On the new version’s first start, the <em>Quarnel … is installed</em> window lists what is new; '
+          + '<em>Got it</em> closes it, and it does not come back. If the installation did not complete, Quarnel starts in its previous version, without a message.</p>'
+          + '<h3>Checking by hand</h3>'
+          + '<p>Settings › Help › <em>Check for updates</em> always answers: <em>Quarnel is up to date</em> with your version, '
+          + 'the new version’s window (even if you put it off with Later), or why the check failed. '
+          + 'The installed version shows in <em>About Quarnel</em>, right beside it.</p>'
+          + '<h3>Back to LIVE after an update</h3>'
+          + '<p>The update stopped the Bridge: open LIVE, which starts it again as it connects to Rekordbox (otherwise click <em>Connect Rekordbox</em>). '
+          + 'If the capture was paused, the LIVE screen shows <em>Resume capture</em>: one click starts reading the decks again.</p>',
       },
       {
         id: 'ch13',
@@ -679,6 +749,8 @@
           + '<tr><td>A track does not play</td><td>A streaming track is heard on the service’s site; a local file must lie in a chosen folder.</td></tr>'
           + '<tr><td>The LIVE light stays “Bridge offline”</td><td>Open Rekordbox, then click <em>Connect Rekordbox</em>.</td></tr>'
           + '<tr><td>No set proposal</td><td>Widen the BPM range or add a genre: the eligible tracks must fill the length.</td></tr>'
+          + '<tr><td>A reset stops on “CLOSE_OTHER_VEXMORA_WINDOWS”</td><td>Another Quarnel window keeps data open: close it, then run the reset again.</td></tr>'
+          + '<tr><td>“The update could not be done”</td><td>Nothing changed: check your internet connection, then Settings › Help › <em>Check for updates</em> and try again.</td></tr>'
           + '<tr><td>“Save not confirmed”</td><td>Export a JSON backup (Settings › Backup › <em>Export my backup</em>) before closing.</td></tr>'
           + '</tbody></table>'
           + '<p>The help menu’s <em>Diagnostics</em> show the application’s checks and run the self-test.</p>',
