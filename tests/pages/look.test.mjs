@@ -245,6 +245,15 @@ test('the task indicator shows the last task, then notices between tasks', async
   assert.ok(hiddenAt - postedAt >= 950, `a 50 ms notice lasts one second, not ${Math.round(hiddenAt - postedAt)} ms`);
 });
 
+test('a notice still on screen follows a language change', async () => {
+  const tab = await mountedPage();
+  await tab.evaluate(() => window.dispatchEvent(new CustomEvent('vexmora:task-notice', { detail: { text: 'Échec : Bridge indisponible', bad: true, duration: 60000 } })));
+  const shown = () => tab.evaluate(() => document.querySelector('#vmLookTask .vm-look-task-text').textContent);
+  assert.equal(await shown(), 'Échec : Bridge indisponible');
+  await tab.evaluate(() => window.VexMoraI18n.setLocale('en'));
+  assert.equal(await shown(), 'Failed: Bridge unavailable');
+});
+
 test('full screen goes through the host window when it grants it, else through the document', async () => {
   const tab = await mountedPage({ host: { commands: {} } });
   await tab.evaluate(() => {

@@ -740,12 +740,14 @@
     box.removeAttribute('data-state');
   }
 
+  const noticeText = (text) => (i18n()?.message ? i18n().message(text) : text);
+
   function showNotice(detail) {
     const d = detail || {};
     const text = d.text === undefined || d.text === null ? '' : String(d.text);
     if (!text) return;
     win.clearTimeout(st.noticeTimer);
-    st.notice = { text: i18n()?.message ? i18n().message(text) : text, bad: !!d.bad };
+    st.notice = { source: text, text: noticeText(text), bad: !!d.bad };
     st.noticeTimer = win.setTimeout(() => {
       st.notice = null;
       renderTasks();
@@ -1006,6 +1008,8 @@
     win.addEventListener('vexmora:task-notice', (event) => showNotice(event.detail));
     win.addEventListener('vexmora:language-changed', () => {
       scheduleSync();
+      // A notice still on screen follows the new language.
+      if (st.notice) st.notice.text = noticeText(st.notice.source);
       renderTasks();
       applyCompact();
       paintFullscreen();
