@@ -273,10 +273,11 @@
     let autoIdea = '';
     function refresh(force) {
       const info = createInfo();
-      const signature = JSON.stringify(info);
+      const current = String(field.value || '').trim();
+      // The name is part of it: an automatic name written over the same tracks' facts is replaced too.
+      const signature = JSON.stringify(info) + '\u0000' + current;
       if (!force && signature === previous) return;
       previous = signature;
-      const current = String(field.value || '').trim();
       const mayReplace = !group.vmNames.state.userChosen && (isAutoName(current) || (autoIdea && current === autoIdea));
       if ((info.genres.length || lengthPart(info.minutes, WORDS.fr)) && mayReplace) {
         const first = suggest(info, language(), 0)[0];
