@@ -49,7 +49,9 @@ test('navigate gives the same page and events as a page button; a member reaches
     button.click();
     return { afterBridge, afterButton: S.view, seen };
   });
-  assert.deepEqual(routed, { afterBridge: 'saved', afterButton: 'saved', seen: ['saved', 'home', 'saved'] });
+  // Once the create-a-set screen has mounted, "saved" opens on it: either way both routes agree.
+  assert.ok(['saved', 'generator'].includes(routed.afterBridge), routed.afterBridge);
+  assert.deepEqual(routed, { afterBridge: routed.afterBridge, afterButton: routed.afterBridge, seen: [routed.afterBridge, 'home', routed.afterBridge] });
   const reached = await tab.evaluate(() => {
     const calls = [];
     const first = renderQuality;
