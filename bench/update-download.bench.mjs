@@ -11,9 +11,8 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import fs from 'node:fs';
 import path from 'node:path';
-import { freePort, launchQuarnel, makeHome, waitFor } from '../tests/support/e2e.mjs';
-import { installerPackage, startUpdateServer } from '../tests/support/update-server.mjs';
-import { ROOT } from '../tests/support/web-vm.mjs';
+import { launchQuarnel, makeHome, waitFor } from '../tests/support/e2e.mjs';
+import { installerPackage, startUpdateServer, updateRunEnv } from '../tests/support/update-server.mjs';
 
 const SIZE = (Number(process.env.BENCH_PACKAGE_MB) || 200) * 1024 * 1024;
 const ROUNDS = 3;
@@ -29,14 +28,7 @@ const bridgeLog = path.join(home, '.local/share/com.vexmora.pro/bridge-runtime.l
 const stopCount = () => (fs.readFileSync(bridgeLog, 'utf8').match(/^STOP /gm) ?? []).length;
 const app = await launchQuarnel({
   home,
-  env: {
-    QUARNEL_TEST_BRIDGE_PORT: String(await freePort()),
-    QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support'),
-    QUARNEL_TEST_UPDATE_ENDPOINT: server.endpoint,
-    QUARNEL_TEST_UPDATE_PUBKEY: server.pubkey,
-    SSL_CERT_FILE: server.caFile,
-    TMPDIR: home,
-  },
+  env: await updateRunEnv(server, home),
 });
 try {
   const main = await app.page({ label: 'main' });

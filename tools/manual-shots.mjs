@@ -11,7 +11,7 @@ import { generateCollection } from '../bench/gen-collection.mjs';
 import { importCollection } from '../tests/support/club-collection.mjs';
 import { freePort, launchQuarnel, makeHome, sleep } from '../tests/support/e2e.mjs';
 import { playScenario } from '../tests/support/live-desk.mjs';
-import { installerPackage, startUpdateServer } from '../tests/support/update-server.mjs';
+import { installerPackage, startUpdateServer, updateRunEnv } from '../tests/support/update-server.mjs';
 import { ROOT } from '../tests/support/web-vm.mjs';
 
 const OUT = path.join(ROOT, 'web/help/manual-v2');
@@ -231,14 +231,7 @@ async function updateShots(home, wanted) {
   server.offer({ version: '4.0.45', notes: NOTES, package: installerPackage(path.join(home, 'installed.txt'), { padding: 4 << 20 }), framing: 'hold-half' });
   const app = await launchQuarnel({
     home,
-    env: {
-      QUARNEL_TEST_BRIDGE_PORT: String(await freePort()),
-      QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support'),
-      QUARNEL_TEST_UPDATE_ENDPOINT: server.endpoint,
-      QUARNEL_TEST_UPDATE_PUBKEY: server.pubkey,
-      SSL_CERT_FILE: server.caFile,
-      TMPDIR: home,
-    },
+    env: await updateRunEnv(server, home),
   });
   try {
     const win = await app.page({ label: 'main' });

@@ -5,10 +5,9 @@ import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { freePort, launchQuarnel, makeHome, sleep, waitFor } from '../support/e2e.mjs';
+import { launchQuarnel, makeHome, sleep, waitFor } from '../support/e2e.mjs';
 import { screenshotLocales } from '../support/screenshots.mjs';
-import { installerPackage, startUpdateServer } from '../support/update-server.mjs';
-import { ROOT } from '../support/web-vm.mjs';
+import { installerPackage, startUpdateServer, updateRunEnv } from '../support/update-server.mjs';
 
 const home = makeHome();
 const marker = path.join(home, 'installed.txt');
@@ -21,14 +20,7 @@ before(async () => {
   server.offer({ version: '4.0.45', package: installerPackage(marker, { padding: 4 << 20 }), framing: 'hold-half' });
   app = await launchQuarnel({
     home,
-    env: {
-      QUARNEL_TEST_BRIDGE_PORT: String(await freePort()),
-      QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support'),
-      QUARNEL_TEST_UPDATE_ENDPOINT: server.endpoint,
-      QUARNEL_TEST_UPDATE_PUBKEY: server.pubkey,
-      SSL_CERT_FILE: server.caFile,
-      TMPDIR: home,
-    },
+    env: await updateRunEnv(server, home),
   });
   main = await app.page({ label: 'main' });
 });

@@ -5,9 +5,8 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { freePort, launchQuarnel, makeHome, sleep, waitFor } from '../support/e2e.mjs';
-import { blake2b512, installerPackage, startUpdateServer } from '../support/update-server.mjs';
-import { ROOT } from '../support/web-vm.mjs';
+import { launchQuarnel, makeHome, sleep, waitFor } from '../support/e2e.mjs';
+import { blake2b512, installerPackage, startUpdateServer, updateRunEnv } from '../support/update-server.mjs';
 
 const settled = (call) => `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, value: String(error) }))`;
 const invoke = (name, args = '{}') => settled(`__QUARNEL__.core.invoke(${JSON.stringify(name)}, ${args})`);
@@ -16,15 +15,7 @@ const bridgeLog = (home) => path.join(home, '.local/share/com.vexmora.pro/bridge
 async function launch(server, extra = {}, home = makeHome()) {
   const app = await launchQuarnel({
     home,
-    env: {
-      QUARNEL_TEST_BRIDGE_PORT: String(await freePort()),
-      QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support'),
-      QUARNEL_TEST_UPDATE_ENDPOINT: server.endpoint,
-      QUARNEL_TEST_UPDATE_PUBKEY: server.pubkey,
-      SSL_CERT_FILE: server.caFile,
-      TMPDIR: home,
-      ...extra,
-    },
+    env: { ...(await updateRunEnv(server, home)), ...extra },
   });
   const main = await app.page({ label: 'main' });
   await main.evaluate(`window.__progress = []; __QUARNEL__.event.listen('vm-update-progress', (e) => window.__progress.push(e.payload))`);

@@ -17,6 +17,8 @@ import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 import { throwawayCertificate } from './cover-services.mjs';
+import { freePort } from './e2e.mjs';
+import { ROOT } from './web-vm.mjs';
 
 const PIECE = 64 * 1024;
 
@@ -39,6 +41,19 @@ exit 0
 
 export function blake2b512(file) {
   return execFileSync('b2sum', [file], { encoding: 'utf8' }).split(' ')[0];
+}
+
+// The test settings of a run that checks and installs from this server with the stand-in bridge;
+// the package downloads into the run's own home.
+export async function updateRunEnv(server, home) {
+  return {
+    QUARNEL_TEST_BRIDGE_PORT: String(await freePort()),
+    QUARNEL_TEST_RESOURCE_FOLDER: path.join(ROOT, 'tests/support'),
+    QUARNEL_TEST_UPDATE_ENDPOINT: server.endpoint,
+    QUARNEL_TEST_UPDATE_PUBKEY: server.pubkey,
+    SSL_CERT_FILE: server.caFile,
+    TMPDIR: home,
+  };
 }
 
 export async function startUpdateServer() {
