@@ -120,7 +120,15 @@ test('the sources view: folder card without the desktop, proxies copying text an
   await tab.waitForFunction(() => document.querySelectorAll('[data-vm-source="rekordbox"] .vm-sources-actions button').length === 2);
   assert.deepEqual(await tab.evaluate(() => [...document.querySelectorAll('[data-vm-source="rekordbox"] .vm-sources-actions button')]
     .map((b) => [b.textContent, b.disabled])), [['Changer', true], ['Importer', false]]);
-  await tab.click('[data-vm-source="rekordbox"] .vm-sources-actions button:not([disabled])');
+  // A repaint between press and release (the parked button relabelled) must not swallow the click.
+  await tab.hover('[data-vm-source="rekordbox"] .vm-sources-actions button:not([disabled])');
+  await tab.mouse.down();
+  await tab.evaluate(() => {
+    document.getElementById('vm14616XMLImport').textContent = 'Importer le fichier';
+    window.VexMoraSettings.browser.renderOverview();
+  });
+  await tab.waitForFunction(() => document.querySelector('[data-vm-source="rekordbox"] .vm-sources-actions button:not([disabled])').textContent === 'Importer le fichier');
+  await tab.mouse.up();
   // The click reaches the parked button through the page's own handlers, which may run a turn later under load.
   await tab.waitForFunction(() => window.__clicked.length > 0);
   assert.deepEqual(await tab.evaluate(() => window.__clicked), ['vm14616XMLImport']);

@@ -452,17 +452,22 @@
     return status.parts.map((part) => (part.key ? say(part.key, '', part.vars) : part.text)).join(' · ');
   }
 
-  function proxyOf(target) {
-    const proxy = make('button', target.className.includes('primary') ? 'btn primary' : 'btn',
-      { type: 'button', 'data-i18n-ignore': '', 'data-vm-safe-managed': '' });
-    proxy.textContent = target.textContent.trim();
-    proxy.disabled = !!target.disabled;
-    proxy.setAttribute('data-vm-proxy-for', target.id);
+  // The proxy looks its target up at click time: the life cycle may rebuild its buttons between paints.
+  function proxyOf(id) {
+    const proxy = make('button', 'btn', { type: 'button', 'data-i18n-ignore': '', 'data-vm-safe-managed': '' });
+    proxy.setAttribute('data-vm-proxy-for', id);
     proxy.addEventListener('click', () => {
-      if (!target.disabled) target.click();
+      const target = byId(id);
+      if (target && !target.disabled) target.click();
       later(renderSources, 400);
     });
     return proxy;
+  }
+  function syncProxy(proxy, target) {
+    proxy.className = target.className.includes('primary') ? 'btn primary' : 'btn';
+    const label = target.textContent.trim();
+    if (proxy.textContent !== label) proxy.textContent = label;
+    proxy.disabled = !!target.disabled;
   }
 
   function paintSources() {
@@ -479,12 +484,16 @@
       if (entry.id === 'covers' && box) box.checked = logosOn();
       let ids = entry.buttons;
       if (entry.id === 'rekordbox') ids = ids.filter((id) => (facts.snapshot?.source ? id !== 'vm14616XMLImport' : id !== 'vm14616XMLUpdate'));
+      // Proxies still wanted stay in place, so a repaint between press and release cannot swallow a click.
       const actions = card.querySelector('.vm-sources-actions');
-      actions.textContent = '';
-      for (const id of ids) {
-        const target = byId(id);
-        if (target) actions.appendChild(proxyOf(target));
-      }
+      const kept = new Map([...actions.children].map((proxy) => [proxy.getAttribute('data-vm-proxy-for'), proxy]));
+      const wanted = ids.filter((id) => byId(id)).map((id) => {
+        const proxy = kept.get(id) || proxyOf(id);
+        syncProxy(proxy, byId(id));
+        return proxy;
+      });
+      for (const proxy of [...actions.children]) if (!wanted.includes(proxy)) proxy.remove();
+      wanted.forEach((proxy, i) => { if (actions.children[i] !== proxy) actions.insertBefore(proxy, actions.children[i] || null); });
       actions.hidden = !actions.childElementCount;
     }
   }
