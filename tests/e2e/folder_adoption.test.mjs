@@ -138,7 +138,10 @@ describe('two-step adoption of a music folder', () => {
     assert.deepEqual(await call('native_forget_xml_source'), null);
     await main.evaluate('window.order.push("sync answered")');
     await main.waitFor('window.order.length === 3', { timeout: 60000 });
-    assert.deepEqual(await main.evaluate('window.order'), ['sync answered', 'scan', 'commit']);
+    // The other command is answered while the commit still waits; on a slow machine the scan may end first.
+    const order = await main.evaluate('window.order');
+    assert.ok(order.indexOf('sync answered') < order.indexOf('commit'), order.join(', '));
+    assert.deepEqual(order.filter((step) => step !== 'sync answered'), ['scan', 'commit']);
     assert.equal(JSON.parse(fs.readFileSync(path.join(appData, 'selected_music_folder.json'), 'utf8')).root, music);
   });
 

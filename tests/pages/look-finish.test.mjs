@@ -184,6 +184,12 @@ test('the LIVE help menu: languages, placement above the player, keyboard, closi
     player.style.top = '420px';
     player.style.height = '80px';
   });
+  // The LIVE screen may still be laying out under load; the menu is placed from where the button stands when opened.
+  await tab.waitForFunction(() => new Promise((resolve) => {
+    const at = () => document.getElementById('vm617Help').getBoundingClientRect().bottom;
+    const before = at();
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve(at() === before)));
+  }));
   await tab.click('#vm617Help');
   const box = await tab.evaluate(() => {
     const button = document.getElementById('vm617Help').getBoundingClientRect();
@@ -221,6 +227,8 @@ test('the LIVE help menu: languages, placement above the player, keyboard, closi
   await tab.click('#vm617Help');
   await tab.click('[data-vm21-help="8"]');
   await tab.waitForFunction(() => document.querySelector('#vm617HelpInfo .vm617-version')?.textContent === 'Quarnel · 4.0.44');
+  // Crosses are added on the next frame.
+  await tab.waitForFunction(() => document.querySelector('#vm617HelpInfo .vm-x'));
   assert.equal(await tab.evaluate(() => document.querySelectorAll('#vm617HelpInfo .vm-x').length), 1, 'the about box has its cross');
   await tab.keyboard.press('Escape');
   await tab.waitForFunction(() => !document.getElementById('vm617HelpInfo') && document.activeElement.id === 'vm617Help');

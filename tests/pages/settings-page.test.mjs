@@ -192,6 +192,8 @@ const locations = (tab) => tab.evaluate(() => window.VexMoraBridge.state.tracks.
 
 test('a move is armed by the first click and disarms after eight seconds', async () => {
   const tab = await organiser({ clock: true });
+  // Paused, so time lost to a busy machine between the steps does not count towards the eight seconds.
+  await tab.clock.pauseAt(await tab.evaluate(() => Date.now() + 1000));
   await tab.click('[data-vm-sort-mode="move"]');
   assert.equal(await text(tab, 'vmRangementRun'), 'Déplacer 2 fichiers…');
   await tab.click('#vmRangementRun');
