@@ -1,5 +1,7 @@
 // The set engine with its generation entry in a page-like context: the
 // engine's own context plus the activity overlay and the set page, recorded.
+// The clock stands still: the search's wall-clock deadline would otherwise cut
+// it short on a busy machine, and a fixed library must give a fixed set.
 import { engineContext } from './engine-context.mjs';
 
 export function generationContext(state = {}) {
@@ -14,6 +16,7 @@ export function generationContext(state = {}) {
     finishActivity: (...a) => calls.push(['finishActivity', ...a]),
     failActivity: (...a) => calls.push(['failActivity', ...a]),
   });
+  engine.run('Date.now = () => 1767225600000');
   return engine;
 }
 

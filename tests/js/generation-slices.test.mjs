@@ -49,8 +49,6 @@ test('the eligibility evaluated in slices equals the evaluation in one task', as
 test('a generation on a fixed library and seed installs the set and report of the one-task build', async () => {
   const engine = generationContext({ tracks: library(3000), generated: [], locks: {} });
   setForm(engine.form, FORM);
-  // The search stops at a wall-clock deadline; a still clock keeps a busy machine from cutting it short.
-  engine.run('Date.now = () => 1767225600000');
   const result = await engine.run('generate(false, {})');
   assert.ok(result, 'a set was installed');
   const set = engine.run('S.generated.map((t) => [t.id, t.setPhase, t.setPlaySeconds ?? null])');

@@ -173,32 +173,26 @@ test('the LIVE help menu: languages, placement above the player, keyboard, closi
   assert.equal(await tab.evaluate(() => document.body.dataset.vmMicroUX), 'r14.61.7.1');
   await tab.evaluate(() => {
     window.VexMoraProductUX.navigate('live');
-    // A first bar of known place stands in for the page's own.
-    document.getElementById('persistentPlayer')?.remove();
-    const player = document.createElement('div');
-    player.id = 'persistentPlayer';
-    document.body.appendChild(player);
-    player.style.position = 'fixed';
-    player.style.left = '0';
-    player.style.right = '0';
-    player.style.top = '420px';
-    player.style.height = '80px';
+    // A source on the page's audio brings up the classic player bar along the bottom.
+    document.getElementById('mainAudio').src = URL.createObjectURL(new Blob([], { type: 'audio/wav' }));
   });
-  // The LIVE screen may still be laying out under load; the menu is placed from where the button stands when opened.
-  await tab.waitForFunction(() => new Promise((resolve) => {
-    const at = () => document.getElementById('vm617Help').getBoundingClientRect().bottom;
-    const before = at();
-    requestAnimationFrame(() => requestAnimationFrame(() => resolve(at() === before)));
-  }));
+  await tab.waitForFunction(() => document.querySelector('[data-vm-player-form="classic"]')?.getClientRects().length > 0);
   await tab.click('#vm617Help');
-  const box = await tab.evaluate(() => {
+  // The menu stops above the player bar and stays against its button, which may still move while the screen lays out.
+  const placed = () => tab.waitForFunction(() => {
     const button = document.getElementById('vm617Help').getBoundingClientRect();
-    const menu = document.getElementById('vm617HelpMenu');
-    return { button: button.bottom, maxHeight: parseFloat(menu.style.maxHeight), expanded: document.getElementById('vm617Help').getAttribute('aria-expanded'),
-      focus: document.activeElement.getAttribute('data-vm21-help') };
+    const bar = document.querySelector('[data-vm-player-form="classic"]').getBoundingClientRect();
+    const menu = document.getElementById('vm617HelpMenu').style;
+    return parseFloat(menu.top) === Math.round(button.bottom + 7) && parseFloat(menu.maxHeight) === Math.max(180, bar.top - button.bottom - 16);
   });
-  assert.equal(box.maxHeight, Math.max(180, 420 - box.button - 16));
+  await placed();
+  const box = await tab.evaluate(() => ({ expanded: document.getElementById('vm617Help').getAttribute('aria-expanded'),
+    focus: document.activeElement.getAttribute('data-vm21-help') }));
   assert.deepEqual([box.expanded, box.focus], ['true', '0']);
+  // A scroll moves the button under the open menu: the menu moves with it.
+  const scrolled = await tab.evaluate(() => { window.scrollBy(0, 120); return window.scrollY; });
+  assert.equal(scrolled, 120);
+  await placed();
   for (const [key, focus] of [['ArrowUp', '8'], ['ArrowDown', '0'], ['End', '8'], ['Home', '0']]) {
     await tab.keyboard.press(key);
     assert.equal(await tab.evaluate(() => document.activeElement.getAttribute('data-vm21-help')), focus, key);

@@ -87,8 +87,9 @@ export function evaluate(context, expression) {
   return vm.runInContext(expression, context);
 }
 
-// Waits for a condition of a running test, failing after `timeout` ms.
-export async function until(condition, { timeout = 15000, what = 'the condition' } = {}) {
+// Waits for a condition of a running test, failing after `timeout` ms. The
+// timeout only turns a hang into a message: a busy machine may take long.
+export async function until(condition, { timeout = 120000, what = 'the condition' } = {}) {
   const deadline = Date.now() + timeout;
   while (!condition()) {
     if (Date.now() > deadline) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);

@@ -55,7 +55,7 @@
   const SVG = 'http://www.w3.org/2000/svg';
   const GAP_PX = 7;
 
-  const state = { menu: null, button: null, open: false, origin: null };
+  const state = { menu: null, button: null, open: false, origin: null, placed: '', following: false };
 
   function lang() {
     const index = LANGS.indexOf(I.getLocale());
@@ -122,15 +122,17 @@
     });
   }
 
-  // The classic preview player sits along the bottom: the menu stops above it.
+  // The classic preview bar sits along the bottom: the menu stops above it. The
+  // player's own bar hides the first one once it is mounted.
   function playerTop() {
-    const player = doc.getElementById('persistentPlayer');
-    if (!player) return null;
-    const mode = player.getAttribute('data-vm-player-mode');
-    if (mode && mode !== 'classic') return null;
-    const box = player.getBoundingClientRect();
-    if (!player.getClientRects().length || box.height <= 0) return null;
-    return box.top;
+    for (const bar of [doc.querySelector('[data-vm-player-form="classic"]'), doc.getElementById('persistentPlayer')]) {
+      if (!bar) continue;
+      const mode = bar.getAttribute('data-vm-player-mode');
+      if (mode && mode !== 'classic') continue;
+      const box = bar.getBoundingClientRect();
+      if (bar.getClientRects().length && box.height > 0) return box.top;
+    }
+    return null;
   }
 
   function place() {
@@ -139,11 +141,25 @@
     const height = root.innerHeight;
     const top = playerTop();
     const limit = top === null ? height : top;
-    const style = state.menu.style;
-    style.position = 'fixed';
-    style.top = `${Math.round(box.bottom + GAP_PX)}px`;
-    style.right = `${Math.max(10, width - box.right)}px`;
-    style.maxHeight = `${Math.max(180, Math.min(height - 14, limit) - box.bottom - 16)}px`;
+    const at = {
+      position: 'fixed',
+      top: `${Math.round(box.bottom + GAP_PX)}px`,
+      right: `${Math.max(10, width - box.right)}px`,
+      maxHeight: `${Math.max(180, Math.min(height - 14, limit) - box.bottom - 16)}px`,
+    };
+    const key = JSON.stringify(at);
+    if (key === state.placed) return;
+    state.placed = key;
+    Object.assign(state.menu.style, at);
+  }
+
+  // The button may move while the menu is open (the screen still laying out, a
+  // scroll, the player appearing): the menu follows it frame by frame.
+  function follow() {
+    state.following = state.open;
+    if (!state.open) return;
+    place();
+    root.requestAnimationFrame(follow);
   }
 
   const items = () => Array.from(state.menu.querySelectorAll('[role="menuitem"]'));
@@ -154,6 +170,8 @@
     state.open = true;
     state.button.setAttribute('aria-expanded', 'true');
     items()[0].focus();
+    if (!state.following) root.requestAnimationFrame(follow);
+    state.following = true;
   }
 
   function hide(refocus) {
@@ -268,7 +286,6 @@
     translate();
     root.addEventListener('vexmora:language-changed', translate);
     root.addEventListener('vexmora:navigation', () => hide(false));
-    root.addEventListener('resize', () => { if (state.open) place(); });
     doc.addEventListener('click', (event) => {
       if (state.open && !state.menu.contains(event.target) && !button.contains(event.target)) hide(false);
     });
