@@ -117,7 +117,9 @@ test('the sources view: folder card without the desktop, proxies copying text an
     }
     window.VexMoraSettings.browser.renderOverview();
   });
-  await tab.waitForFunction(() => document.querySelectorAll('[data-vm-source="rekordbox"] .vm-sources-actions button').length === 2);
+  // The cards repaint a turn later: until then they still show the life cycle's own buttons.
+  await tab.waitForFunction(() => [...document.querySelectorAll('[data-vm-source="rekordbox"] .vm-sources-actions button')]
+    .map((b) => b.textContent).join('|') === 'Changer|Importer');
   assert.deepEqual(await tab.evaluate(() => [...document.querySelectorAll('[data-vm-source="rekordbox"] .vm-sources-actions button')]
     .map((b) => [b.textContent, b.disabled])), [['Changer', true], ['Importer', false]]);
   // A repaint between press and release (the parked button relabelled) must not swallow the click.
