@@ -72,7 +72,7 @@ describe('a night on the LIVE desk', () => {
       },
     });
 
-    // The export goes through the host's save dialog in the Part's format.
+    // The export goes through the host's save dialog in the history file's format.
     const saved = await main.evaluate('window.VexMoraLive.exportHistory()');
     assert.equal(saved.saved, true);
     const file = JSON.parse(fs.readFileSync(path.join(out(home), 'night.json'), 'utf8'));
