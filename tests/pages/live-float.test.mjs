@@ -3,7 +3,7 @@
 // reference deck, the short reasons, the prepared hint and the events it sends.
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { createBroker, openSite } from '../support/pages.mjs';
+import { createBroker, openSite, pauseClock } from '../support/pages.mjs';
 
 let site;
 before(async () => { site = await openSite(); });
@@ -33,6 +33,7 @@ async function open({ locale, storage } = {}) {
   await page.clock.install();
   await page.reload();
   await page.waitForFunction(() => window.VexMoraLiveFloatPage);
+  await pauseClock(page);
   let live = 0;
   let coach = 0;
   const session = { live: null, coach: null };

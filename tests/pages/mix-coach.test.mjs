@@ -3,7 +3,7 @@
 // the timers suspended or previewed while a setting waits, and the texts.
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { createBroker, openSite } from '../support/pages.mjs';
+import { createBroker, openSite, pauseClock } from '../support/pages.mjs';
 import { deck, snapshot } from '../support/coach-engine-fixtures.mjs';
 
 let site;
@@ -87,6 +87,7 @@ async function open({ locale, viewport } = {}) {
     run: (ms) => page.clock.runFor(ms),
   };
   await page.waitForFunction(() => document.getElementById('reference').options.length === 5);
+  await pauseClock(page);
   return h;
 }
 

@@ -3,7 +3,7 @@
 // view's proxies, and the organiser screen's flow against a fake host.
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { openSite, waitForCoreReady } from '../support/pages.mjs';
+import { openSite, pauseClock, waitForCoreReady } from '../support/pages.mjs';
 
 let site;
 before(async () => { site = await openSite(); });
@@ -194,8 +194,7 @@ const locations = (tab) => tab.evaluate(() => window.VexMoraBridge.state.tracks.
 
 test('a move is armed by the first click and disarms after eight seconds', async () => {
   const tab = await organiser({ clock: true });
-  // Paused, so time lost to a busy machine between the steps does not count towards the eight seconds.
-  await tab.clock.pauseAt(await tab.evaluate(() => Date.now() + 1000));
+  await pauseClock(tab);
   await tab.click('[data-vm-sort-mode="move"]');
   assert.equal(await text(tab, 'vmRangementRun'), 'Déplacer 2 fichiers…');
   await tab.click('#vmRangementRun');

@@ -270,6 +270,13 @@ export function createBroker() {
   };
 }
 
+// An installed clock keeps following real time until it is paused: paused a
+// second ahead, it only moves when the test runs it, so time lost to a busy
+// machine between two steps does not count.
+export async function pauseClock(tab) {
+  await tab.clock.pauseAt(await tab.evaluate(() => Date.now() + 1000));
+}
+
 // Waits until the main page's splash has finished (ready or error form).
 export function waitForCoreReady(tab, timeout = 15000) {
   return tab.waitForFunction(() => {
