@@ -78,9 +78,15 @@ test('a record for the running version shows its notes once; any other record is
   }
 });
 
+// Notes on the page clock when the first check is armed.
+const ARMED = `const arm = window.setTimeout;
+window.setTimeout = function (fn, ms, ...rest) { if (ms === 6000) window.__armedAt = Date.now(); return arm.call(this, fn, ms, ...rest); };`;
+
 test('the first check comes 6 s after start and offers a version once per page; a manual check offers it again', async () => {
-  const tab = await mainPage({ clock: true });
-  await tab.clock.runFor(5000);
+  const tab = await mainPage({ clock: true, init: ARMED });
+  // Paused from when the check was armed: a start slowed by a busy machine adds no time of its own.
+  await tab.waitForFunction(() => window.__armedAt !== undefined);
+  await tab.clock.pauseAt(await tab.evaluate(() => window.__armedAt + 5000));
   assert.equal(await checks(tab), 0);
   await tab.clock.runFor(1100);
   await tab.waitForSelector('dialog.vm-update-dialog[open]');
