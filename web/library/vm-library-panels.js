@@ -191,7 +191,12 @@
         const key = library.genreKey(t.genre);
         return key ? { key, name: key } : null;
       });
-      for (const g of groups) g.name = library.genreLabel(g.key, tracks) || g.name;
+      // One look at the genre index for all groups: each look checks every track's genre.
+      const index = library.genreIndex(tracks);
+      for (const g of groups) {
+        const entry = index.get(library.genreKey(g.key));
+        g.name = (entry ? entry.label : library.genreLabel(g.key, tracks)) || g.name;
+      }
     } else if (tab === 'artists') {
       groups = screen.groupTracks(tracks, (t) => {
         const name = screen.leadArtist(t.artist);
