@@ -113,14 +113,16 @@
     },
   };
 
-  function artworkOf(track) {
+  function artworkOf(track, later) {
     const look = root.VexMoraLook;
-    try { return look && typeof look.trackArtwork === 'function' ? look.trackArtwork(track) : ''; } catch (e) { return ''; }
+    try { return look && typeof look.trackArtwork === 'function' ? look.trackArtwork(track, later) : ''; } catch (e) { return ''; }
   }
 
-  function paintCover(box, track, name) {
+  // `later`: a drawn cover not ready yet shows the letter and comes with the
+  // covers-ready repaint, so a list of new tracks is not held up drawing them.
+  function paintCover(box, track, name, later = false) {
     box.replaceChildren();
-    const url = artworkOf(track);
+    const url = artworkOf(track, later);
     if (url) {
       const img = make('img', '', { alt: '', loading: 'lazy', decoding: 'async' });
       img.src = url;
@@ -234,7 +236,7 @@
     play.textContent = '▶';
     later.push([play, 'aria-label', 'preview'], [play, 'title', 'preview']);
     const cover = make('span', 'vm-lib-cover', { 'data-vm-lib-play': '' });
-    paintCover(cover, track, model.title);
+    paintCover(cover, track, model.title, true);
     const title = make('span', 'vm-lib-title');
     const b = data(make('b'), model.shortTitle);
     b.title = model.title;
@@ -958,7 +960,7 @@
     root.addEventListener('vexmora:generic-covers-ready', () => {
       for (const row of st.nodes.tbody?.rows || []) {
         const cover = row.querySelector('.vm-lib-cover');
-        if (cover && row.__vmTrack) paintCover(cover, row.__vmTrack, row.__vmTrack.name);
+        if (cover && row.__vmTrack) paintCover(cover, row.__vmTrack, row.__vmTrack.name, true);
       }
     });
     root.addEventListener('resize', () => { scheduleFit(); closeRowMenu(); });
