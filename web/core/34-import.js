@@ -200,6 +200,8 @@ async function merge(incoming) {
 async function vmWarmLibraryFigures() {
   await coreService('scanDuplicatesProgressive')?.();
   await libraryContentCounts.warm();
+  await librarySourceCounts.warm();
+  await VexMoraLibrary.warmGenreIndex?.(S.tracks, runInSlices);
 }
 
 function vmRecordImportTime(started) {
