@@ -68,6 +68,8 @@ try {
       overlay: document.getElementById('activityDetail').textContent,
     };
   });
+  // The profile goes on a little past the end: listeners' timers run then.
+  if (profile) await tab.waitForTimeout(3000);
   const tasks = profile ? await profile.stop(50) : [];
   const marks = profile ? await tab.evaluate(() => window.__bench.marks) : [];
   const readPhase = run.checkpointAt - run.firstAt;

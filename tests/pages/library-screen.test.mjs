@@ -189,6 +189,33 @@ test('new rows are drawn without waiting for their drawn covers, which follow', 
   await tab.waitForFunction(() => document.querySelectorAll('#libraryList .vm-lib-cover img').length === 12, null, { timeout: 15000 });
 });
 
+test('the figures worked out in slices ahead of a repaint are the repaint\'s own, and an update meanwhile leaves them to it', async () => {
+  const tab = await libraryPage(300);
+  await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted);
+  const result = await tab.evaluate(async () => {
+    const b = VexMoraLibraryScreen.browser;
+    const state = VexMoraBridge.state;
+    state.tracks = state.tracks.concat(state.tracks.slice(0, 20).map((t) => ({ ...t, id: t.id + '-copy' })));
+    VexMoraBridge.scanDuplicates();
+    const figures = () => [b.state.heroCache?.value ?? null, [...b.state.dupeCache.ids].sort()];
+    dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    await b.warmFigures(VexMoraBridge.runInSlices);
+    const warmed = figures();
+    dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    VexMoraBridge.renderLibrary();
+    const drawn = figures();
+    dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    const warming = b.warmFigures(VexMoraBridge.runInSlices);
+    dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    await warming;
+    return { warmed, drawn, left: b.state.heroCache };
+  });
+  assert.ok(result.drawn[1].length >= 40, `${result.drawn[1].length} duplicate ids`);
+  assert.equal(result.drawn[0].total, 320);
+  assert.deepEqual(result.warmed, result.drawn);
+  assert.equal(result.left, null);
+});
+
 test('until the screen mounts the core draws a plain table with "Afficher plus"', async () => {
   const tab = await libraryPage(900, { routes: { 'vm-library-screen-browser.js': '', 'vm-library-panels.js': '' } });
   await tab.waitForFunction(() => document.querySelectorAll('#libraryList tr[data-library-row]').length === 700);

@@ -202,6 +202,7 @@ async function vmWarmLibraryFigures() {
   await libraryContentCounts.warm();
   await librarySourceCounts.warm();
   await VexMoraLibrary.warmGenreIndex?.(S.tracks, runInSlices);
+  await globalThis.VexMoraLibraryScreen?.browser?.warmFigures?.(runInSlices);
 }
 
 function vmRecordImportTime(started) {

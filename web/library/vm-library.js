@@ -186,11 +186,15 @@
     return index;
   }
 
-  function buildGenreIndex(list) {
-    const steps = genreIndexSteps(list);
+  // Runs a generator of steps to its end in the current task.
+  function runSteps(steps) {
     let step = steps.next();
     while (!step.done) step = steps.next();
     return step.value;
+  }
+
+  function buildGenreIndex(list) {
+    return runSteps(genreIndexSteps(list));
   }
 
   // One index is kept for the last list; edits of genres in place are seen by the genre pass.
@@ -660,13 +664,19 @@
 
   // The counts of several columns in one pass, each column's own filter left out of its counts.
   function columnCountsEach(tracks, given, columns) {
+    return runSteps(columnCountsEachSteps(tracks, given, columns));
+  }
+
+  function* columnCountsEachSteps(tracks, given, columns) {
     const list = Array.isArray(tracks) ? tracks : [];
     const f = normalizeFilters(given);
     const familySet = resolvedFamily(list, f);
     const others = { ...f, columns: new Map() };
     const out = {};
     for (const column of columns) out[column] = new Map();
+    let seen = 0;
     for (const track of list) {
+      if (++seen % 256 === 0) yield;
       if (!matchNormalised(track, others, undefined, familySet)) continue;
       for (const column of columns) {
         if (f.columns.size && !passesColumns(track, f.columns, column)) continue;
@@ -794,7 +804,7 @@
     genreFamily, isFamily, familyValue, familyFromValue, familyKeys, genreTree, familyLabel, familyAllLabel,
     BPM_BANDS, LEGACY_BPM_CODES, bpmInterval, bpmCode, bpmLabel, bpmBand, inBpmInterval,
     configure, hooks, EMPTY, initial, columnValue, measured, knownEnergy, audioStats, missing,
-    normalizeFilters, crateFilters, isEmpty, matches, filterTracks, columnCounts, columnCountsEach,
+    normalizeFilters, crateFilters, isEmpty, matches, filterTracks, columnCounts, columnCountsEach, columnCountsEachSteps, runSteps,
     view, filters, apply, reset, serialize, CONTROL_IDS: [...CONTROL_IDS],
   };
 
