@@ -10,7 +10,7 @@ import { ROOT, WEB } from '../support/web-vm.mjs';
 import { coreSourceFiles } from '../../tools/web/core.mjs';
 import { libraryContext } from '../js/library-support.mjs';
 
-const core = coreSourceFiles(path.join(WEB, 'core')).filter((file) => /^(10|11|12|2\d)-/.test(path.basename(file)))
+const core = coreSourceFiles(path.join(WEB, 'core')).filter((file) => /^(10|11|12|17|2\d)-/.test(path.basename(file)))
   .map((file) => fs.readFileSync(file, 'utf8')).join('\n');
 const exposed = `(function () {\n'use strict';\n${core}\nwindow.__core = { S, parseXML, vmParseXMLAsyncV32, trackSource, locationPath,
   renderSourceSummary, rebuildDualSources, renderGenreControl, resetLibraryFilters, sourceBadge, libraryPlatformCell, openNotebook, saveNotebook, personalTrackBadges, bindPersonalButtons, runHooks };
