@@ -112,6 +112,8 @@ test('the sources view: folder card without the desktop, proxies copying text an
       b.id = id;
       b.textContent = label;
       b.disabled = disabled;
+      // The life cycle's own repaint may still come, late on a busy machine: it must not change the states parked here.
+      Object.defineProperty(b, 'disabled', { get: () => disabled, set: () => {} });
       b.addEventListener('click', () => window.__clicked.push(id));
       document.getElementById('vmProductSettingsData').appendChild(b);
     }
