@@ -103,7 +103,9 @@ test('the sources view: folder card without the desktop, proxies copying text an
   assert.equal(await tab.evaluate(() => document.querySelector('[data-vm-source="folder"] .vm-sources-actions').hidden), true);
   assert.equal(await status('rekordbox'), 'Pas encore importé');
 
-  // Buttons of the source life cycle, the way it parks them.
+  // Buttons of the source life cycle, the way it parks them. The chain loads the life cycle late: its own
+  // buttons must be there to be replaced, or they come after the stand-ins and win.
+  await tab.waitForFunction(() => document.getElementById('vm14616XMLPanel'));
   await tab.evaluate(() => {
     for (const id of ['vm14616XMLImport', 'vm14616XMLChange', 'vm14616XMLUpdate']) document.getElementById(id)?.remove();
     window.__clicked = [];
