@@ -41,9 +41,11 @@ async function importFile(main, file) {
   await main.waitFor('VexMoraBridge.state.tracks.length === 4');
 }
 
+// The shots' languages are not stored: the program is stopped later, and a stored
+// language still waiting to reach the disk then would decide the next start's.
 async function screenshots(main, name, ready) {
   for (const locale of ['fr', 'en']) {
-    await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
+    await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)}, false)`);
     for (const [width, height] of [[1440, 900], [980, 650]]) {
       await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
       await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)} && (${ready})`);
@@ -51,7 +53,7 @@ async function screenshots(main, name, ready) {
     }
   }
   await main.client.Emulation.clearDeviceMetricsOverride();
-  await main.evaluate('window.VexMoraI18n.setLocale("fr")');
+  await main.evaluate('window.VexMoraI18n.setLocale("fr", false)');
 }
 
 const statuses = `JSON.stringify(VexMoraBridge.state.tracks.map((t) => {
