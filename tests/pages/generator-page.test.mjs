@@ -338,8 +338,18 @@ test('after a generation the page shows what a fresh paint shows; a library chan
     'durationAudit', 'subgenrePrefs', 'genSeed'].map((id) => byId(id)?.textContent ?? null));
   // A file cap makes the long-file count part of the paint.
   await tab.evaluate(() => { S.studio = { ...normalizeStudio(S.studio), maxTrackMinutes: 5 }; });
-  const installed = await tab.evaluate(async () => !!(await generate(false, {})));
-  assert.ok(installed, 'a set was installed');
+  // The page shown with the new set is painted while the generation still holds its kept evaluation.
+  const installed = await tab.evaluate(async () => {
+    const running = [];
+    const note = () => running.push(VM_GENERATION.running);
+    window.addEventListener('vexmora:navigation', note);
+    try {
+      return !!(await generate(false, {})) && running;
+    } finally {
+      window.removeEventListener('vexmora:navigation', note);
+    }
+  });
+  assert.deepEqual(installed, [true], 'a set was installed and its page shown before the generation ended');
   const painted = await texts();
   await tab.evaluate(() => { invalidatePresentation(); go('home'); go('generator'); });
   assert.deepEqual(painted, await texts());

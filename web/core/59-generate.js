@@ -447,7 +447,8 @@ async function runMainGeneration(preserve, options) {
     await coreService('primeGeneratorPaint')?.();
     await nextTask();
     if (currentSetFingerprint() !== before) throw new Error(SET_CHANGED_DURING_GENERATION);
-    return installSet(result, job, report);
+    // Awaited here, so the kept evaluation and the disabled controls last until the page is painted.
+    return await installSet(result, job, report);
   } catch (error) {
     const message = error?.message || String(error);
     VM_GENERATION.lastError = message;
