@@ -2,21 +2,21 @@
 // relayed by the host and accepted in order, commands obeyed from a LIVE
 // window and ignored from the road-map window, and the NEXT selection saved
 // as a rekordbox XML through the host's save dialog.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { freePort, makeHome, screenshotFolder, waitFor } from '../support/e2e.mjs';
-import { launchLiveDesk, playScenario } from '../support/live-desk.mjs';
+import { waitFor } from '../support/e2e.mjs';
+import { liveDeskSuite, openConnectedLive, playScenario } from '../support/live-desk.mjs';
+import { screenshotLocales } from '../support/screenshots.mjs';
 
-const shots = screenshotFolder();
-const LIBRARY = JSON.stringify([
+const LIBRARY = [
   { id: 't1', artist: 'Kiko Lane', name: 'Midnight Drive', title: 'Midnight Drive', bpm: 124, key: '8A', genre: 'Techno', location: 'file://localhost/music/Midnight%20Drive.mp3', duration: 360 },
   { id: 't2', artist: 'Mara & Veldt', name: 'Harbour "Lights"', title: 'Harbour "Lights"', bpm: 126, key: '9A', genre: 'Techno', location: 'file://localhost/music/Harbour%20Lights.mp3', duration: 330 },
   { id: 't3', artist: 'Cloud Nine', name: 'Streaming Only', title: 'Streaming Only', bpm: 125, key: '9A', genre: 'Techno', location: 'https://tidal.com/browse/track/42' },
   { id: 't4', artist: 'Deep Rooms', name: 'Low Tide', title: 'Low Tide', bpm: 123, key: '8A', genre: 'Techno', location: 'file://localhost/music/Low%20Tide.mp3', duration: 400 },
-]);
+];
 // A companion page that keeps what its order filter accepts from the main window.
 const COLLECT = `(() => {
   const accept = VexMoraCompanionUI.ordered();
@@ -30,25 +30,11 @@ const COLLECT = `(() => {
 const send = (payload) => `__QUARNEL__.event.emit('vexmora-live-command', ${JSON.stringify(payload)}).then(() => true)`;
 
 describe('LIVE companion windows in the real program', () => {
-  let app;
-  let main;
-  let home;
-  let port;
-
-  before(async () => {
-    home = makeHome();
-    port = await freePort();
-    ({ app, main } = await launchLiveDesk({ home, port, dialogAnswers: [path.join(home, 'NEXT.xml')] }));
-    await main.evaluate(`VexMoraBridge.libraryTools.applySnapshot({ tracks: ${LIBRARY}, saved: [] }); true`);
-  });
-  after(() => {
-    app?.close();
-    if (home) fs.rmSync(home, { recursive: true, force: true });
-  });
+  const desk = liveDeskSuite({ library: LIBRARY, dialogAnswers: (home) => [path.join(home, 'NEXT.xml')] });
 
   test('snapshots in order, commands from LIVE windows only, the NEXT XML through the host', async () => {
-    await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
-    await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
+    const { app, main, home, port } = desk;
+    await openConnectedLive(main);
     await playScenario(port, { decks: [
       { deck: 1, title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A', elapsed: 30, duration: 360, playing: true },
       { deck: 2, title: 'Low Tide', artist: 'Deep Rooms', bpm: 123, key: '8A', elapsed: 0, duration: 400, playing: false },
@@ -83,17 +69,11 @@ describe('LIVE companion windows in the real program', () => {
     const view = await main.evaluate('JSON.parse(JSON.stringify({ connected: VexMoraLive.state.connected, next: VexMoraLive.state.nextEntries.length }))');
     assert.deepEqual(view, { connected: true, next: 3 });
 
-    for (const locale of ['fr', 'en']) {
-      await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
-      for (const [width, height] of [[1440, 900], [980, 650]]) {
-        await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
-        await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
+    await screenshotLocales(main, 'live-next', {
+      prepare: async () => {
         await main.evaluate('document.getElementById("vmLiveSelectionPanel").scrollIntoView({ block: "center" }); true');
-        await main.screenshot(path.join(shots, `live-next-${locale}-${width}x${height}.png`));
-      }
-    }
-    await main.client.Emulation.clearDeviceMetricsOverride();
-    await main.evaluate('window.VexMoraI18n.setLocale("fr")');
+      },
+    });
 
     await main.evaluate('document.getElementById("vmLiveNextXML").click()');
     const file = path.join(home, 'NEXT.xml');

@@ -6,8 +6,8 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { freePort, makeHome, screenshotFolder } from '../support/e2e.mjs';
-import { launchLiveDesk, openConnectedLive, playScenario } from '../support/live-desk.mjs';
+import { screenshotFolder } from '../support/e2e.mjs';
+import { liveDeskSuite, openConnectedLive, playScenario } from '../support/live-desk.mjs';
 import { makeMusicFolder } from '../support/music-folder-app.mjs';
 import { importCollection } from '../support/club-collection.mjs';
 import { tone, wavBytes } from '../support/audio-signals.mjs';
@@ -29,13 +29,11 @@ function twoLevels(seconds) {
 }
 
 describe('drag to rekordbox and deck waves', () => {
-  const home = makeHome();
   const music = makeMusicFolder('quarnel-live-drag-');
-  let app;
-  let main;
-  let port;
+  const desk = liveDeskSuite({ dialogAnswers: () => [music], env: { QUARNEL_TEST_DRAG_HOLD_MS: '800' } });
 
   before(async () => {
+    const { home, main } = desk;
     for (const t of [X, NEXT]) fs.writeFileSync(path.join(music, `${t.title}.wav`), wavBytes(twoLevels(40)));
     const rows = [X, NEXT].map((t, i) => `<TRACK TrackID="${i + 1}" Name="${t.title}" Artist="${t.artist}" Genre="House" AverageBpm="${t.bpm}.00"`
       + ` Tonality="${t.key}" TotalTime="40" Location="${encodeURI(`file://localhost${music}/${t.title}.wav`)}"/>`);
@@ -43,8 +41,6 @@ describe('drag to rekordbox and deck waves', () => {
       + ' Location="https://soundcloud.com/sky-fox/cloud-song"/>');
     const xml = path.join(home, 'drag.xml');
     fs.writeFileSync(xml, `<?xml version="1.0" encoding="UTF-8"?><DJ_PLAYLISTS Version="1.0.0"><COLLECTION Entries="3">${rows.join('')}</COLLECTION></DJ_PLAYLISTS>`);
-    port = await freePort();
-    ({ app, main } = await launchLiveDesk({ home, port, dialogAnswers: [music], env: { QUARNEL_TEST_DRAG_HOLD_MS: '800' } }));
     await importCollection(main, xml);
     await main.evaluate(`document.querySelector('.coreNav [data-go="settings"]').click()`);
     await main.waitFor(PHASE('offline'), { timeout: 30000 });
@@ -54,13 +50,10 @@ describe('drag to rekordbox and deck waves', () => {
     await main.waitFor(PHASE('ready'), { timeout: 30000 });
     await main.waitFor(`[${trackOf(X)}, ${trackOf(NEXT)}].every((t) => t && VexMoraBridge.nativeStatus(t).status === 'found')`, { timeout: 30000 });
   });
-  after(() => {
-    app?.close();
-    fs.rmSync(home, { recursive: true, force: true });
-    fs.rmSync(music, { recursive: true, force: true });
-  });
+  after(() => fs.rmSync(music, { recursive: true, force: true }));
 
   test('the playing deck shows the wave of its WAV file; a dragged NEXT card hands its track to the coach engine', async () => {
+    const { app, main, port } = desk;
     await main.evaluate(`VexMoraLive.addNext(${trackOf(NEXT)})`);
     await openConnectedLive(main);
     await playScenario(port, { decks: [{ deck: 1, ...X, elapsed: 10, duration: 40, playing: true }, { deck: 2, title: 'Harbour Lights', artist: 'Mara Veldt', bpm: 126, key: '9A', elapsed: 0, duration: 330, playing: false }] });
@@ -99,6 +92,7 @@ describe('drag to rekordbox and deck waves', () => {
   });
 
   test('a streaming NEXT card copies its search and opens the copy panel (screenshots)', async () => {
+    const { app, main } = desk;
     const shots = screenshotFolder();
     await main.evaluate(`VexMoraLive.addNext(${trackOf(CLOUD)})`);
     const id = await main.evaluate(`String(${trackOf(CLOUD)}.id)`);

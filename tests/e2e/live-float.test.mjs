@@ -2,20 +2,19 @@
 // follows the LIVE desk through a scripted night (decks, the engine's timers,
 // the change of deck and the desk's history), and a target prepared there is
 // acknowledged by the hidden coach engine.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { freePort, makeHome, screenshotFolder } from '../support/e2e.mjs';
-import { launchLiveDesk, openConnectedLive, playScenario } from '../support/live-desk.mjs';
+import { screenshotFolder } from '../support/e2e.mjs';
+import { liveDeskSuite, openConnectedLive, playScenario } from '../support/live-desk.mjs';
 
 const shots = screenshotFolder();
-const LIBRARY = JSON.stringify([
+const LIBRARY = [
   { id: 'n1', artist: 'Kiko Lane', name: 'Midnight Drive', title: 'Midnight Drive', bpm: 124, key: '8A', genre: 'House', energy: 60, duration: 360 },
   { id: 'n2', artist: 'Mara Veldt', name: 'Harbour Lights', title: 'Harbour Lights', bpm: 124, key: '9A', genre: 'House', energy: 65, duration: 330 },
   { id: 'n3', artist: 'Ines Obara', name: 'Copper Sky', title: 'Copper Sky', bpm: 125, key: '8B', genre: 'House', energy: 70, duration: 300 },
   { id: 'n4', artist: 'Deep Rooms', name: 'Low Tide', title: 'Low Tide', bpm: 123, key: '7A', genre: 'House', energy: 55, duration: 400 },
-]);
+];
 const deck = (n, title, artist, playing, elapsed, key) => ({ deck: n, title, artist, bpm: 124, key, elapsed, duration: 360, playing });
 
 const VIEW = `(() => ({
@@ -29,23 +28,10 @@ const VIEW = `(() => ({
 }))()`;
 
 describe('Dazivaver UZEZ through the LIVE desk', () => {
-  let app;
-  let main;
-  let home;
-  let port;
-
-  before(async () => {
-    home = makeHome();
-    port = await freePort();
-    ({ app, main } = await launchLiveDesk({ home, port }));
-    await main.evaluate(`VexMoraBridge.libraryTools.applySnapshot({ tracks: ${LIBRARY}, saved: [] }); true`);
-  });
-  after(() => {
-    app?.close();
-    if (home) fs.rmSync(home, { recursive: true, force: true });
-  });
+  const program = liveDeskSuite({ library: LIBRARY });
 
   test('the window follows the night, and a target prepared there is acknowledged by the engine', async () => {
+    const { app, main, port } = program;
     await openConnectedLive(main);
     await playScenario(port, { decks: [deck(1, 'Midnight Drive', 'Kiko Lane', true, 60, '8A'), deck(2, 'Harbour Lights', 'Mara Veldt', false, 0, '9A')] });
     await main.waitFor('window.VexMoraLive.state.current?.title === "Midnight Drive"', { timeout: 20000 });

@@ -2,14 +2,13 @@
 // tracks played in turn, suggestions and instant intent switches, the played
 // tracks and the history across a page reload and a program restart, the
 // export through the scripted save dialog, an outage and a deck layout change.
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { freePort, makeHome, quitAsUser, screenshotFolder } from '../support/e2e.mjs';
-import { CORE_READY, DESK_READY, launchLiveDesk, liveState as live, playScenario } from '../support/live-desk.mjs';
-
-const shots = screenshotFolder();
+import { quitAsUser } from '../support/e2e.mjs';
+import { CORE_READY, DESK_READY, liveDeskSuite, liveState as live, openConnectedLive, playScenario } from '../support/live-desk.mjs';
+import { screenshotLocales } from '../support/screenshots.mjs';
 
 const X = { title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A' };
 const Y = { title: 'Harbour Lights', artist: 'Mara Veldt', bpm: 124, key: '9A' };
@@ -28,31 +27,16 @@ function libraryScript() {
 }
 
 describe('a night on the LIVE desk', () => {
-  let app;
-  let main;
-  let home;
-  let port;
-  const out = () => path.join(home, 'exports');
-
-  async function start() {
-    ({ app, main } = await launchLiveDesk({ home, port, dialogAnswers: [path.join(out(), 'night.json')] }));
-  }
-
-  before(async () => {
-    home = makeHome();
-    fs.mkdirSync(path.join(home, 'exports'));
-    port = await freePort();
-    await start();
-  });
-  after(() => {
-    app?.close();
-    if (home) fs.rmSync(home, { recursive: true, force: true });
-  });
+  const out = (home) => path.join(home, 'exports');
+  const desk = liveDeskSuite({ dialogAnswers: (home) => [path.join(out(home), 'night.json')] });
+  // The dialog writes into a folder that exists.
+  before(() => fs.mkdirSync(out(desk.home)));
 
   test('three tracks: suggestions, intents, played tracks and the history across reload and restart', async () => {
+    let { app, main } = desk;
+    const { home, port } = desk;
     assert.equal(await main.evaluate(libraryScript()), true);
-    await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
-    await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
+    await openConnectedLive(main);
     await playScenario(port, { decks: [deck(1, X, true), deck(2, Y, false, 0)] });
     await main.waitFor('window.VexMoraLive.state.current?.title === "Midnight Drive" && window.VexMoraLive.state.suggestions.length > 0', { timeout: 20000 });
     assert.equal(await main.evaluate(live('current.matchedId')), 'night-0');
@@ -82,22 +66,16 @@ describe('a night on the LIVE desk', () => {
     const shown = await main.evaluate(live('suggestions.map((s) => s.track.id)'));
     assert.ok(!shown.some((id) => ['night-0', 'night-1', 'night-2'].includes(id)), 'played tracks are excluded');
 
-    for (const locale of ['fr', 'en']) {
-      await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
-      for (const [width, height] of [[1440, 900], [980, 650]]) {
-        await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
-        await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
+    await screenshotLocales(main, 'live-night', {
+      prepare: async () => {
         await main.evaluate('document.getElementById("vmLiveNextPanel").scrollIntoView()');
-        await main.screenshot(path.join(shots, `live-night-${locale}-${width}x${height}.png`));
-      }
-    }
-    await main.client.Emulation.clearDeviceMetricsOverride();
-    await main.evaluate('window.VexMoraI18n.setLocale("fr")');
+      },
+    });
 
-    // The export goes through the host's save dialog in the Part's format.
+    // The export goes through the host's save dialog in the history file's format.
     const saved = await main.evaluate('window.VexMoraLive.exportHistory()');
     assert.equal(saved.saved, true);
-    const file = JSON.parse(fs.readFileSync(path.join(out(), 'night.json'), 'utf8'));
+    const file = JSON.parse(fs.readFileSync(path.join(out(home), 'night.json'), 'utf8'));
     assert.deepEqual([file.format, file.version, file.history.length, file.played.length], ['vexmora-live-history', 2, 2, 3]);
     assert.match(app.dialogs.requests()[0].defaultName, /^Quarnel-LIVE-historique-\d{4}-\d{2}-\d{2}\.json$/);
 
@@ -107,15 +85,16 @@ describe('a night on the LIVE desk', () => {
     await main.waitFor(DESK_READY, { timeout: 30000 });
     assert.deepEqual(await main.evaluate(live('history.map((h) => h.title)')), ['Harbour Lights', 'Midnight Drive']);
     await quitAsUser(app, main);
-    await start();
+    await desk.start();
+    ({ app, main } = desk);
     assert.deepEqual(await main.evaluate(live('history.map((h) => h.title)')), ['Harbour Lights', 'Midnight Drive']);
     assert.equal(await main.evaluate('window.VexMoraLive.state.playedCount'), 3);
     assert.equal(await main.evaluate('document.getElementById("vmLiveHistory").children.length'), 2);
   });
 
   test('an outage holds the last decks; their return ends recovery; a layout change waits, confirmed-empty clears', async () => {
-    await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
-    await main.waitFor('window.VexMoraLive.state.connected === true', { timeout: 60000 });
+    const { main, port } = desk;
+    await openConnectedLive(main);
     await playScenario(port, { nowPlaying: null, decks: [deck(1, Z, true, 40), deck(2, Y, false, 300)] });
     await main.waitFor('window.VexMoraLive.state.current?.title === "Copper Sky"', { timeout: 20000 });
     await playScenario(port, { nowPlaying: 'fail' });

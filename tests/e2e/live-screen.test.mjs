@@ -1,14 +1,10 @@
 // The LIVE screen of the real program with the stand-in bridge and the coach
 // engine: a scripted scenario fills the deck cards, the cabin with its wheel and
 // waves, and the coach timers; screenshots in French and English.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { freePort, makeHome, screenshotFolder } from '../support/e2e.mjs';
-import { launchLiveDesk, openConnectedLive, playScenario } from '../support/live-desk.mjs';
-
-const shots = screenshotFolder();
+import { liveDeskSuite, openConnectedLive, playScenario } from '../support/live-desk.mjs';
+import { screenshotLocales } from '../support/screenshots.mjs';
 
 const X = { title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A' };
 const Y = { title: 'Harbour Lights', artist: 'Mara Veldt', bpm: 126, key: '9A' };
@@ -24,22 +20,10 @@ function libraryScript() {
 }
 
 describe('the LIVE screen', () => {
-  let app;
-  let main;
-  let home;
-  let port;
-
-  before(async () => {
-    home = makeHome();
-    port = await freePort();
-    ({ app, main } = await launchLiveDesk({ home, port }));
-  });
-  after(() => {
-    app?.close();
-    if (home) fs.rmSync(home, { recursive: true, force: true });
-  });
+  const desk = liveDeskSuite();
 
   test('a scripted scenario fills the deck cards, the cabin, the wheel and the coach timers', async () => {
+    const { main, port } = desk;
     assert.equal(await main.evaluate(libraryScript()), true);
     await openConnectedLive(main);
     await playScenario(port, { decks: [{ deck: 1, ...X, elapsed: 150, duration: 360, playing: true }, { deck: 2, ...Y, elapsed: 0, duration: 330, playing: false }] });
@@ -79,18 +63,12 @@ describe('the LIVE screen', () => {
     for (const [label, value] of timers) assert.match(value, /^\d+:\d\d$/, label);
     await main.waitFor(`document.querySelector('[data-timer="Launch"] b').textContent !== ${JSON.stringify(timers[0][1])}`, { timeout: 5000 });
 
-    for (const locale of ['fr', 'en']) {
-      await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
-      for (const [width, height] of [[1440, 900], [980, 650]]) {
-        await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
-        await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
+    await screenshotLocales(main, 'live-screen', {
+      prepare: async () => {
         // The LIVE header just under the window's top bar.
         await main.evaluate('(() => { document.getElementById("vmLiveHeader").scrollIntoView(); document.scrollingElement.scrollBy(0, -48); return true; })()');
         await main.evaluate('new Promise((resolve) => setTimeout(resolve, 600))');
-        await main.screenshot(path.join(shots, `live-screen-${locale}-${width}x${height}.png`));
-      }
-    }
-    await main.client.Emulation.clearDeviceMetricsOverride();
-    await main.evaluate('window.VexMoraI18n.setLocale("fr")');
+      },
+    });
   });
 });

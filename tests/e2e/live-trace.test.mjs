@@ -2,33 +2,21 @@
 // the desk's buttons, taken up by the engine window, Dazivaver UZEZ and Mix
 // Coach, then collected after Mix Coach was closed and saved through the save
 // dialog stand-in.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { freePort, makeHome, screenshotFolder, waitFor } from '../support/e2e.mjs';
-import { launchLiveDesk, openConnectedLive, playScenario } from '../support/live-desk.mjs';
+import { screenshotFolder, waitFor } from '../support/e2e.mjs';
+import { liveDeskSuite, openConnectedLive, playScenario } from '../support/live-desk.mjs';
 
 const shots = screenshotFolder();
 const TRACE = 'window.VexMoraCompanionUI.diagnostic';
 
 describe('the passive trace across the LIVE windows', () => {
-  let app;
-  let main;
-  let home;
-  let port;
-
-  before(async () => {
-    home = makeHome();
-    port = await freePort();
-    ({ app, main } = await launchLiveDesk({ home, port, dialogAnswers: [path.join(home, 'trace.json')] }));
-  });
-  after(async () => {
-    await app?.close();
-    if (home) fs.rmSync(home, { recursive: true, force: true });
-  });
+  const desk = liveDeskSuite({ dialogAnswers: (home) => [path.join(home, 'trace.json')] });
 
   test('started on the desk, collected with Mix Coach closed, saved through the dialog', async () => {
+    const { app, main, home, port } = desk;
     await openConnectedLive(main);
     await playScenario(port, { decks: [
       { deck: 1, title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A', elapsed: 40, duration: 360, playing: true },

@@ -1,33 +1,20 @@
 // The LIVE desk of the real program against the stand-in bridge it starts:
 // connection on showing LIVE, a scripted scenario's decks with their verdicts,
 // the spacing of polls, capture pause and resume, and the stop line.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { freePort, makeHome, screenshotFolder, waitFor } from '../support/e2e.mjs';
-import { launchLiveDesk, liveState as live, playScenario } from '../support/live-desk.mjs';
-
-const shots = screenshotFolder();
+import { waitFor } from '../support/e2e.mjs';
+import { liveDeskSuite, liveState as live, playScenario } from '../support/live-desk.mjs';
+import { screenshotLocales } from '../support/screenshots.mjs';
 
 describe('the LIVE desk with the stand-in bridge', () => {
-  let app;
-  let main;
-  let home;
-  let port;
-  const logFile = () => path.join(home, '.local/share/com.vexmora.pro/bridge-runtime.log');
-
-  before(async () => {
-    home = makeHome();
-    port = await freePort();
-    ({ app, main } = await launchLiveDesk({ home, port }));
-  });
-  after(() => {
-    app?.close();
-    if (home) fs.rmSync(home, { recursive: true, force: true });
-  });
+  const desk = liveDeskSuite();
+  const logFile = () => path.join(desk.home, '.local/share/com.vexmora.pro/bridge-runtime.log');
 
   test('showing LIVE connects, follows the scripted decks, pauses, resumes and stops', async () => {
+    const { main, port } = desk;
     await main.evaluate('document.querySelector(\'[data-go="live"]\').click()');
     await main.waitFor('document.getElementById("vmLiveBridgeLightLabel").textContent === "Bridge connecté"', { timeout: 60000 });
     await main.evaluate('window.VexMoraI18n.setLocale("en")');
@@ -45,16 +32,7 @@ describe('the LIVE desk with the stand-in bridge', () => {
     assert.equal(await main.evaluate('document.getElementById("vmDeckTitle2").textContent'), '<b>Harbour</b> Lights');
     assert.equal(await main.evaluate('document.querySelectorAll("#live b").length > 0 && !document.getElementById("vmDeckTitle2").querySelector("b")'), true);
 
-    for (const locale of ['fr', 'en']) {
-      await main.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)})`);
-      for (const [width, height] of [[1440, 900], [980, 650]]) {
-        await main.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
-        await main.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
-        await main.screenshot(path.join(shots, `live-${locale}-${width}x${height}.png`));
-      }
-    }
-    await main.client.Emulation.clearDeviceMetricsOverride();
-    await main.evaluate('window.VexMoraI18n.setLocale("fr")');
+    await screenshotLocales(main, 'live');
 
     await main.evaluate('document.getElementById("vmLiveCapturePause").click()');
     // Every later capture writes its own status line: the light and the buttons tell the pause.

@@ -2,19 +2,16 @@
 // the hidden coach engine follows the desk's broadcast, publishes coach
 // snapshots, and the Mix Coach window opened from the LIVE page shows them and
 // gets its phrase and mode changes acknowledged.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { freePort, makeHome, screenshotFolder } from '../support/e2e.mjs';
-import { launchLiveDesk, openConnectedLive, playScenario } from '../support/live-desk.mjs';
+import { liveDeskSuite, openConnectedLive, playScenario } from '../support/live-desk.mjs';
+import { screenshotLocales } from '../support/screenshots.mjs';
 
-const shots = screenshotFolder();
-const LIBRARY = JSON.stringify([
+const LIBRARY = [
   { id: 'n1', artist: 'Kiko Lane', name: 'Midnight Drive', title: 'Midnight Drive', bpm: 124, key: '8A', genre: 'House', energy: 60, duration: 360 },
   { id: 'n2', artist: 'Mara Veldt', name: 'Harbour Lights', title: 'Harbour Lights', bpm: 124, key: '9A', genre: 'House', energy: 65, duration: 330 },
   { id: 'n3', artist: 'Ines Obara', name: 'Copper Sky', title: 'Copper Sky', bpm: 125, key: '8B', genre: 'House', energy: 70, duration: 300 },
-]);
+];
 const deck = (n, title, artist, playing, elapsed) => ({ deck: n, title, artist, bpm: 124, key: n === 1 ? '8A' : '9A', elapsed, duration: 360, playing });
 
 const COACH_STATE = `(() => {
@@ -26,23 +23,10 @@ const COACH_STATE = `(() => {
 })()`;
 
 describe('Mix Coach through the LIVE desk', () => {
-  let app;
-  let main;
-  let home;
-  let port;
-
-  before(async () => {
-    home = makeHome();
-    port = await freePort();
-    ({ app, main } = await launchLiveDesk({ home, port }));
-    await main.evaluate(`VexMoraBridge.libraryTools.applySnapshot({ tracks: ${LIBRARY}, saved: [] }); true`);
-  });
-  after(() => {
-    app?.close();
-    if (home) fs.rmSync(home, { recursive: true, force: true });
-  });
+  const desk = liveDeskSuite({ library: LIBRARY });
 
   test('the engine follows the scenario, Mix Coach shows it and its phrase and mode changes are acknowledged', async () => {
+    const { app, main, port } = desk;
     await openConnectedLive(main);
     await playScenario(port, { decks: [deck(1, 'Midnight Drive', 'Kiko Lane', true, 60), deck(2, 'Harbour Lights', 'Mara Veldt', false, 0)] });
     await main.waitFor('window.VexMoraLive.state.current?.title === "Midnight Drive"', { timeout: 20000 });
@@ -69,14 +53,6 @@ describe('Mix Coach through the LIVE desk', () => {
     await engine.client.Page.reload();
     await coach.waitFor(`window.VexMoraMixCoachPage.coach.state.session !== ${JSON.stringify(first.session)} && window.VexMoraMixCoachPage.coach.state.last?.route === "D1 → D2"`, { timeout: 20000 });
 
-    for (const locale of ['fr', 'en']) {
-      await coach.evaluate(`window.VexMoraI18n.setLocale(${JSON.stringify(locale)}); true`);
-      for (const [width, height] of [[820, 440], [440, 300]]) {
-        await coach.client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
-        await coach.waitFor(`innerWidth === ${width} && document.documentElement.lang === ${JSON.stringify(locale)}`);
-        await coach.screenshot(path.join(shots, `mix-coach-${locale}-${width}x${height}.png`));
-      }
-    }
-    await coach.client.Emulation.clearDeviceMetricsOverride();
+    await screenshotLocales(coach, 'mix-coach', { sizes: [[820, 440], [440, 300]] });
   });
 });

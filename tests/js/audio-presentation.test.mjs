@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { createContext, loadCore, loadServed, evaluate } from '../support/web-vm.mjs';
 
 const ctx = createContext({ ...{ document: undefined } });
-loadServed(ctx, 'vm-library.js', 'vm-generator-eligibility.js', 'vexmora-premium-stu151.js');
+loadServed(ctx, 'vm-cover-address.js', 'vm-library.js', 'vm-generator-eligibility.js', 'vexmora-premium-stu151.js');
 loadCore(ctx);
 const core = evaluate(ctx, '({ audioAnalysisBadge, audioSelfTest, AUDIO_SELF_TEST_TRACK, plainText })');
 const results = evaluate(ctx, 'VexMoraAudioResults');

@@ -4,23 +4,37 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createContext, loadServed } from '../support/web-vm.mjs';
 
-const M = loadServed(createContext(), 'vexmora-v4040-media.js').VexMoraMediaV4040;
+const M = loadServed(createContext(), 'vm-cover-address.js', 'vexmora-v4040-media.js').VexMoraMediaV4040;
 
-test('safeArtwork keeps only the listed schemes, trimmed, in any case', () => {
+// A cover box with just what applyCover touches.
+function coverBox() {
+  const props = new Map();
+  const classes = new Set();
+  return {
+    props, classes, title: '',
+    style: { setProperty: (k, v) => props.set(k, v), removeProperty: (k) => props.delete(k) },
+    classList: { add: (c) => classes.add(c), remove: (c) => classes.delete(c) },
+  };
+}
+
+test('applyCover shows only covers from a safe address, else the Quarnel visual', () => {
   const cases = [
-    ['  https://covers.example/a.jpg ', 'https://covers.example/a.jpg'],
-    ['HTTP://covers.example/a.jpg', 'HTTP://covers.example/a.jpg'],
-    ['data:image/png;base64,AAAA', 'data:image/png;base64,AAAA'],
-    ['blob:quarnel://app/1234', 'blob:quarnel://app/1234'],
-    ['quarnel-file://localhost/%2Fmusic%2Fa.jpg', 'quarnel-file://localhost/%2Fmusic%2Fa.jpg'],
-    ['javascript:alert(1)', ''],
-    ['data:text/html,<script>', ''],
-    ['file:///etc/passwd', ''],
-    ['//covers.example/a.jpg', ''],
-    [null, ''],
-    [42, ''],
+    [' https://covers.example/a.jpg ', true],
+    ['quarnel-file://localhost/%2Fmusic%2Fa.jpg', true],
+    ['data:image/png;base64,AAAA', true],
+    ['data:image/svg+xml;base64,PHN2Zz48L3N2Zz4=', false],
+    ['data:image/svg+xml,<svg onload="x()"/>', false],
+    ['javascript:alert(1)', false],
+    [undefined, false],
   ];
-  for (const [input, expected] of cases) assert.equal(M.safeArtwork(input), expected, String(input));
+  for (const [artworkUrl, shown] of cases) {
+    const box = coverBox();
+    box.props.set('background-image', 'url("old.jpg")');
+    assert.equal(M.applyCover(box, { artworkUrl }), shown, String(artworkUrl));
+    assert.equal(box.classes.has('has-artwork'), shown, String(artworkUrl));
+    assert.equal(box.props.has('background-image'), shown, String(artworkUrl));
+    if (shown) assert.ok(box.props.get('background-image').endsWith(`url("${artworkUrl.trim()}")`), String(artworkUrl));
+  }
 });
 
 test('cssUrl quotes the address so it cannot close the declaration', () => {

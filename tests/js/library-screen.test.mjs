@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createContext, loadServed, loadCore, evaluate } from '../support/web-vm.mjs';
 
-const ctx = loadServed(createContext(), 'vm-freeze.js', 'vm-library.js', 'vm-library-screen.js');
+const ctx = loadServed(createContext(), 'vm-freeze.js', 'vm-cover-address.js', 'vm-library.js', 'vm-library-screen.js');
 const M = evaluate(ctx, 'VexMoraLibraryScreen');
 const Library = evaluate(ctx, 'VexMoraLibrary');
 

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createContext, loadServed } from '../support/web-vm.mjs';
 
 function look(globals) {
-  const ctx = loadServed(createContext(globals), 'vm-freeze.js', 'vm-look.js');
+  const ctx = loadServed(createContext(globals), 'vm-freeze.js', 'vm-cover-address.js', 'vm-look.js');
   return ctx.VexMoraLook;
 }
 
@@ -96,26 +96,6 @@ test('the menu panel opens under its trigger and stays 8 px inside the window', 
     [{ left: 900, bottom: 30 }, 300, 980, { top: 34, left: 672 }],
   ];
   for (const [rect, width, win, expected] of cases) assert.deepEqual({ ...L.menuPlacement(rect, width, win) }, expected);
-});
-
-test('artwork addresses pass only when safe to load', () => {
-  const L = look();
-  const cases = [
-    [' https://coverartarchive.org/a.jpg ', 'https://coverartarchive.org/a.jpg'],
-    ['HTTP://x/y.png', 'HTTP://x/y.png'],
-    ['ASSET://localhost/c.jpg', 'ASSET://localhost/c.jpg'],
-    ['quarnel-file://localhost/music/c.jpg', 'quarnel-file://localhost/music/c.jpg'],
-    ['quarnel-filex://localhost/c.jpg', ''],
-    ['blob:abc', 'blob:abc'],
-    ['data:image/png;base64,AAAA', 'data:image/png;base64,AAAA'],
-    ['data:image/svg+xml;base64,AAAA', ''],
-    ['data:image/png,AAAA', ''],
-    ['javascript:alert(1)', ''],
-    ['file:///c.jpg', ''],
-    [null, ''],
-    [42, ''],
-  ];
-  for (const [url, expected] of cases) assert.equal(L.safeArtwork(url), expected, String(url));
 });
 
 test('the background follows the track cover, else the page kind', () => {

@@ -4,6 +4,7 @@
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { openSite, waitForCoreReady } from '../support/pages.mjs';
+import { DESK_ROUTES, bridgeInit, deskHost } from '../support/live-page-host.mjs';
 
 let site;
 before(async () => { site = await openSite(); });
@@ -12,26 +13,16 @@ after(async () => { await site?.close(); });
 const INIT = `
 window.__sent = [];
 window.__QUARNEL_RELAY__ = (name, payload, target) => { window.__sent.push({ name, payload, target }); return Promise.resolve(); };
-window.__bridge = {
-  ping: { ok: true, version: '4.1', service: 'svc-v4.1', performance: { captureSafety: { protocol: 'tag-1' } } },
+${bridgeInit(`
   capture() {
     return { ok: true, scannedAt: new Date().toISOString(), captureState: 'confirmed', performance: {}, decks: [
       { deck: 1, title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, key: '8A', elapsedSeconds: 30, remainingSeconds: 300, advanced: true, elapsedDelta: 0.5 },
       { deck: 2, title: 'Harbour Lights', artist: 'Mara Veldt', bpm: 126, key: '9A', elapsedSeconds: 0, remainingSeconds: 330 } ] };
-  },
-};`;
-const SETTINGS = `'use strict';
-var VexMoraHostSettings = Object.freeze({ bridge: { port: 47831, version: '4.1', serviceIdentity: 'svc-v', captureProtocol: 'tag-1', olderFamilies: [] }, links: {} });`;
-const HOST = {
-  commands: {
-    native_bridge_bundle_status: () => ({ bundled: true, enabled: true, starting: false }),
-    native_bridge_lifecycle: (args) => ({ enabled: args.enabled }),
-    native_bridge_read: (args) => (args.route === 'ping' ? { ok: true, data: window.__bridge.ping } : { ok: true, data: window.__bridge.capture() }),
-    native_bridge_ensure: () => null,
-    // The host checks the file again and refuses it after a moment.
-    native_drag_local_track: () => new Promise((resolve, reject) => setTimeout(() => reject('Fichier local introuvable : reconnecte ton dossier musical.'), 400)),
-  },
-};
+  },`)}`;
+const HOST = deskHost({
+  // The host checks the file again and refuses it after a moment.
+  native_drag_local_track: () => new Promise((resolve, reject) => setTimeout(() => reject('Fichier local introuvable : reconnecte ton dossier musical.'), 400)),
+});
 const LIBRARY = [['a', 'Midnight Drive', 'Kiko Lane', 124, '8A'], ['b', 'Far Away', 'Noor', 125, '9A'], ['c', 'Low Tide', 'Ansa', 123, '8A'],
   ['d', 'Glass', 'Perl', 126, '7A'], ['e', 'Rooftop', 'Odo', 124, '8B']]
   .map(([id, name, artist, bpm, key], i) => ({ id, name, artist, bpm, key, energy: 55 + i, genre: 'House', location: 'file://localhost/music/' + id + '.mp3' }))
@@ -41,7 +32,7 @@ const LIBRARY = [['a', 'Midnight Drive', 'Kiko Lane', 124, '8A'], ['b', 'Far Awa
   ]);
 
 async function livePage(init = '') {
-  const tab = await site.page('index.html', { host: HOST, init: INIT + init, routes: { 'vexmora-host-settings.js': SETTINGS } });
+  const tab = await site.page('index.html', { host: HOST, init: INIT + init, routes: DESK_ROUTES });
   await waitForCoreReady(tab);
   await tab.waitForFunction(() => window.VexMoraLive && document.getElementById('vmLiveConnect') && window.VexMoraR1455SmartDrag, null, { timeout: 15000 });
   await tab.evaluate((tracks) => {

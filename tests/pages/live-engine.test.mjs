@@ -4,20 +4,18 @@
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { openSite, waitForCoreReady } from '../support/pages.mjs';
+import { bridgeInit, deskHost, deskRoutes } from '../support/live-page-host.mjs';
 
 let site;
 before(async () => { site = await openSite(); });
 after(async () => { await site?.close(); });
 
 // The bridge behind the fake host: tests steer it through window.__bridge.
-const INIT = `
-window.__bridge = {
-  ping: { ok: true, version: '4.1', service: 'svc-v4.1', performance: { captureSafety: { protocol: 'tag-1' } } },
+const INIT = bridgeInit(`
   paused: false,
   capture: () => ({ ok: true, scannedAt: new Date().toISOString(), captureState: window.__bridge.paused ? 'paused' : 'confirmed', performance: {}, decks: [
     { deck: 1, title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, elapsedSeconds: 30, remainingSeconds: 300, advanced: true, elapsedDelta: 0.5 },
     { deck: 2, title: 'Harbour Lights', artist: 'Mara Veldt', bpm: 124, elapsedSeconds: 0, remainingSeconds: 330 } ] }),
-  fail: null,
   hold: null,
   holdStop: null,
   read(route) {
@@ -29,27 +27,20 @@ window.__bridge = {
   lifecycle(args) {
     if (!args.enabled && this.holdStop) return new Promise((resolve) => { this.holdStop.push(resolve); });
     return { enabled: args.enabled };
+  },`);
+const ROUTES = deskRoutes({ olderFamilies: ['4.0'] });
+const HOST = deskHost({
+  native_bridge_lifecycle: (args) => window.__bridge.lifecycle(args),
+  native_bridge_capture: (args) => {
+    window.__bridge.paused = args.action === 'pause';
+    return { ok: true, data: { captureSafety: { protocol: 'tag-1', paused: window.__bridge.paused } } };
   },
-};`;
-const SETTINGS = `'use strict';
-var VexMoraHostSettings = Object.freeze({ bridge: { port: 47831, version: '4.1', serviceIdentity: 'svc-v', captureProtocol: 'tag-1', olderFamilies: ['4.0'] }, links: {} });`;
-const HOST = {
-  commands: {
-    native_bridge_bundle_status: () => ({ bundled: true, enabled: true, starting: false }),
-    native_bridge_lifecycle: (args) => window.__bridge.lifecycle(args),
-    native_bridge_read: (args) => window.__bridge.read(args.route),
-    native_bridge_ensure: () => null,
-    native_bridge_capture: (args) => {
-      window.__bridge.paused = args.action === 'pause';
-      return { ok: true, data: { captureSafety: { protocol: 'tag-1', paused: window.__bridge.paused } } };
-    },
-    native_detect_serato: () => ({ detected: true, processName: 'Serato DJ Pro.exe', liveSupported: false }),
-    native_export_text: (args) => ({ path: '/exports/' + args.suggestedName, bytes: new TextEncoder().encode(args.content).length, receipt: 'r-1' }),
-  },
-};
+  native_detect_serato: () => ({ detected: true, processName: 'Serato DJ Pro.exe', liveSupported: false }),
+  native_export_text: (args) => ({ path: '/exports/' + args.suggestedName, bytes: new TextEncoder().encode(args.content).length, receipt: 'r-1' }),
+});
 
 async function livePage({ clock = false } = {}) {
-  const tab = await site.page('index.html', { host: HOST, init: INIT, routes: { 'vexmora-host-settings.js': SETTINGS } });
+  const tab = await site.page('index.html', { host: HOST, init: INIT, routes: ROUTES });
   if (clock) await tab.clock.install();
   await waitForCoreReady(tab);
   await tab.waitForFunction(() => window.VexMoraLive && document.getElementById('vmLiveConnect'), null, { timeout: 15000 });
@@ -260,7 +251,7 @@ test('without any bridge installed, opening LIVE again keeps its failure out of 
     native_bridge_lifecycle: () => { throw new Error('Bundle Windows incomplet : node'); },
     native_bridge_read: () => { throw new Error('connexion refusée'); },
   } };
-  const tab = await site.page('index.html', { host: none, init: INIT, routes: { 'vexmora-host-settings.js': SETTINGS } });
+  const tab = await site.page('index.html', { host: none, init: INIT, routes: ROUTES });
   await waitForCoreReady(tab);
   await tab.evaluate(() => {
     window.__notices = [];

@@ -5,15 +5,14 @@ import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { openSite, waitForCoreReady } from '../support/pages.mjs';
 import { createContext, loadServed } from '../support/web-vm.mjs';
+import { DESK_ROUTES, bridgeInit, deskHost } from '../support/live-page-host.mjs';
 
 let site;
 before(async () => { site = await openSite(); });
 after(async () => { await site?.close(); });
 
 const HOSTILE = '<img src=x onerror="window.__owned=1">Midnight Drive';
-const INIT = `
-window.__bridge = {
-  ping: { ok: true, version: '4.1', service: 'svc-v4.1', performance: { captureSafety: { protocol: 'tag-1' } } },
+const INIT = bridgeInit(`
   elapsed: 30,
   moving: true,
   capture() {
@@ -22,25 +21,15 @@ window.__bridge = {
       { deck: 1, title: ${JSON.stringify(HOSTILE)}, artist: 'Kiko Lane', bpm: 124, key: '8A', elapsedSeconds: this.elapsed, remainingSeconds: 330 - this.elapsed,
         advanced: this.moving, elapsedDelta: this.moving ? 0.5 : 0 },
       { deck: 2, title: 'Harbour Lights', artist: 'Mara Veldt', bpm: 126, key: '9A', elapsedSeconds: 0, remainingSeconds: 330 } ] };
-  },
-};`;
-const SETTINGS = `'use strict';
-var VexMoraHostSettings = Object.freeze({ bridge: { port: 47831, version: '4.1', serviceIdentity: 'svc-v', captureProtocol: 'tag-1', olderFamilies: [] }, links: {} });`;
-const HOST = {
-  commands: {
-    native_bridge_bundle_status: () => ({ bundled: true, enabled: true, starting: false }),
-    native_bridge_lifecycle: (args) => ({ enabled: args.enabled }),
-    native_bridge_read: (args) => (args.route === 'ping' ? { ok: true, data: window.__bridge.ping } : { ok: true, data: window.__bridge.capture() }),
-    native_bridge_ensure: () => null,
-  },
-};
+  },`);
+const HOST = deskHost();
 // Six library tracks close enough to follow the playing one.
 const LIBRARY = [['a', HOSTILE, 'Kiko Lane', 124, '8A'], ['b', 'Far Away', 'Noor', 125, '9A'], ['c', 'Low Tide', 'Ansa', 123, '8A'],
   ['d', 'Glass', 'Perl', 126, '7A'], ['e', 'Rooftop', 'Odo', 124, '8B'], ['f', 'Sundown', 'Vela', 125, '9A'], ['g', 'Kite', 'Ivo', 124, '8A']]
   .map(([id, name, artist, bpm, key], i) => ({ id, name, artist, bpm, key, energy: 55 + i, genre: 'House' }));
 
 async function livePage() {
-  const tab = await site.page('index.html', { host: HOST, init: INIT, routes: { 'vexmora-host-settings.js': SETTINGS } });
+  const tab = await site.page('index.html', { host: HOST, init: INIT, routes: DESK_ROUTES });
   await waitForCoreReady(tab);
   await tab.waitForFunction(() => window.VexMoraLive && document.getElementById('vmLiveConnect'), null, { timeout: 15000 });
   await tab.evaluate((tracks) => { window.VexMoraBridge.state.tracks = tracks; }, LIBRARY);

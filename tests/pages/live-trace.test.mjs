@@ -5,24 +5,16 @@
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { createBroker, openSite, waitForCoreReady } from '../support/pages.mjs';
-import { DESK_ROUTES, PING, deskHost } from '../support/live-page-host.mjs';
+import { DESK_ROUTES, bridgeInit, deskHost } from '../support/live-page-host.mjs';
 
 let site;
 before(async () => { site = await openSite(); });
 after(async () => { await site?.close(); });
 
-const INIT = `
-window.__bridge = {
-  fail: null,
+const INIT = bridgeInit(`
   capture: () => ({ ok: true, scannedAt: new Date().toISOString(), captureState: 'confirmed', version: '4.1.0', performance: { lastScanMs: 35 }, decks: [
     { deck: 1, title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, elapsedSeconds: 30, remainingSeconds: 300, advanced: true, elapsedDelta: 0.5 },
-    { deck: 2, title: 'Harbour Lights', artist: 'Mara Veldt', bpm: 124, elapsedSeconds: 0, remainingSeconds: 330 } ] }),
-  read(route) {
-    if (route === 'ping') return { ok: true, data: ${PING} };
-    if (this.fail) return Promise.reject(this.fail);
-    return { ok: true, data: this.capture() };
-  },
-};`;
+    { deck: 2, title: 'Harbour Lights', artist: 'Mara Veldt', bpm: 124, elapsedSeconds: 0, remainingSeconds: 330 } ] }),`);
 const MAIN = deskHost({
   native_export_text: (args) => ({ path: '/exports/' + args.suggestedName, bytes: new TextEncoder().encode(args.content).length, receipt: 'r-1' }),
 });

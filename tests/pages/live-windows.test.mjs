@@ -8,35 +8,22 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createBroker, openSite, waitForCoreReady } from '../support/pages.mjs';
+import { DESK_ROUTES, bridgeInit, deskHost } from '../support/live-page-host.mjs';
 
 let site;
 before(async () => { site = await openSite(); });
 after(async () => { await site?.close(); });
 
-const INIT = `
-window.__bridge = {
-  read(route) {
-    if (route === 'ping') return { ok: true, data: { ok: true, version: '4.1', service: 'svc-v4.1', performance: { captureSafety: { protocol: 'tag-1' } } } };
-    return { ok: true, data: { ok: true, scannedAt: new Date().toISOString(), captureState: 'confirmed', performance: {}, decks: [
-      { deck: 1, title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, elapsedSeconds: 30, remainingSeconds: 300, advanced: true, elapsedDelta: 0.5 },
-      { deck: 2, title: '', artist: '' } ] } };
-  },
-};`;
-const SETTINGS = `'use strict';
-var VexMoraHostSettings = Object.freeze({ bridge: { port: 47831, version: '4.1', serviceIdentity: 'svc-v', captureProtocol: 'tag-1', olderFamilies: [] }, links: {} });`;
-const MAIN = {
-  label: 'main',
-  commands: {
-    native_bridge_bundle_status: () => ({ bundled: true, enabled: true, starting: false }),
-    native_bridge_lifecycle: (args) => ({ enabled: args.enabled }),
-    native_bridge_read: (args) => window.__bridge.read(args.route),
-    native_ensure_live_service: () => null,
-    native_export_text: (args) => ({ path: '/exports/' + args.suggestedName, bytes: args.content.length, receipt: 'r-1' }),
-  },
-};
+const INIT = bridgeInit(`
+  capture: () => ({ ok: true, scannedAt: new Date().toISOString(), captureState: 'confirmed', performance: {}, decks: [
+    { deck: 1, title: 'Midnight Drive', artist: 'Kiko Lane', bpm: 124, elapsedSeconds: 30, remainingSeconds: 300, advanced: true, elapsedDelta: 0.5 },
+    { deck: 2, title: '', artist: '' } ] }),`);
+const MAIN = deskHost({
+  native_export_text: (args) => ({ path: '/exports/' + args.suggestedName, bytes: args.content.length, receipt: 'r-1' }),
+});
 
 async function desk(broker) {
-  const tab = await site.page('index.html', { host: MAIN, init: INIT, routes: { 'vexmora-host-settings.js': SETTINGS }, broker });
+  const tab = await site.page('index.html', { host: MAIN, init: INIT, routes: DESK_ROUTES, broker });
   await waitForCoreReady(tab);
   await tab.waitForFunction(() => window.VexMoraLive && document.getElementById('vmLiveConnect'), null, { timeout: 15000 });
   await tab.evaluate(() => {

@@ -4,9 +4,16 @@
 //   const port = await freePort();
 //   const { app, main } = await launchLiveDesk({ home, port });
 //   await playScenario(port, { decks: [...] });
+//
+// Or, inside a describe block, the whole start and clean-up of a fresh home:
+//
+//   const desk = liveDeskSuite({ library: TRACKS });
+//   test('...', async () => { const { app, main, port } = desk; ... });
+import { after, before } from 'node:test';
+import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { launchQuarnel } from './e2e.mjs';
+import { freePort, launchQuarnel, makeHome } from './e2e.mjs';
 import { ROOT } from './web-vm.mjs';
 
 export const CORE_READY = 'document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"';
@@ -45,6 +52,30 @@ export async function launchLiveDesk({ home, port, dialogAnswers, env = {} }) {
     await app.close();
     throw error;
   }
+}
+
+// Registers the before and after hooks of a describe block: a fresh home and port,
+// the program started on them (again with `desk.start()`, e.g. after a quit),
+// then closed and the home removed. The returned desk holds app, main, home and port.
+//   library        tracks the library holds once the desk is up
+//   dialogAnswers  (home) => the scripted answers of the host's dialogs
+//   env            more settings for the program
+export function liveDeskSuite({ library, dialogAnswers, env } = {}) {
+  const desk = { app: null, main: null, home: null, port: null };
+  desk.start = async () => {
+    Object.assign(desk, await launchLiveDesk({ home: desk.home, port: desk.port, dialogAnswers: dialogAnswers?.(desk.home), env }));
+  };
+  before(async () => {
+    desk.home = makeHome();
+    desk.port = await freePort();
+    await desk.start();
+    if (library) await desk.main.evaluate(`VexMoraBridge.libraryTools.applySnapshot({ tracks: ${JSON.stringify(library)}, saved: [] }); true`);
+  });
+  after(async () => {
+    await desk.app?.close();
+    if (desk.home) fs.rmSync(desk.home, { recursive: true, force: true });
+  });
+  return desk;
 }
 
 // Opens the LIVE page from the main menu and waits until it is connected to the bridge.

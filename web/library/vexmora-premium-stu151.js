@@ -23,7 +23,6 @@
     meter: ['ui.f3cfcad984a2', 'Estimation audio'],
   };
   const MAX_ROWS = 250;
-  const ARTWORK = /^(https?:\/\/|blob:|asset:|data:image\/(png|jpeg|webp|gif|avif);base64,)/i;
 
   function i18n() {
     return root.VexMoraI18n || null;
@@ -46,14 +45,9 @@
     else el.textContent = String(value ?? '');
   }
 
-  // The artwork address a results row may show; local files come through the
-  // read-only local-file scheme, which counts as the application's own asset.
+  // The artwork address a results row may show.
   function artworkURL(track) {
-    const url = String(track?.artworkUrl ?? '').trim();
-    if (!url) return '';
-    if (ARTWORK.test(url)) return url;
-    const local = root.VexMoraLocalFile?.SCHEME;
-    return local && url.toLowerCase().startsWith(local + ':') ? url : '';
+    return root.VexMoraCoverAddress.safe(track?.artworkUrl);
   }
 
   // ---- model (no page)

@@ -156,8 +156,8 @@
     }
     const arts = [];
     for (const t of list.slice(0, 400)) {
-      const url = String(t?.artworkUrl ?? '').trim();
-      if (url && /^(https?:|data:image\/|blob:|asset:|quarnel-file:)/i.test(url) && !arts.includes(url)) arts.push(url);
+      const url = root.VexMoraCoverAddress.safe(t?.artworkUrl);
+      if (url && !arts.includes(url)) arts.push(url);
       if (arts.length >= 4) break;
     }
     if (arts.length >= 4) {

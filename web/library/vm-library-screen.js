@@ -433,11 +433,7 @@
     return { key: folder.toLowerCase(), path: folder, name };
   }
 
-  const SAFE_ART = /^(?:https?:\/\/|blob:|asset:|quarnel-file:|data:image\/(?:png|jpeg|webp|gif|avif);base64,)/i;
-  const artOf = (t) => {
-    const url = String(t?.artworkUrl ?? '').trim();
-    return SAFE_ART.test(url) ? url : '';
-  };
+  const artOf = (t) => root.VexMoraCoverAddress.safe(t?.artworkUrl);
 
   // `cached` (optional) tells whether a track's artwork is already read from its file.
   function groupTracks(list, groupOf, cached) {

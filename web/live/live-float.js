@@ -287,7 +287,7 @@
         write($('nowArtist'), track && text(track.artist) ? text(track.artist) : '—');
         write($('nowFacts'), facts(Object.assign({}, deck || {}, track ? { genre: track.genre || (deck && deck.genre) } : {}), t, shown));
         const cover = $('nowCover');
-        const url = Media && deck ? Media.safeArtwork(deck.artworkUrl) : '';
+        const url = deck ? root.VexMoraCoverAddress.safe(deck.artworkUrl) : '';
         cover.hidden = !url;
         if (url) Media.applyCover(cover, deck, 'out');
       }

@@ -5,7 +5,6 @@
 (function (root) {
   'use strict';
 
-  const SAFE_SCHEMES = ['http:', 'https:', 'data:image/', 'blob:', 'quarnel-file:'];
   const WAVE_VALUES = 84;
   const WAVE_W = 240;
   const WAVE_H = 34;
@@ -21,13 +20,6 @@
 
   const finite = (v) => typeof v === 'number' && Number.isFinite(v);
 
-  function safeArtwork(url) {
-    if (typeof url !== 'string') return '';
-    const trimmed = url.trim();
-    const lower = trimmed.toLowerCase();
-    return SAFE_SCHEMES.some((scheme) => lower.startsWith(scheme)) ? trimmed : '';
-  }
-
   // A CSS string can hold anything once quotes, backslashes, line breaks and
   // parentheses are escaped; the address can then not close the declaration.
   function cssUrl(url) {
@@ -42,7 +34,7 @@
 
   function applyCover(el, deck) {
     if (!el || !el.style) return false;
-    const url = safeArtwork(deck && deck.artworkUrl);
+    const url = root.VexMoraCoverAddress.safe(deck && deck.artworkUrl);
     const fallback = typeof el.querySelector === 'function' ? el.querySelector('.vm40-cover-fallback') : null;
     if (url) {
       el.style.setProperty('background-image', SHADE + ', ' + cssUrl(url));
@@ -129,7 +121,7 @@
     return true;
   }
 
-  const api = Object.freeze({ safeArtwork, cssUrl, applyCover, resample, progressOf, renderWave, THEMES, WAVE_VALUES });
+  const api = Object.freeze({ cssUrl, applyCover, resample, progressOf, renderWave, THEMES, WAVE_VALUES });
   root.VexMoraMediaV4040 = api;
   if (typeof module === 'object' && module && module.exports) module.exports = api;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -488,13 +488,6 @@
 
   // ---- cabin rendering ------------------------------------------------------------
 
-  const SAFE_COVER = /^(?:https:\/\/|blob:|quarnel-file:\/\/|data:image\/(?:png|jpeg|webp|gif|avif);base64,)/i;
-  function safeCover(url) {
-    const look = root.VexMoraLook;
-    if (look && typeof look.safeArtwork === 'function') return look.safeArtwork(url);
-    const value = text(url);
-    return SAFE_COVER.test(value) ? value : '';
-  }
 
   function element(document, tag, cls, french) {
     const el = document.createElement(tag);
@@ -529,7 +522,7 @@
     node.classList.toggle('is-on-air', !!c.onAir);
     node.classList.toggle('is-reference', !!c.isReference);
     node.classList.toggle('is-empty', !c.present);
-    const cover = safeCover(c.artworkUrl);
+    const cover = root.VexMoraCoverAddress.safe(c.artworkUrl);
     if (cover) {
       const blur = document.createElement('img');
       blur.className = 'vm-live-cabin-blur';

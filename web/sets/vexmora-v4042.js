@@ -60,7 +60,6 @@
       listLegend: '评分 /100 · 请试听确认', scoreTip: '估计的过渡评分：确认前请试听该过渡。',
     },
   };
-  const COVER_PREFIX = /^(?:https?:|data:image\/|blob:|asset:|quarnel-file:)/i;
   const BARS = 32;
 
   const B = () => root.VexMoraBridge || null;
@@ -128,8 +127,8 @@
   function heading(t, title, w) {
     const head = make('div', 'vm13-track-head');
     const cover = make('span', 'vm13-cover');
-    const url = String(t.artworkUrl || '').trim();
-    if (COVER_PREFIX.test(url)) cover.style.backgroundImage = coverStyle(url);
+    const url = root.VexMoraCoverAddress.safe(t.artworkUrl);
+    if (url) cover.style.backgroundImage = coverStyle(url);
     else cover.textContent = '♫';
     const names = make('div', 'vm13-names');
     names.append(title, make('span', 'vm13-artist', String(t.artist || '').trim() || w.noArtist));

@@ -256,7 +256,7 @@
 
   function picture(row, cls) {
     const box = make('div', `vm-mes-pic ${cls || ''}`.trim(), { 'aria-hidden': 'true' });
-    const safe = root.VexMoraLook && typeof root.VexMoraLook.safeArtwork === 'function' ? root.VexMoraLook.safeArtwork : () => '';
+    const safe = root.VexMoraCoverAddress.safe;
     const covers = row.covers.map((url) => safe(url)).filter(Boolean);
     const sources = covers.length >= 4 ? covers.slice(0, 4) : [covers[0] || sceneOf(row.id)];
     if (sources.length === 4) box.classList.add('vm-mes-mosaic');

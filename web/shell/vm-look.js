@@ -112,11 +112,7 @@
   };
   const heroFile = (page) => HERO_FILES[heroFor(page)];
 
-  const SAFE_ARTWORK = /^(?:https?:\/\/|blob:|asset:|quarnel-file:\/\/|data:image\/(?:png|jpeg|webp|gif|avif);base64,)/i;
-  const safeArtwork = (url) => {
-    const text = typeof url === 'string' ? url.trim() : '';
-    return SAFE_ARTWORK.test(text) ? text : '';
-  };
+  const safeArtwork = root.VexMoraCoverAddress.safe;
 
   // `later`: a drawn cover not ready yet is drawn in later tasks (the ready event follows).
   function trackArtwork(track, later = false) {
@@ -205,7 +201,7 @@
     PAGE_MODULE, MODULE_HERO, PAGE_HERO, HERO_FILES, DEFAULT_BACKGROUND, LIVE_IDLE_BACKGROUND,
     MENU, RAIL_ORDER, SETTINGS_ENTRY, SOURCES_ENTRY, SORT_ENTRY, SUBMENU, NEW_SEEN_KEY, showNew,
     TOP_MENU, SHORTCUTS, ICONS,
-    moduleFor, heroFor, heroFile, safeArtwork, trackArtwork, railModel, taskSummary, backgroundFor, liveTrackFor,
+    moduleFor, heroFor, heroFile, trackArtwork, railModel, taskSummary, backgroundFor, liveTrackFor,
     noticeDuration, menuPlacement,
     browser: null,
   };
