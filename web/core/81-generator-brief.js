@@ -496,12 +496,15 @@ function prepareSimpleBrief() {
 // past the last one the paint works out what is missing itself.
 const PRIME_TRIES = 3;
 
-const PAINT_MEMOS = Object.freeze([briefCountSteps, coverageCountSteps, subgenreGroupSteps, longFileCountSteps]);
+// Read when a generation primes the paint: the summaries' steps live in a later file.
+function paintMemoSteps() {
+  return [briefCountSteps, coverageCountSteps, subgenreGroupSteps, longFileCountSteps];
+}
 
 async function primeGeneratorPaint() {
   for (let tries = 0; tries < PRIME_TRIES; tries++) {
     const evaluation = vmPrimedGeneratorEvaluation() ?? await vmPrimeGeneratorEvaluation();
-    for (const steps of PAINT_MEMOS) {
+    for (const steps of paintMemoSteps()) {
       await vmPrimeEvaluationMemo(evaluation, steps);
       if (vmPrimedGeneratorEvaluation() !== evaluation) break;
     }
