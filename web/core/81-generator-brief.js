@@ -67,10 +67,6 @@ function* briefStatusCountSteps(tracks, studio, genres) {
   return counts;
 }
 
-function briefStatusCounts(tracks, studio, genres) {
-  return runToEnd(briefStatusCountSteps(tracks, studio, genres));
-}
-
 // The brief's counts for the paint's evaluation, whose criteria they share.
 function briefCountSteps() {
   return briefStatusCountSteps(S.tracks, normalizeStudio(S.studio), selectedGenGenres());
