@@ -5,6 +5,7 @@
 // the read time, and the longest gap between two painted frames.
 import { openSite, waitForCoreReady } from '../tests/support/pages.mjs';
 import { generateCollection } from './gen-collection.mjs';
+import { printTasks, startTaskProfile } from './task-profile.mjs';
 
 const TRACKS = Number(process.env.BENCH_TRACKS) || 50000;
 const half = Math.floor(TRACKS / 2);
@@ -37,6 +38,8 @@ try {
     const tick = (t) => { frames.push(t); if (window.__bench.running) requestAnimationFrame(tick); };
     requestAnimationFrame(tick);
   });
+  // BENCH_PROFILE=1 also prints what ran in each task over 50 ms.
+  const profile = process.env.BENCH_PROFILE ? await startTaskProfile(tab) : null;
   await tab.setInputFiles('#xmlInput', [{ name: 'bench.xml', mimeType: 'text/xml', buffer: Buffer.from(incoming) }]);
   await tab.waitForFunction(() => document.getElementById('activityOverlay').classList.contains('done')
     || document.getElementById('activityOverlay').classList.contains('error'), null, { timeout: 600000, polling: 200 });
@@ -65,6 +68,10 @@ try {
       overlay: document.getElementById('activityDetail').textContent,
     };
   });
+  // The profile goes on a little past the end: listeners' timers run then.
+  if (profile) await tab.waitForTimeout(3000);
+  const tasks = profile ? await profile.stop(50) : [];
+  const marks = profile ? await tab.evaluate(() => window.__bench.marks) : [];
   const readPhase = run.checkpointAt - run.firstAt;
   const checkpoint = run.mergeAt - run.checkpointAt;
   const mergeSave = run.finalAt - run.mergeAt;
@@ -76,6 +83,7 @@ try {
   console.log(`  longest gap between frames      ${ms(run.gap)}   (goal <= 250 ms, ${run.frames} frames)`);
   console.log(`    from the checkpoint on        ${ms(run.mergeGap)}`);
   for (const [g, text] of run.gaps) console.log(`    gap of ${ms(g)} after "${text}"`);
+  printTasks(tasks, marks);
   console.log(`  library after: ${run.tracks} tracks · ${run.overlay}`);
 } finally {
   await site.close();

@@ -79,3 +79,32 @@ test('the library content counts follow an approval given before the save', asyn
   await inCtx('toggleContentApproval')('b');
   assert.equal(ctx.seen, 0, 'the redraw after the approval sees it');
 });
+
+test('the content counts worked out in slices are the counts a read finds, and are not counted again', async () => {
+  const { ctx, get: inCtx } = libraryContext();
+  const state = inCtx('S');
+  const counts = inCtx('libraryContentCounts');
+  const names = ['Night Drive', 'Summer Remix Pack Vol 2', 'Live at Dawn (DJ Set)', 'Night Drive FREE DOWNLOAD'];
+  state.tracks = Array.from({ length: 3000 }, (_, i) => ({ ...good, id: 'n' + i, name: names[i % names.length] }));
+  const whole = plain(inCtx('runToEnd')(inCtx('contentCountSteps')(state.tracks)));
+  assert.deepEqual(whole, { blocked: 1500, flagged: 2250, total: 3000 });
+  let paused = 0;
+  const realNow = ctx.performance.now;
+  ctx.performance.now = () => { paused += 1; return paused * 5; };
+  await counts.warm();
+  ctx.performance.now = realNow;
+  assert.ok(paused > 2, 'the count ran across tasks');
+  ctx.inspectTrackContent = () => { throw new Error('counted again'); };
+  assert.deepEqual(plain(counts()), whole);
+});
+
+test('a library replaced while its counts are worked out in slices is counted again at the next read', async () => {
+  const { get: inCtx } = libraryContext();
+  const state = inCtx('S');
+  const counts = inCtx('libraryContentCounts');
+  state.tracks = Array.from({ length: 2000 }, (_, i) => ({ ...good, id: 'w' + i }));
+  const warming = counts.warm();
+  state.tracks = [{ ...good, id: 'x', name: 'Edit Pack' }];
+  await warming;
+  assert.deepEqual(plain(counts()), { blocked: 1, flagged: 1, total: 1 });
+});

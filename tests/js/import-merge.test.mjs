@@ -108,6 +108,30 @@ test('a stored merge announces the ids each incoming track ended up as', async (
   assert.equal(ctx.merge.lastStats.renamedMatched, 1);
 });
 
+test('after a stored merge the figures are current past the commit listeners, and a hidden library is only marked stale', async () => {
+  const ctx = core();
+  ctx.state.tracks = [rb('old.xml', 1)];
+  ctx.state.view = 'import';
+  ctx.save = async () => true;
+  const painted = [];
+  ctx.refreshAll = () => painted.push('library');
+  evaluate(ctx, 'presentation').library = { key: 'before' };
+  const dispatch = ctx.dispatchEvent;
+  // A commit listener that saves, as the source life cycle does: the save starts a new content cache.
+  ctx.dispatchEvent = (e) => {
+    if (e.type === 'vexmora:xml-import-committed') evaluate(ctx, 'VEXMORA_V32').contentCache = new WeakMap();
+    return dispatch(e);
+  };
+  assert.equal(await ctx.merge([rb('old.xml', 1), rb('new.xml', 2, { name: 'Title 1' }), rb('new.xml', 3, { name: 'Remix Pack Vol 2' })]), true);
+  assert.deepEqual(painted, [], 'the hidden library is not drawn');
+  assert.equal(evaluate(ctx, 'presentation').library, null, 'it is drawn fresh when shown');
+  assert.equal(evaluate(ctx, 'dupesCurrent()'), true, 'the duplicate groups are those of the committed library');
+  const whole = { ...evaluate(ctx, 'runToEnd(contentCountSteps(S.tracks))') };
+  assert.equal(whole.blocked, 1);
+  ctx.inspectTrackContent = () => { throw new Error('counted again'); };
+  assert.deepEqual({ ...evaluate(ctx, 'libraryContentCounts()') }, whole);
+});
+
 test('the demo library holds thirteen tracks with one repeated title', () => {
   const ctx = core();
   const demo = ctx.vmDemoTracks();

@@ -67,6 +67,30 @@ test('the genre index labels and files a genre by its majority', () => {
   assert.equal(L.genreIndex(list).get('acidhouse').family, 'House');
 });
 
+test('the genre index built in slices is the one-task index, and a genre changed meanwhile is not missed', async () => {
+  const genres = ['Tech House', 'tech house', 'Deep House', 'HardDance', 'Melodic Techno', '', 'Techno'];
+  const list = tracks(...Array.from({ length: 700 }, (_, i) => [genres[i % genres.length]]));
+  const whole = plain([...L.genreIndex(list.slice())]);
+  const pauses = [];
+  // A runner that pauses every 100 steps, as the core's slice runner does between tasks.
+  const run = async (steps) => {
+    let step = steps.next();
+    for (let n = 1; !step.done; n++) {
+      if (n % 100 === 0) { pauses.push(n); await null; }
+      step = steps.next();
+    }
+    return step.value;
+  };
+  await L.warmGenreIndex(list, run);
+  assert.ok(pauses.length >= 7);
+  assert.deepEqual(plain([...L.genreIndex(list)]), whole);
+  const changed = list.slice();
+  const warming = L.warmGenreIndex(changed, run);
+  changed[0] = { ...changed[0], genre: 'Acid House' };
+  await warming;
+  assert.equal(L.genreIndex(changed).get('acidhouse').count, 1, 'the index of the list as it is now');
+});
+
 test('tempo intervals, codes, labels and bands', () => {
   const intervals = [
     ['126-135', { min: 126, max: 136 }], ['150-', { min: 150, max: null }], ['140+', { min: 140, max: null }],

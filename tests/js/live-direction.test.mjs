@@ -225,3 +225,27 @@ test('suggestAfter ranks without the seed and keeps its direction', () => {
   assert.equal(out.candidates, 2);
   assert.equal(D.suggestAfter(seed, [], {}).rows.length, 0);
 });
+
+test('suggestAfter run in slices gives the answer of the one-task walk', () => {
+  const genres = ['House', 'Techno', 'Tech House', 'Disco'];
+  const seed = track('seed', { energy: 55 });
+  const tracks = [seed, ...Array.from({ length: 3000 }, (_, i) => track('t' + i, {
+    bpm: 110 + (i % 40), energy: (i * 37) % 100, genre: genres[i % genres.length], artist: 'Artist ' + (i % 90),
+  }))];
+  const options = {
+    direction: 'rise', limit: 10, transition: (from, to) => (to.energy * 7 + to.bpm) % 100,
+    trackSource: (t) => (t.bpm % 2 ? local : stream), fileUnavailable: (t) => t.energy % 13 === 0,
+    policy: (from, to) => (to.genre === 'Disco' ? { status: 'unverified', reason: 'x' } : true),
+  };
+  const whole = D.suggestAfter(seed, tracks, options);
+  assert.equal(whole.rows.length, 10);
+  const steps = D.suggestAfterSteps(seed, tracks, options);
+  let pauses = 0;
+  let step = steps.next();
+  while (!step.done) {
+    pauses += 1;
+    step = steps.next();
+  }
+  assert.ok(pauses >= 20, `${pauses} pauses`);
+  assert.deepEqual(plain(step.value), plain(whole));
+});

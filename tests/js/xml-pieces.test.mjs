@@ -81,3 +81,15 @@ test('malformed text anywhere is refused whatever the cut', async () => {
     }
   }
 });
+
+test('a big collection is laid out across pauses, as in one go', () => {
+  const text = generateCollection(2100, 5);
+  const whole = plain(get('collectionLayout')(text));
+  assert.equal(whole.tracks.length, 2100);
+  const steps = get('collectionLayoutSteps')(text);
+  let pauses = 0;
+  let step = steps.next();
+  for (; !step.done; step = steps.next()) pauses += 1;
+  assert.ok(pauses >= 4, `${pauses} pauses`);
+  assert.deepEqual(plain(step.value), whole);
+});

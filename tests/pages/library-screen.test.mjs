@@ -153,6 +153,69 @@ test('every tools entry opens its window with the moved panels', async () => {
   assert.equal(await tab.evaluate(() => document.querySelector('dialog[data-vm-lib-dialog="analyse"]').contains(document.getElementById('localAnalysis'))), true);
 });
 
+test('the closed analyse window is not repainted by a library change and shows it as it opens', async () => {
+  const tab = await libraryPage(6);
+  await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted && document.querySelector('#vmUxAnalysisMetrics b'));
+  const figure = () => tab.evaluate(() => document.querySelector('#vmUxAnalysisMetrics b').textContent);
+  const locals = () => tab.evaluate(() => String(VexMoraBridge.state.tracks.filter((t) => VexMoraBridge.trackSource(t).type === 'local').length));
+  const before = await figure();
+  assert.equal(before, await locals());
+  assert.notEqual(before, '0');
+  await tab.evaluate(() => {
+    VexMoraBridge.state.tracks = VexMoraBridge.state.tracks.filter((t) => VexMoraBridge.trackSource(t).type !== 'local');
+    VexMoraBridge.libraryTools.refresh();
+  });
+  assert.equal(await locals(), '0');
+  assert.equal(await figure(), before, 'hidden, the figures wait');
+  await tab.click('.vm-lib-tools');
+  await tab.click('[data-vm-lib-tool="analyse"]');
+  assert.equal(await figure(), '0');
+  await tab.evaluate(() => {
+    VexMoraBridge.state.tracks.push({ id: 'x', name: 'Local', artist: 'A', location: 'file://localhost/Music/x.mp3' });
+    VexMoraBridge.libraryTools.refresh();
+  });
+  assert.equal(await figure(), '1', 'open, they follow at once');
+});
+
+test('new rows are drawn without waiting for their drawn covers, which follow', async () => {
+  const tab = await libraryPage(12);
+  await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted && document.querySelector('#libraryList .vm-lib-cover img'), null, { timeout: 15000 });
+  const drawnAtOnce = await tab.evaluate(() => {
+    for (const t of VexMoraBridge.state.tracks) t.name += ' Renamed';
+    VexMoraBridge.libraryTools.refresh();
+    return document.querySelectorAll('#libraryList .vm-lib-cover img').length;
+  });
+  assert.equal(drawnAtOnce, 0);
+  await tab.waitForFunction(() => document.querySelectorAll('#libraryList .vm-lib-cover img').length === 12, null, { timeout: 15000 });
+});
+
+test('the figures worked out in slices ahead of a repaint are the repaint\'s own, and an update meanwhile leaves them to it', async () => {
+  const tab = await libraryPage(300);
+  await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted);
+  const result = await tab.evaluate(async () => {
+    const b = VexMoraLibraryScreen.browser;
+    const state = VexMoraBridge.state;
+    state.tracks = state.tracks.concat(state.tracks.slice(0, 20).map((t) => ({ ...t, id: t.id + '-copy' })));
+    VexMoraBridge.scanDuplicates();
+    const figures = () => [b.state.heroCache?.value ?? null, [...b.state.dupeCache.ids].sort()];
+    dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    await b.warmFigures(VexMoraBridge.runInSlices);
+    const warmed = figures();
+    dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    VexMoraBridge.renderLibrary();
+    const drawn = figures();
+    dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    const warming = b.warmFigures(VexMoraBridge.runInSlices);
+    dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    await warming;
+    return { warmed, drawn, left: b.state.heroCache };
+  });
+  assert.ok(result.drawn[1].length >= 40, `${result.drawn[1].length} duplicate ids`);
+  assert.equal(result.drawn[0].total, 320);
+  assert.deepEqual(result.warmed, result.drawn);
+  assert.equal(result.left, null);
+});
+
 test('until the screen mounts the core draws a plain table with "Afficher plus"', async () => {
   const tab = await libraryPage(900, { routes: { 'vm-library-screen-browser.js': '', 'vm-library-panels.js': '' } });
   await tab.waitForFunction(() => document.querySelectorAll('#libraryList tr[data-library-row]').length === 700);

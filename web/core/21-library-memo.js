@@ -14,17 +14,29 @@ function sameLibrary(mark) {
   return !!mark && libraryMark().every((member, i) => member === mark[i]);
 }
 
-// `compute()` once per library state.
-function memoOnLibrary(compute) {
+// `compute()` once per library state. `steps`, a generator function of the
+// same value, lets `warm()` work it out in slices ahead of the next read.
+function memoOnLibrary(compute, steps) {
   let mark = null;
   let value;
-  return () => {
+  const read = () => {
     if (!sameLibrary(mark)) {
       value = compute();
       mark = libraryMark();
     }
     return value;
   };
+  read.warm = async () => {
+    if (sameLibrary(mark) || !steps) return;
+    const started = libraryMark();
+    const result = await runInSlices(steps());
+    // A library changed during the slices is worked out again by the next read.
+    if (sameLibrary(started)) {
+      value = result;
+      mark = started;
+    }
+  };
+  return read;
 }
 
 // For an edit in place that redraws before it is saved.

@@ -136,6 +136,8 @@ function parseXML(text, fileName) {
 // the whole document is read in one parse, which also gives the verdict.
 
 const XML_PIECE_TRACKS = 400;
+// Tracks found between two looks at the clock while the collection is laid out.
+const XML_LAYOUT_STEP = 500;
 const TAG_NAME_END = /[\s/>]/;
 
 // Where a tag named `name` next starts at or after `from`, or -1.
@@ -180,6 +182,11 @@ function startTagEnd(text, at) {
 // The COLLECTION's content span and the start of each TRACK in it, or null
 // when cutting the text there could read differently from one whole parse.
 function collectionLayout(text) {
+  return runToEnd(collectionLayoutSteps(text));
+}
+
+// The same, as steps: a big collection's tracks are found across tasks.
+function* collectionLayoutSteps(text) {
   const open = tagStart(text, '<COLLECTION', 0);
   if (open < 0 || tagStart(text, '<COLLECTION', open + 1) >= 0) return null;
   const prolog = text.slice(0, open);
@@ -191,15 +198,18 @@ function collectionLayout(text) {
   if (end < 0) return null;
   const hidden = (mark) => { const at = text.indexOf(mark, start); return at >= 0 && at < end; };
   if (hidden('<!') || hidden('<?')) return null;
+  yield;
   const tracks = [];
-  for (let at = tagStart(text, '<TRACK', start, end); at >= 0; at = tagStart(text, '<TRACK', at + 1, end)) tracks.push(at);
+  for (let at = tagStart(text, '<TRACK', start, end); at >= 0; at = tagStart(text, '<TRACK', at + 1, end)) {
+    tracks.push(at);
+    if (tracks.length % XML_LAYOUT_STEP === 0) yield;
+  }
   return { start, end, tracks };
 }
 
 // The TRACK elements of the document in document order, as lists to read one
 // after the other; null when the document must be read in one parse.
-function collectionPieces(text, tracksPerPiece) {
-  const layout = collectionLayout(text);
+function collectionPieces(text, tracksPerPiece, layout) {
   if (!layout || !layout.tracks.length) return null;
   const skeleton = parsedXML(text.slice(0, layout.start) + text.slice(layout.end));
   if (!skeleton) return null;
@@ -259,7 +269,7 @@ async function readXMLInPieces(text, fileName, onProgress, tracksPerPiece = XML_
   const whole = String(text ?? '');
   if (typeof DOMParser !== 'function') throw new Error('DOMParser indisponible');
   if (declaresEntities(whole)) throw new Error(XML_INVALID);
-  const cut = collectionPieces(whole, tracksPerPiece);
+  const cut = collectionPieces(whole, tracksPerPiece, await runInSlices(collectionLayoutSteps(whole)));
   if (cut) await vmYieldV32();
   const tracks = cut && await readTrackLists(cut.pieces, cut.total, source, onProgress);
   if (tracks) return tracks;

@@ -39,9 +39,10 @@ function libraryPlatformCell(track) {
 }
 
 // Counts of the library by source type, and of streaming tracks by provider.
-function sourceCounts(tracks) {
+function* sourceCountSteps(tracks) {
   const counts = { local: 0, streaming: 0, unknown: 0, providers: Object.create(null) };
   for (const track of tracks) {
+    yield;
     const info = trackSource(track);
     const type = info.type === 'local' || info.type === 'streaming' ? info.type : 'unknown';
     counts[type] += 1;
@@ -119,7 +120,7 @@ function renderPlatformChips(box, counts, current) {
   }));
 }
 
-const librarySourceCounts = memoOnLibrary(() => sourceCounts(S.tracks));
+const librarySourceCounts = memoOnLibrary(() => runToEnd(sourceCountSteps(S.tracks)), () => sourceCountSteps(S.tracks));
 
 function renderSourceSummary() {
   const counts = librarySourceCounts();

@@ -117,10 +117,11 @@ function contentBadge(t) {
   return badge;
 }
 
-function contentCounts(tracks) {
+function* contentCountSteps(tracks) {
   let blocked = 0;
   let flagged = 0;
   for (const t of tracks) {
+    yield;
     const verdict = inspectTrackContent(t);
     if (verdict.blocked) blocked += 1;
     if (verdict.reasons.length) flagged += 1;
@@ -134,7 +135,7 @@ function showBlockedContent() {
 }
 
 // The summary line above the library table, with the way to the entries kept out.
-const libraryContentCounts = memoOnLibrary(() => contentCounts(S.tracks));
+const libraryContentCounts = memoOnLibrary(() => runToEnd(contentCountSteps(S.tracks)), () => contentCountSteps(S.tracks));
 
 function contentSummary() {
   const box = vmElement('div', null, { className: 'contentSummary' });

@@ -167,14 +167,9 @@ async function merge(incoming) {
   const result = await vmMergeXMLTracksV1414(before, incoming, progress);
   S.tracks = result.tracks;
   vmResetTrackCaches();
-  // The duplicate groups are worked out in slices while the save is written,
-  // so the repaint after it finds them current.
-  const saving = save();
-  const scanInSlices = coreService('scanDuplicatesProgressive');
-  if (scanInSlices) await scanInSlices();
   let stored = false;
   try {
-    stored = await saving;
+    stored = await save();
   } catch (err) {
     stored = false;
   }
@@ -184,7 +179,6 @@ async function merge(incoming) {
     vmRebuildLibraryViews();
     return false;
   }
-  refreshAll();
   const maps = await vmImportMapsInSteps(S.tracks);
   const ids = [];
   for (let i = 0; i < incoming.length; i++) {
@@ -195,7 +189,20 @@ async function merge(incoming) {
   const names = window.VexMoraUXPendingXMLNames;
   announce('vexmora:xml-import-committed', { name: Array.isArray(names) ? names.join(', ') : '', ids });
   window.VexMoraUXPendingXMLNames = null;
+  await vmWarmLibraryFigures();
+  refreshShown();
   return true;
+}
+
+// The library-wide figures a repaint reads, worked out in slices once the
+// commit's listeners have run (their saves start a new content cache), so
+// the one repaint after the import finds them current.
+async function vmWarmLibraryFigures() {
+  await coreService('scanDuplicatesProgressive')?.();
+  await libraryContentCounts.warm();
+  await librarySourceCounts.warm();
+  await VexMoraLibrary.warmGenreIndex?.(S.tracks, runInSlices);
+  await globalThis.VexMoraLibraryScreen?.browser?.warmFigures?.(runInSlices);
 }
 
 function vmRecordImportTime(started) {

@@ -189,6 +189,20 @@
     paintResults(tracks);
   }
 
+  // The figures walk the whole library: they are drawn while they are on
+  // screen (the open analyse window, or the page's own panel when the library
+  // screen is not mounted); the window paints them afresh as it opens.
+  function shownNow() {
+    const box = doc && doc.getElementById('vmUxAnalysisMetrics');
+    if (!box) return !!doc;
+    const dialog = box.closest('dialog');
+    return dialog ? dialog.open : !box.closest('[hidden]');
+  }
+
+  function paintShown() {
+    if (shownNow()) paint();
+  }
+
   // ---- restyle of a painted table
 
   function identityCell(cell, row, index) {
@@ -297,6 +311,6 @@
   }
 
   root.VexMoraDJRow = Object.freeze({ artworkURL });
-  root.VexMoraAudioResults = Object.freeze({ TEXTS, MAX_ROWS, resultTracks, rowOf, rowMatches, paint, restyle });
+  root.VexMoraAudioResults = Object.freeze({ TEXTS, MAX_ROWS, resultTracks, rowOf, rowMatches, paint, paintShown, restyle });
   if (doc) install();
 })(typeof window !== 'undefined' ? window : globalThis);

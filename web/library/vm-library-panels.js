@@ -191,7 +191,12 @@
         const key = library.genreKey(t.genre);
         return key ? { key, name: key } : null;
       });
-      for (const g of groups) g.name = library.genreLabel(g.key, tracks) || g.name;
+      // One look at the genre index for all groups: each look checks every track's genre.
+      const index = library.genreIndex(tracks);
+      for (const g of groups) {
+        const entry = index.get(library.genreKey(g.key));
+        g.name = (entry ? entry.label : library.genreLabel(g.key, tracks)) || g.name;
+      }
     } else if (tab === 'artists') {
       groups = screen.groupTracks(tracks, (t) => {
         const name = screen.leadArtist(t.artist);
@@ -463,7 +468,15 @@
     return xml && typeof xml.suggestionStatus === 'function' ? (from, to, direction) => xml.suggestionStatus(from, to, null, direction) : undefined;
   }
 
-  function compute(token) {
+  // The walk over the whole library runs in slices when the core can run
+  // them; a newer request made meanwhile wins.
+  function suggestionsOf(direction_, seed, tracks, options) {
+    const slices = B()?.runInSlices;
+    if (typeof slices !== 'function' || typeof direction_.suggestAfterSteps !== 'function') return direction_.suggestAfter(seed, tracks, options);
+    return slices(direction_.suggestAfterSteps(seed, tracks, options));
+  }
+
+  async function compute(token) {
     if (token !== st.panelToken || !st.panelSeed) return;
     const direction_ = engine();
     if (!direction_) return;
@@ -471,7 +484,7 @@
     try {
       const live = liveState();
       const connected = !!(live && live.connected);
-      rows = direction_.suggestAfter(st.panelSeed, S().tracks, {
+      rows = (await suggestionsOf(direction_, st.panelSeed, S().tracks, {
         direction: direction(),
         config: connected ? live.direction : undefined,
         transition: B()?.transitionScore,
@@ -479,10 +492,11 @@
         trackSource: fns.trackSource,
         policy: genrePolicy(),
         limit: 10,
-      }).rows;
+      })).rows;
     } catch (e) {
       rows = [];
     }
+    if (token !== st.panelToken) return;
     nodes.rows = (Array.isArray(rows) ? rows : []).filter((r) => r && r.track);
     showSuggestions(nodes.rows);
   }

@@ -14,7 +14,7 @@
     mounted: false, received: [], source: [], list: [], shown: 0, chunk: CHUNK, wishMode: false,
     sort: { col: null, dir: 0 }, scope: null, navTab: 'genres', navShown: 60,
     panelSeed: null, panelDirection: null, panelToken: 0, showAllAfter: false,
-    heroCache: null, dupeCache: { groups: null, ids: new Set() }, navCache: null,
+    heroCache: null, dupeCache: { groups: null, ids: new Set() }, navCache: null, updates: 0,
     nodes: {}, dialogs: new Map(), menu: null, menuFor: null, toolsMenu: null, searchTimer: 0,
     observer: null, rowObserver: null, fitFrame: 0, pointerSeen: false, scrollTimer: 0,
   };
@@ -92,13 +92,19 @@
     return false;
   }
 
+  function* duplicateIdSteps(groups) {
+    const ids = new Set();
+    let seen = 0;
+    for (const g of Array.isArray(groups) ? groups : []) {
+      if (++seen % 64 === 0) yield;
+      for (const t of g?.tracks || []) if (t) ids.add(String(t.id));
+    }
+    return ids;
+  }
+
   function duplicateIds() {
     const groups = S().dupes;
-    if (groups !== st.dupeCache.groups) {
-      const ids = new Set();
-      for (const g of Array.isArray(groups) ? groups : []) for (const t of g?.tracks || []) if (t) ids.add(String(t.id));
-      st.dupeCache = { groups, ids };
-    }
+    if (groups !== st.dupeCache.groups) st.dupeCache = { groups, ids: L().runSteps(duplicateIdSteps(groups)) };
     return st.dupeCache.ids;
   }
 
@@ -113,14 +119,16 @@
     },
   };
 
-  function artworkOf(track) {
+  function artworkOf(track, later) {
     const look = root.VexMoraLook;
-    try { return look && typeof look.trackArtwork === 'function' ? look.trackArtwork(track) : ''; } catch (e) { return ''; }
+    try { return look && typeof look.trackArtwork === 'function' ? look.trackArtwork(track, later) : ''; } catch (e) { return ''; }
   }
 
-  function paintCover(box, track, name) {
+  // `later`: a drawn cover not ready yet shows the letter and comes with the
+  // covers-ready repaint, so a list of new tracks is not held up drawing them.
+  function paintCover(box, track, name, later = false) {
     box.replaceChildren();
-    const url = artworkOf(track);
+    const url = artworkOf(track, later);
     if (url) {
       const img = make('img', '', { alt: '', loading: 'lazy', decoding: 'async' });
       img.src = url;
@@ -234,7 +242,7 @@
     play.textContent = '▶';
     later.push([play, 'aria-label', 'preview'], [play, 'title', 'preview']);
     const cover = make('span', 'vm-lib-cover', { 'data-vm-lib-play': '' });
-    paintCover(cover, track, model.title);
+    paintCover(cover, track, model.title, true);
     const title = make('span', 'vm-lib-title');
     const b = data(make('b'), model.shortTitle);
     b.title = model.title;
@@ -385,19 +393,38 @@
 
   // ---------------------------------------------------------------- header
 
+  function* heroSteps(tracks) {
+    const sources = (yield* L().columnCountsEachSteps(tracks, {}, ['source'])).source;
+    let seconds = 0;
+    for (const t of tracks) if (Number(t?.duration) > 0) seconds += Number(t.duration);
+    return {
+      total: tracks.length, local: sources.get('local') || 0, streaming: sources.get('streaming') || 0,
+      hours: Math.round(seconds / 3600),
+    };
+  }
+
   function heroCounts() {
     const tracks = S().tracks;
     const cache = st.heroCache;
     if (cache && cache.tracks === tracks && cache.length === tracks.length) return cache.value;
-    const sources = L().columnCounts(tracks, {}, 'source');
-    let seconds = 0;
-    for (const t of tracks) if (Number(t?.duration) > 0) seconds += Number(t.duration);
-    const value = {
-      total: tracks.length, local: sources.get('local') || 0, streaming: sources.get('streaming') || 0,
-      hours: Math.round(seconds / 3600),
-    };
+    const value = L().runSteps(heroSteps(tracks));
     st.heroCache = { tracks, length: tracks.length, value };
     return value;
+  }
+
+  // The library-wide figures of the next repaint, worked out ahead of it by
+  // `run` (a runner of generator steps in slices) once the library is settled.
+  // A library update meanwhile leaves them to the repaint.
+  async function warmFigures(run) {
+    const epoch = st.updates;
+    const tracks = S().tracks;
+    const length = tracks.length;
+    const hero = await run(heroSteps(tracks));
+    if (epoch !== st.updates) return;
+    st.heroCache = { tracks, length, value: hero };
+    const groups = S().dupes;
+    const ids = await run(duplicateIdSteps(groups));
+    if (epoch === st.updates) st.dupeCache = { groups, ids };
   }
 
   function currentScope() {
@@ -951,14 +978,19 @@
   }
 
   function bindEvents() {
-    root.addEventListener('vexmora:library-updated', () => { st.dupeCache.groups = null; st.heroCache = null; st.navCache = null; });
+    root.addEventListener('vexmora:library-updated', () => {
+      st.updates += 1;
+      st.dupeCache.groups = null;
+      st.heroCache = null;
+      st.navCache = null;
+    });
     root.addEventListener('vexmora:library-filters-reset', () => { st.scope = null; });
     root.addEventListener('vexmora:language-changed', () => { shortPillTexts(); screen.panels?.renderNav(true); });
     root.addEventListener('vexmora:artwork-updated', (event) => screen.panels?.artworkUpdated(event.detail));
     root.addEventListener('vexmora:generic-covers-ready', () => {
       for (const row of st.nodes.tbody?.rows || []) {
         const cover = row.querySelector('.vm-lib-cover');
-        if (cover && row.__vmTrack) paintCover(cover, row.__vmTrack, row.__vmTrack.name);
+        if (cover && row.__vmTrack) paintCover(cover, row.__vmTrack, row.__vmTrack.name, true);
       }
     });
     root.addEventListener('resize', () => { scheduleFit(); closeRowMenu(); });
@@ -1011,7 +1043,7 @@
 
   const browser = {
     mounted: false,
-    install, mount, renderRows, appendChunk, openLegacy, openDialog, openTool, showTrack, setWishMode, setScope,
+    install, mount, renderRows, appendChunk, warmFigures, openLegacy, openDialog, openTool, showTrack, setWishMode, setScope,
     closePanel: () => screen.panels?.closePanel(),
     state: st,
     on,

@@ -159,9 +159,10 @@
     return best;
   }
 
-  function buildGenreIndex(list) {
+  function* genreIndexSteps(list) {
     const index = new Map();
     for (const track of list) {
+      yield;
       const raw = track?.genre;
       const key = genreKey(raw);
       if (!key) continue;
@@ -185,18 +186,39 @@
     return index;
   }
 
+  // Runs a generator of steps to its end in the current task.
+  function runSteps(steps) {
+    let step = steps.next();
+    while (!step.done) step = steps.next();
+    return step.value;
+  }
+
+  function buildGenreIndex(list) {
+    return runSteps(genreIndexSteps(list));
+  }
+
   // One index is kept for the last list; edits of genres in place are seen by the genre pass.
   let indexed = { list: null, genres: [], index: new Map() };
 
+  const indexCurrent = (list) => indexed.list === list && indexed.genres.length === list.length
+    && list.every((track, i) => track?.genre === indexed.genres[i]);
+
   function genreIndex(tracks) {
     const list = Array.isArray(tracks) ? tracks : [];
-    const cached = indexed;
-    if (cached.list === list && cached.genres.length === list.length
-        && list.every((track, i) => track?.genre === cached.genres[i])) {
-      return cached.index;
-    }
+    if (indexCurrent(list)) return indexed.index;
     indexed = { list, genres: list.map((track) => track?.genre), index: buildGenreIndex(list) };
     return indexed.index;
+  }
+
+  // The index of a big list built in slices by `run` (a runner of generator
+  // steps), ahead of the next reader; a genre changed meanwhile is seen by
+  // the reader's genre pass, as the genres are those the slices started from.
+  async function warmGenreIndex(tracks, run) {
+    const list = Array.isArray(tracks) ? tracks : [];
+    if (indexCurrent(list)) return;
+    const genres = list.map((track) => track?.genre);
+    const index = await run(genreIndexSteps(list));
+    indexed = { list, genres, index };
   }
 
   function genreOptions(tracks) {
@@ -642,13 +664,19 @@
 
   // The counts of several columns in one pass, each column's own filter left out of its counts.
   function columnCountsEach(tracks, given, columns) {
+    return runSteps(columnCountsEachSteps(tracks, given, columns));
+  }
+
+  function* columnCountsEachSteps(tracks, given, columns) {
     const list = Array.isArray(tracks) ? tracks : [];
     const f = normalizeFilters(given);
     const familySet = resolvedFamily(list, f);
     const others = { ...f, columns: new Map() };
     const out = {};
     for (const column of columns) out[column] = new Map();
+    let seen = 0;
     for (const track of list) {
+      if (++seen % 256 === 0) yield;
       if (!matchNormalised(track, others, undefined, familySet)) continue;
       for (const column of columns) {
         if (f.columns.size && !passesColumns(track, f.columns, column)) continue;
@@ -771,12 +799,12 @@
   }
 
   const api = {
-    normText, genreKey, sameGenre, genreIndex, genreOptions, genreLabel,
+    normText, genreKey, sameGenre, genreIndex, warmGenreIndex, genreOptions, genreLabel,
     GENRE_FAMILIES: [...GENRE_FAMILIES], OTHER_FAMILY, FAMILY_ORDER: [...FAMILY_ORDER], FAMILY_PREFIX,
     genreFamily, isFamily, familyValue, familyFromValue, familyKeys, genreTree, familyLabel, familyAllLabel,
     BPM_BANDS, LEGACY_BPM_CODES, bpmInterval, bpmCode, bpmLabel, bpmBand, inBpmInterval,
     configure, hooks, EMPTY, initial, columnValue, measured, knownEnergy, audioStats, missing,
-    normalizeFilters, crateFilters, isEmpty, matches, filterTracks, columnCounts, columnCountsEach,
+    normalizeFilters, crateFilters, isEmpty, matches, filterTracks, columnCounts, columnCountsEach, columnCountsEachSteps, runSteps,
     view, filters, apply, reset, serialize, CONTROL_IDS: [...CONTROL_IDS],
   };
 

@@ -259,7 +259,22 @@
     return source;
   }
 
+  // Long passes below are generators of steps, so that a screen can run them
+  // in slices between tasks; `drain` runs them in one go.
+  const SLICE_EVERY = 256;
+  const sliceDue = (i) => i % SLICE_EVERY === SLICE_EVERY - 1;
+
+  function drain(steps) {
+    let step = steps.next();
+    while (!step.done) step = steps.next();
+    return step.value;
+  }
+
   function prepare(seed, tracks, options) {
+    return drain(prepareSteps(seed, tracks, options));
+  }
+
+  function* prepareSteps(seed, tracks, options) {
     const opts = options || {};
     const list = Array.isArray(tracks) ? tracks : [];
     const seedKey = identity(seed);
@@ -267,6 +282,7 @@
     const seedBpm = seed && seed.bpm;
     const out = [];
     for (let i = 0; i < list.length; i += 1) {
+      if (sliceDue(i)) yield;
       const track = list[i];
       if (!track || track.missing === true || track.djExcluded) continue;
       if (seedId !== undefined && seedId !== null && track.id === seedId) continue;
@@ -335,6 +351,10 @@
   // Steps shared by one direction and the three intents: the per-candidate
   // transition is given, so it can be reused across directions.
   function rankScored(seed, scored, rawSettings, options) {
+    return drain(rankScoredSteps(seed, scored, rawSettings, options));
+  }
+
+  function* rankScoredSteps(seed, scored, rawSettings, options) {
     const s = settings(rawSettings);
     const opts = options || {};
     const guard = typeof opts.guard === 'function' ? (from, to) => guardAnswer(opts.guard(from, to, s)) : (from, to) => decideGenre(from, to, s, opts.policy);
@@ -348,7 +368,9 @@
     const probe = { styleFit: 0, score: 0, transition: 0 };
     let strictCount = 0;
     let fallbackCount = 0;
+    let seen = 0;
     for (const { entry, transition } of opts.prefilteredFrom ? scored : kept(scored, s, opts)) {
+      if (sliceDue(seen++)) yield;
       const decision = guard(seed, entry.track);
       if (decision.status === 'reject') continue;
       const unverified = decision.status === 'unverified';
@@ -385,8 +407,18 @@
   }
 
   function scoreAll(seed, prepared, options) {
+    return drain(scoreAllSteps(seed, prepared, options));
+  }
+
+  function* scoreAllSteps(seed, prepared, options) {
     const score = transitionOf(options);
-    return (prepared || []).map((entry) => ({ entry, transition: Number(score(seed, entry.track)) }));
+    const list = prepared || [];
+    const out = [];
+    for (let i = 0; i < list.length; i += 1) {
+      if (sliceDue(i)) yield;
+      out.push({ entry: list[i], transition: Number(score(seed, list[i].track)) });
+    }
+    return out;
   }
 
   function rankPrepared(seed, prepared, rawSettings, options) {
@@ -616,14 +648,21 @@
   // ---- what goes well after a track (the library screen) ---------------
 
   function suggestAfter(seed, tracks, options) {
+    return drain(suggestAfterSteps(seed, tracks, options));
+  }
+
+  // The same answer as `suggestAfter`, as steps to run in slices.
+  function* suggestAfterSteps(seed, tracks, options) {
     const opts = options || {};
     const direction = CHOICES.direction.includes(opts.direction) ? opts.direction
       : opts.settings && CHOICES.direction.includes(opts.settings.direction) ? opts.settings.direction : 'hold';
     const s = Object.assign(settings(opts.settings), { direction });
-    const prepared = prepare(seed, tracks, Object.assign({}, opts, { excludeId: seed && seed.id }));
-    const ranked = rankPrepared(seed, prepared, s, Object.assign({}, opts, {
+    const prepared = yield* prepareSteps(seed, tracks, Object.assign({}, opts, { excludeId: seed && seed.id }));
+    const rankOptions = Object.assign({}, opts, {
       plan: null, excluded: null, allowUnverified: true, limit: intIn(opts.pool, 1, 128, 96),
-    }));
+    });
+    const scored = yield* scoreAllSteps(seed, prepared, rankOptions);
+    const ranked = yield* rankScoredSteps(seed, scored, s, rankOptions);
     const diverse = diversifySuggestions(ranked.rows, { limit: opts.limit, window: 14 });
     return { rows: diverse.rows, summary: diverse.summary, direction, candidates: prepared.length, ranked: ranked.rows.length };
   }
@@ -632,6 +671,6 @@
     DEFAULT, PRIMARY, NAMES, CAPITALS,
     settings, text, energy, identity, styleAffinity, leadArtist, canonicalTitle, trackFamilyKey,
     diversifySuggestions, stabilizeSuggestions, pivotBand, localFile, fileUnavailable, inSystemFolder, pivotStyleOptions, planFor,
-    scoreTarget, bpmCompatible, prepare, rankPrepared, rankPreparedIntents, rank, genreDecision, suggestAfter, playedMatcher, rowKey,
+    scoreTarget, bpmCompatible, prepare, rankPrepared, rankPreparedIntents, rank, genreDecision, suggestAfter, suggestAfterSteps, playedMatcher, rowKey,
   });
 })(typeof window !== 'undefined' ? window : globalThis);

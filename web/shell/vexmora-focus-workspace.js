@@ -169,7 +169,7 @@
         const selection = root.VexMoraBridge?.state?.librarySelection;
         if (bar) bar.classList.toggle('vm-ux-has-selection', !!selection && selection.size > 0);
       },
-      audioStatus() { root.VexMoraAudioResults?.paint(); },
+      audioStatus() { root.VexMoraAudioResults?.paintShown(); },
       collectionRows() {},
     };
     doc.body.setAttribute('data-vm-work-ux', 'r14.61.4');
