@@ -1,8 +1,8 @@
 // Starting a generation (the generator's entry, as its button does) on a 50,000-track library in the real main page in
 // chromium: the longest gap between painted frames from the press until the
-// set is installed, when the activity overlay first paints, and the total
-// time. Run it on two trees to compare builds; the frame gap is read against
-// the 16 ms of a frame.
+// set is installed, when the activity overlay first paints, the longest task
+// on the page's thread in that span, and the total time. Run it on two trees
+// to compare builds; the frame gap is read against the 16 ms of a frame.
 import { openSite } from '../tests/support/pages.mjs';
 import { storedLibraryPage } from './stored-library.mjs';
 
@@ -19,6 +19,9 @@ try {
   for (let round = 0; round < ROUNDS; round++) {
     rounds.push(await tab.evaluate(async () => {
       const frames = [];
+      const tasks = [];
+      const longTasks = new PerformanceObserver((list) => { for (const e of list.getEntries()) tasks.push(e); });
+      longTasks.observe({ entryTypes: ['longtask'] });
       let running = true;
       const tick = (t) => { frames.push(t); if (running) requestAnimationFrame(tick); };
       const overlay = document.getElementById('activityOverlay');
@@ -34,12 +37,15 @@ try {
       await new Promise((resolve) => requestAnimationFrame(resolve));
       running = false;
       watch.disconnect();
+      longTasks.disconnect();
+      const during = tasks.filter((e) => e.startTime + e.duration > pressed && e.startTime < installed).map((e) => e.duration);
       const firstFrame = frames.find((t) => t > pressed);
       let gap = firstFrame - pressed;
       for (let i = 1; i < frames.length; i++) if (frames[i] > pressed) gap = Math.max(gap, frames[i] - Math.max(frames[i - 1], pressed));
       return {
         ok: VexMoraBridge.state.generated !== before, tracks: VexMoraBridge.state.generated.length,
         gap, totalMs: installed - pressed, firstFrameMs: firstFrame - pressed, overlayMs: overlayAt - pressed,
+        longestTask: Math.max(0, ...during), longTasks: during.length,
       };
     }));
   }
@@ -49,6 +55,7 @@ try {
   console.log(`generation on a library of ${library.tracks} tracks (${ROUNDS} rounds, sets of ${rounds[0].tracks})`);
   console.log(`  first frame after the press         ${ms(worst('firstFrameMs'))}   (overlay shown after ${worst('overlayMs').toFixed(0)} ms)`);
   console.log(`  longest gap between frames          ${ms(worst('gap'))}   (goal <= 100 ms)`);
+  console.log(`  longest task                        ${ms(worst('longestTask'))}   (${rounds.map((r) => r.longTasks).join(' / ')} tasks over 50 ms by round; goal none)`);
   console.log(`  press to installed set              ${ms(mean('totalMs'))}`);
 } finally {
   await site.close();

@@ -334,14 +334,34 @@ test('using the served page raises no content security policy violation', async 
 // must not be painted from the older evaluation.
 test('after a generation the page shows what a fresh paint shows; a library changed after priming is evaluated anew', async () => {
   const tab = await generatorPage();
-  const texts = () => tab.evaluate(() => ['briefStatus', 'briefConstraints', 'studioSummary', 'genGenreCount', 'poolAuditLine']
-    .map((id) => byId(id)?.textContent ?? null));
-  const installed = await tab.evaluate(async () => !!(await generate(false, {})));
-  assert.ok(installed, 'a set was installed');
+  const texts = () => tab.evaluate(() => ['briefStatus', 'briefConstraints', 'studioSummary', 'studioCoverage', 'genGenreCount', 'poolAuditLine',
+    'durationAudit', 'subgenrePrefs', 'genSeed'].map((id) => byId(id)?.textContent ?? null));
+  // A file cap makes the long-file count part of the paint.
+  await tab.evaluate(() => { S.studio = { ...normalizeStudio(S.studio), maxTrackMinutes: 5 }; });
+  // The page shown with the new set is painted while the generation still holds its kept evaluation.
+  const installed = await tab.evaluate(async () => {
+    const running = [];
+    const note = () => running.push(VM_GENERATION.running);
+    window.addEventListener('vexmora:navigation', note);
+    try {
+      return !!(await generate(false, {})) && running;
+    } finally {
+      window.removeEventListener('vexmora:navigation', note);
+    }
+  });
+  assert.deepEqual(installed, [true], 'a set was installed and its page shown before the generation ended');
   const painted = await texts();
   await tab.evaluate(() => { invalidatePresentation(); go('home'); go('generator'); });
   assert.deepEqual(painted, await texts());
   assert.match(painted[0], /^90 entrées dans ta sélection/);
+  assert.match(painted[6], /^\d+ fichier\(s\) de la bibliothèque dépassent 5 min/);
+  assert.ok(painted[7] && painted[8], 'the sub-genres and the start tracks are painted');
+  const marks = await tab.evaluate(() => {
+    const pool = VexMoraEligibility.evaluate(S.tracks, vmGeneratorCriteria()).eligible;
+    const filled = (field) => pool.filter((t) => t[field]).length;
+    return `ambiance ${filled('djMood')}, voix ${filled('djVocals')}, popularité ${filled('djFamiliarity')}`;
+  });
+  assert.ok(painted[3].includes(marks), `${painted[3]} / ${marks}`);
 
   const counted = await tab.evaluate(async () => {
     await coreService('primeGeneratorPaint')();

@@ -15,15 +15,18 @@ function nextTask() {
 }
 
 // Runs a generator of steps to its end, pausing whenever a slice has run
-// `sliceMs`, and answers what it returns.
-async function runInSlices(steps, pause = nextTask, sliceMs = 8) {
+// `sliceMs`, and answers what it returns. A caller that keeps its own slice
+// clock (`sliceStarted`, reset by its `pause`) has the work done before the
+// call counted in the current slice.
+async function runInSlices(steps, pause = nextTask, sliceMs = 8, sliceStarted = null) {
   try {
-    let started = performance.now();
+    let own = performance.now();
+    const started = sliceStarted || (() => own);
     let step = steps.next();
     while (!step.done) {
-      if (performance.now() - started >= sliceMs) {
+      if (performance.now() - started() >= sliceMs) {
         await pause();
-        started = performance.now();
+        own = performance.now();
       }
       step = steps.next();
     }
@@ -53,4 +56,48 @@ function filterInSlices(list, keep) {
     return kept;
   }
   return runInSlices(steps());
+}
+
+// Array map over a big list, spread over tasks.
+function mapInSlices(list, fn) {
+  function* steps() {
+    const out = new Array(list.length);
+    for (let i = 0; i < list.length; i++) {
+      if (i % FILTER_SLICE === FILTER_SLICE - 1) yield;
+      out[i] = fn(list[i]);
+    }
+    return out;
+  }
+  return runInSlices(steps());
+}
+
+const SORT_RUN = 1024;
+
+// A stable sort as steps: runs of `run` items sorted at once, then merged in
+// passes, yielding every `run` items. For a comparator that is a total order
+// it gives what Array.prototype.sort gives.
+function* sortSteps(list, compare, run = SORT_RUN) {
+  let from = list.slice();
+  const n = from.length;
+  for (let lo = 0; lo < n; lo += run) {
+    const part = from.slice(lo, lo + run).sort(compare);
+    for (let i = 0; i < part.length; i++) from[lo + i] = part[i];
+    yield;
+  }
+  let to = new Array(n);
+  for (let width = run; width < n; width *= 2) {
+    let written = 0;
+    for (let lo = 0; lo < n; lo += 2 * width) {
+      const mid = Math.min(n, lo + width);
+      const hi = Math.min(n, lo + 2 * width);
+      let a = lo;
+      let b = mid;
+      for (let k = lo; k < hi; k++) {
+        to[k] = b >= hi || (a < mid && compare(from[a], from[b]) <= 0) ? from[a++] : from[b++];
+        if (++written % run === 0) yield;
+      }
+    }
+    [from, to] = [to, from];
+  }
+  return from;
 }

@@ -132,6 +132,33 @@ function vmGeneratorEvaluation() {
   return scope.evaluation;
 }
 
+// What a paint derives from one evaluation's whole library or pool, kept with
+// that evaluation: it holds exactly as long as the evaluation does.
+const vmEvaluationMemos = new WeakMap();
+
+function vmEvaluationMemoTable(evaluation) {
+  let table = vmEvaluationMemos.get(evaluation);
+  if (!table) {
+    table = new Map();
+    vmEvaluationMemos.set(evaluation, table);
+  }
+  return table;
+}
+
+// `steps(evaluation)` gives a generator of steps; the paint runs it to its end
+// unless a generation worked it out in slices beforehand.
+function vmEvaluationMemo(evaluation, steps) {
+  const table = vmEvaluationMemoTable(evaluation);
+  if (!table.has(steps)) table.set(steps, runToEnd(steps(evaluation)));
+  return table.get(steps);
+}
+
+async function vmPrimeEvaluationMemo(evaluation, steps) {
+  if (vmEvaluationMemoTable(evaluation).has(steps)) return;
+  const value = await runInSlices(steps(evaluation));
+  if (vmPrimedGeneratorEvaluation() === evaluation) vmEvaluationMemoTable(evaluation).set(steps, value);
+}
+
 function eligibleGeneratorTracks() {
   return [...vmGeneratorEvaluation().eligible];
 }
@@ -206,10 +233,14 @@ function cycleSubgenre(genre) {
   return next;
 }
 
-function selectedSubgenreGroups() {
+const SUBGENRE_SLICE = 512;
+
+function* subgenreGroupSteps() {
   const selectors = selectedGenGenres();
   const rows = new Map();
-  for (const t of S.tracks) {
+  for (let i = 0; i < S.tracks.length; i++) {
+    if (i % SUBGENRE_SLICE === SUBGENRE_SLICE - 1) yield;
+    const t = S.tracks[i];
     const info = VexMoraEligibility.genreInfo(t?.genre, S.tracks);
     if (!info.key) continue;
     if (selectors.length && !selectors.some((g) => matchesGenGenre(t, g))) continue;
@@ -219,4 +250,8 @@ function selectedSubgenreGroups() {
     else rows.set(id, { family: info.family, genre: info.label, key: info.key, count: 1 });
   }
   return [...rows.values()].sort((a, b) => (a.family < b.family ? -1 : a.family > b.family ? 1 : b.count - a.count));
+}
+
+function selectedSubgenreGroups() {
+  return runToEnd(subgenreGroupSteps());
 }

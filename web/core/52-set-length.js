@@ -16,11 +16,16 @@ function plannedTrackSeconds(t, position, studio) {
   return !playMinutes && value > LONG_FILE_SECONDS ? LONG_FILE_PLANNED : value;
 }
 
+const LENGTH_SLICE = 512;
+
 // One track per signature: the last of a signature stands at the place of the first.
-function distinctTracks(list) {
+function* distinctTrackSteps(list) {
   const at = new Map();
   const out = [];
-  for (const t of Array.isArray(list) ? list : []) {
+  const given = Array.isArray(list) ? list : [];
+  for (let i = 0; i < given.length; i++) {
+    if (i % LENGTH_SLICE === LENGTH_SLICE - 1) yield;
+    const t = given[i];
     if (!t) continue;
     const key = sig(t);
     if (at.has(key)) out[at.get(key)] = t;
@@ -32,21 +37,41 @@ function distinctTracks(list) {
   return out;
 }
 
-function durationBound(pool, n, studio, pick, order) {
-  const values = distinctTracks(pool)
-    .map((t) => pick(plannedTrackSeconds(t, 0, studio), plannedTrackSeconds(t, 1, studio)))
-    .sort(order);
+function distinctTracks(list) {
+  return runToEnd(distinctTrackSteps(list));
+}
+
+// The planned lengths of a pool's distinct tracks, worked out once for every
+// bound and count: the mean at a later place, and for each track its shorter
+// and longer planned length (first place or later), each sorted.
+function* setLengthSteps(pool, studio) {
+  const unique = yield* distinctTrackSteps(pool);
+  const lows = new Float64Array(unique.length);
+  const highs = new Float64Array(unique.length);
+  let total = 0;
+  for (let i = 0; i < unique.length; i++) {
+    if (i % LENGTH_SLICE === LENGTH_SLICE - 1) yield;
+    const first = plannedTrackSeconds(unique[i], 0, studio);
+    const later = plannedTrackSeconds(unique[i], 1, studio);
+    total += later;
+    lows[i] = Math.min(first, later);
+    highs[i] = Math.max(first, later);
+  }
+  yield;
+  lows.sort();
+  highs.sort();
+  return { count: unique.length, total, lows, highs };
+}
+
+// The longest n planned lengths added up, longest first.
+function longestSum(lengths, n) {
   let sum = 0;
-  for (let i = 0; i < Math.min(n, values.length); i += 1) sum += values[i];
+  for (let i = 0; i < Math.min(n, lengths.count); i += 1) sum += lengths.highs[lengths.count - 1 - i];
   return sum;
 }
 
-function durationUpperBound(pool, n, studio) {
-  return durationBound(pool, n, studio, Math.max, (a, b) => b - a);
-}
-
-function durationLowerBoundV1415(pool, n, studio) {
-  return durationBound(pool, n, studio, Math.min, (a, b) => a - b);
+function meanLength(lengths, fallback) {
+  return lengths.count ? lengths.total / lengths.count : fallback;
 }
 
 function countSetting(value) {
@@ -54,27 +79,23 @@ function countSetting(value) {
   return Number.isFinite(n) ? n : 1;
 }
 
-function meanPlannedSeconds(tracks, studio, fallback) {
-  if (!tracks.length) return fallback;
-  return tracks.reduce((sum, t) => sum + plannedTrackSeconds(t, 1, studio), 0) / tracks.length;
+function vmGenerationCountCandidatesV1415(pool, maxCount, minCount, target, studio) {
+  return countCandidates(runToEnd(setLengthSteps(pool, studio)), maxCount, minCount, target);
 }
 
-function vmGenerationCountCandidatesV1415(pool, maxCount, minCount, target, studio) {
-  const unique = distinctTracks(pool);
-  const cap = Math.min(Math.max(1, countSetting(maxCount)), unique.length);
+function countCandidates(lengths, maxCount, minCount, target) {
+  const cap = Math.min(Math.max(1, countSetting(maxCount)), lengths.count);
   const floor = Math.max(1, Math.min(cap, countSetting(minCount)));
-  if (!target || !unique.length) return [cap];
-  const avg = meanPlannedSeconds(unique, studio, 300);
+  if (!target || !lengths.count) return [cap];
+  const avg = meanLength(lengths, 300);
   const estimate = Math.max(floor, Math.min(cap, Math.ceil(target / Math.max(30, avg))));
-  // Sorted planned values once, so each bound is a running sum.
-  const lows = unique.map((t) => Math.min(plannedTrackSeconds(t, 0, studio), plannedTrackSeconds(t, 1, studio))).sort((a, b) => a - b);
-  const highs = unique.map((t) => Math.max(plannedTrackSeconds(t, 0, studio), plannedTrackSeconds(t, 1, studio))).sort((a, b) => b - a);
+  const { lows, highs, count } = lengths;
   const feasible = [];
   let low = 0;
   let high = 0;
   for (let k = 1; k <= cap; k += 1) {
     low += lows[k - 1];
-    high += highs[k - 1];
+    high += highs[count - k];
     if (k < floor || high + 60 < target || low - 60 > target) continue;
     const gap = target < low ? low - target : target > high ? target - high : 0;
     feasible.push({ k, distance: Math.abs(k - estimate), gap });

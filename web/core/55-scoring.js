@@ -79,13 +79,15 @@ function* positionShortlistSteps(candidates, pos, limit, recipe, c, min, max, ta
     if (desired > 0) score -= Math.min(70, (Math.abs(plannedTrackSeconds(t, pos, c) - desired) / 60) * 18);
     rows[order] = { t, score, order };
   }
-  rows.sort((a, b) => b.score - a.score || a.order - b.order);
+  const sorted = yield* sortSteps(rows, (a, b) => b.score - a.score || a.order - b.order);
   const perGroup = Math.max(10, Math.ceil(cap / 24));
   const taken = new Set();
   const groups = new Map();
   const out = [];
-  for (const row of rows) {
+  for (let i = 0; i < sorted.length; i++) {
     if (out.length >= cap) break;
+    if (i % SHORTLIST_SLICE === SHORTLIST_SLICE - 1) yield;
+    const row = sorted[i];
     const group = shortlistGroup(row.t);
     const n = groups.get(group) || 0;
     if (n >= perGroup) continue;
@@ -93,7 +95,7 @@ function* positionShortlistSteps(candidates, pos, limit, recipe, c, min, max, ta
     taken.add(row);
     out.push(row.t);
   }
-  for (const row of rows) {
+  for (const row of sorted) {
     if (out.length >= cap) break;
     if (!taken.has(row)) out.push(row.t);
   }

@@ -66,9 +66,8 @@ function checkLockedTracks(locked, limit, c, min, max) {
   }
 }
 
-// Running sums of the sorted planned seconds: the shortest and longest n.
-function durationSums(candidates, c) {
-  const values = candidates.map((t) => plannedTrackSeconds(t, 1, c)).sort((a, b) => a - b);
+// Running sums of the planned seconds, given sorted: the shortest and longest n.
+function durationSums(values) {
   const low = [0];
   const high = [0];
   for (let i = 0; i < values.length; i += 1) {
@@ -86,14 +85,16 @@ async function prepareSearch(pool, locked, limit, recipe, min, max, target, fall
   checkLockedTracks(locked, limit, c, min, max);
   const reserved = new Set(Object.values(locked).map(sig));
   const usable = await filterInSlices(pool, (t) => !reserved.has(sig(t)) && constructionTrack(t, c, min, max));
-  const candidates = distinctTracks(usable);
+  const candidates = await runInSlices(distinctTrackSteps(usable));
   if (candidates.length + reserved.size < limit) {
     throw new Error(`Seulement ${candidates.length + reserved.size} titres distincts avec les métadonnées requises pour ${limit} positions. Complète les tonalités/BPM ou réduis le nombre de pistes.`);
   }
-  await nextTask();
   const journey = !!c.journey;
   const stageSelectors = [settings.genGenre1, settings.genGenre2, settings.genGenre3].map((g) => String(g ?? ''));
-  const lengths = [...pool, ...Object.values(locked)].map((t) => plannedTrackSeconds(t, 1, c));
+  const lengths = await mapInSlices([...pool, ...Object.values(locked)], (t) => plannedTrackSeconds(t, 1, c));
+  const sorted = Float64Array.from(await mapInSlices(candidates, (t) => plannedTrackSeconds(t, 1, c))).sort();
+  const originals = new Map(await mapInSlices([...candidates, ...Object.values(locked)], (t) => [sig(t), t]));
+  await nextTask();
   const budget = searchBudget(options);
   return {
     pool, locked, limit, recipe, c, min, max, target, fallbackSeconds, options, candidates, budget,
@@ -110,11 +111,11 @@ async function prepareSearch(pool, locked, limit, recipe, min, max, target, fall
     tolerance: searchTolerance(target),
     jump: constructionJump(c),
     avoid: options.avoid instanceof Set ? options.avoid : new Set(options.avoid || []),
-    sums: durationSums(candidates, c),
+    sums: durationSums(sorted),
     shortlists: new Map(),
     evaluations: 0,
     pairFloor: -Infinity,
-    originals: new Map([...candidates, ...Object.values(locked)].map((t) => [sig(t), t])),
+    originals,
     rejected: String(options.rejectedSet || ''),
   };
 }
@@ -165,8 +166,10 @@ function fitShortlist(run, pos, stage, cap) {
   return list;
 }
 
+// On the search's own slice clock, so a list begun late in a slice does not
+// get a whole slice more.
 function sliceSearch(run, steps) {
-  return runInSlices(steps, () => searchYield(run.options), SEARCH_SLICE_MS);
+  return runInSlices(steps, () => searchYield(run.options), SEARCH_SLICE_MS, () => searchSliceStarted);
 }
 
 // The lists a step over a big pool reads, worked out in slices beforehand.

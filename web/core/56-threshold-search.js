@@ -15,13 +15,16 @@ const THRESHOLD_SLICE = 2000;
 // dead end does not hold the whole walk.
 const THRESHOLD_ROOT_STEPS = 1500;
 
+const POOL_KEY_SLICE = 512;
+
 // The pool by key, each sorted by tempo, built once per search; tracks with
 // no tempo apart.
-function poolByKey(run) {
-  if (run.poolByKey) return run.poolByKey;
+function* poolByKeySteps(run) {
   const keys = new Map();
   const untimed = [];
-  for (const t of run.candidates) {
+  for (let i = 0; i < run.candidates.length; i++) {
+    if (i % POOL_KEY_SLICE === POOL_KEY_SLICE - 1) yield;
+    const t = run.candidates[i];
     const bpm = bpmNumber(t.bpm);
     if (!bpm) {
       untimed.push(t);
@@ -31,8 +34,15 @@ function poolByKey(run) {
     if (!keys.has(key)) keys.set(key, []);
     keys.get(key).push({ t, bpm });
   }
-  for (const rows of keys.values()) rows.sort((a, b) => a.bpm - b.bpm);
-  run.poolByKey = { keys, untimed };
+  for (const rows of keys.values()) {
+    yield;
+    rows.sort((a, b) => a.bpm - b.bpm);
+  }
+  return { keys, untimed };
+}
+
+function poolByKey(run) {
+  if (!run.poolByKey) run.poolByKey = runToEnd(poolByKeySteps(run));
   return run.poolByKey;
 }
 
@@ -239,6 +249,7 @@ function walkFloors(run, best) {
 
 async function thresholdImprove(run, kept, cap) {
   if (kept.list.length < 2) return kept;
+  if (!run.poolByKey && run.candidates.length > BIG_POOL) run.poolByKey = await sliceSearch(run, poolByKeySteps(run));
   run.workLimit = run.work + THRESHOLD_WORK;
   const memo = new Map();
   let best = kept;

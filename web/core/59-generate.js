@@ -109,28 +109,27 @@ function minutes(seconds) {
 // pool has a task of its own.
 async function planAttempts(preserve, recipe, pool, count, target, options) {
   const c = recipe.studio;
-  if (preserve) return { counts: [count], fixed: [], average: meanPlannedSeconds(distinctTracks(pool), c, 300) };
+  if (preserve) return { counts: [count], fixed: [], average: meanLength(await runInSlices(setLengthSteps(pool, c)), 300) };
   const fixed = fixedTracks(recipe);
   if (fixed.length > count) {
     throw new Error('Il y a plus de titres imposés que de positions autorisées. Augmente le maximum de pistes.');
   }
-  const unique = distinctTracks([...pool, ...fixed.map((f) => f.track)]);
-  await nextTask();
-  if (!unique.length) throw new Error('Aucun titre éligible. Élargis les filtres de genre, BPM, source ou époque.');
-  const average = meanPlannedSeconds(unique, c, 300);
-  const maxCount = Math.min(count, unique.length);
+  const lengths = await runInSlices(setLengthSteps([...pool, ...fixed.map((f) => f.track)], c));
+  if (!lengths.count) throw new Error('Aucun titre éligible. Élargis les filtres de genre, BPM, source ou époque.');
+  const average = meanLength(lengths, 300);
+  const maxCount = Math.min(count, lengths.count);
   const minCount = Math.max(1, fixed.length, c.journey ? 3 : 1);
   if (maxCount < minCount) {
     throw new Error('Pas assez de titres distincts pour respecter les titres imposés et les étapes demandées.');
   }
   if (target) {
-    const upper = durationUpperBound(unique, maxCount, c);
+    const upper = longestSum(lengths, maxCount);
     if (upper + 60 < target) {
       throw new Error(`Durée cible ${minutes(target)} min impossible : au plus ${minutes(upper)} min avec ${maxCount} pistes distinctes et les durées prévues. Ajoute des titres, augmente le maximum ou réduis la cible. Le set précédent est conservé.`);
     }
   }
   await nextTask();
-  let counts = vmGenerationCountCandidatesV1415(unique, maxCount, minCount, target, c);
+  let counts = countCandidates(lengths, maxCount, minCount, target);
   if (options.preview && Number.isInteger(options.exactCount)) {
     if (options.exactCount < minCount || options.exactCount > maxCount) {
       throw new Error('Le nombre de pistes du set principal ne correspond plus aux critères.');
@@ -149,7 +148,7 @@ function withNeighbourCounts(counts, minCount, maxCount) {
   return [...counts, ...extra];
 }
 
-function checkLockedForAttempt(locked, pool, limit, recipe, target, excluded) {
+async function checkLockedForAttempt(locked, pool, limit, recipe, target, excluded) {
   const positions = Object.keys(locked).map(Number).sort((a, b) => a - b);
   const seen = new Set();
   for (const k of positions) {
@@ -162,7 +161,7 @@ function checkLockedForAttempt(locked, pool, limit, recipe, target, excluded) {
     seen.add(sig(t));
   }
   if (target) {
-    const upper = durationUpperBound([...pool, ...Object.values(locked)], limit, recipe.studio);
+    const upper = longestSum(await runInSlices(setLengthSteps([...pool, ...Object.values(locked)], recipe.studio)), limit);
     if (upper + 60 < target) {
       throw new Error(`Avec ${limit} pistes, la durée maximale prévue est ${minutes(upper)} min pour ${minutes(target)} min demandées.`);
     }
@@ -187,7 +186,7 @@ function progressActivity(options, title, detail, percent) {
 async function runAttempt(job, limit, locked, index) {
   const { recipe, pool, min, max, target, options, plan } = job;
   await nextTask();
-  checkLockedForAttempt(locked, pool, limit, recipe, target, job.excluded);
+  await checkLockedForAttempt(locked, pool, limit, recipe, target, job.excluded);
   const n = plan.counts.length;
   const essai = n > 1 ? `Essai ${index + 1} / ${n} · ` : '';
   progressActivity(options, 'Construction du set', `${essai}${limit} pistes · contraintes DJ strictes`, 6 + roundHalfUp((3 * index) / Math.max(1, n)));
@@ -348,7 +347,7 @@ function resetDraftForNewSet(recipe) {
   setGenControl('playlistName', setNameFor(recipe));
 }
 
-function installSet(result, job) {
+function installSet(result, job, report) {
   const tracks = structuredClone(result.tracks);
   S.generated = tracks;
   const locks = {};
@@ -357,7 +356,6 @@ function installSet(result, job) {
   if (!job.preserve) resetDraftForNewSet(job.recipe);
   S.lastRecipe = job.recipe;
   coreService('clearSetEditPanel')?.();
-  const report = generationReport(result, job);
   const renderGenerationReport = coreService('renderGenerationReport');
   if (renderGenerationReport) renderGenerationReport(report);
   else S.generationReport = report;
@@ -439,10 +437,14 @@ async function runMainGeneration(preserve, options) {
     vmLearningV3();
     const job = await prepareJob(preserve, options);
     const result = await runAttempts(job);
-    // The page shown with the new set is repainted from a fresh evaluation made in slices.
+    // The report, what the page shown with the new set repaints from the
+    // whole library and the install each have tasks of their own.
+    await nextTask();
+    const report = generationReport(result, job);
     await coreService('primeGeneratorPaint')?.();
+    await nextTask();
     if (currentSetFingerprint() !== before) throw new Error(SET_CHANGED_DURING_GENERATION);
-    return installSet(result, job);
+    return installSet(result, job, report);
   } catch (error) {
     const message = error?.message || String(error);
     VM_GENERATION.lastError = message;

@@ -67,8 +67,9 @@ function* briefStatusCountSteps(tracks, studio, genres) {
   return counts;
 }
 
-function briefStatusCounts(tracks, studio, genres) {
-  return runToEnd(briefStatusCountSteps(tracks, studio, genres));
+// The brief's counts for the paint's evaluation, whose criteria they share.
+function briefCountSteps() {
+  return briefStatusCountSteps(S.tracks, normalizeStudio(S.studio), selectedGenGenres());
 }
 
 function advancedConstraintCount(studio, anchors, prefs, avoidRepeats) {
@@ -163,8 +164,19 @@ function paintSeed(evaluation) {
   const wanted = current || S.seedId || '';
   const named = wanted && !rows.some((r) => r[0] === wanted) ? findTrack(wanted) : null;
   if (named) rows.push([String(named.id), artistTitle(named), true]);
-  fillOptions(select, rows);
+  fillSeedOptions(select, rows);
   select.value = rows.some((r) => r[0] === wanted) ? wanted : '';
+}
+
+// Up to SEED_LIMIT options: a repaint that would write the same list leaves it in place.
+const seedListFilled = new WeakMap();
+
+function fillSeedOptions(select, rows) {
+  const text = JSON.stringify(rows);
+  const filled = seedListFilled.get(select);
+  if (filled && filled.text === text && filled.options === select.options.length && select.options.length === rows.length) return;
+  fillOptions(select, rows);
+  seedListFilled.set(select, { text, options: select.options.length });
 }
 
 function genreHint(evaluation) {
@@ -179,11 +191,11 @@ function genreHint(evaluation) {
   return [labels, preset().name, tempo].join(' · ');
 }
 
-function paintSubgenres() {
+function paintSubgenres(evaluation) {
   const box = byId('subgenrePrefs');
   if (!box) return;
   const groups = new Map();
-  for (const row of selectedSubgenreGroups()) {
+  for (const row of vmEvaluationMemo(evaluation, subgenreGroupSteps)) {
     if (!groups.has(row.family)) groups.set(row.family, []);
     groups.get(row.family).push(row);
   }
@@ -208,7 +220,7 @@ function renderGenerator() {
   const count = byId('genGenreCount');
   if (count) count.textContent = String(vmGeneratorEvaluation().eligible.length);
   writeText(byId('genGenreHint'), genreHint(vmGeneratorEvaluation()));
-  paintSubgenres();
+  paintSubgenres(vmGeneratorEvaluation());
   runHooks('render:studio-summary');
   runHooks('render:pool-audit');
   runHooks('render:simple-brief');
@@ -445,17 +457,10 @@ function writeSentences(el, sentences) {
   }).flat());
 }
 
-// The brief is painted more than once in one action; its pool counts follow the paint's evaluation.
-const briefCountsByEvaluation = new WeakMap();
-
 function paintBriefStatus(studio) {
   const genres = selectedGenGenres();
   const evaluation = vmGeneratorEvaluation();
-  let counts = briefCountsByEvaluation.get(evaluation);
-  if (!counts) {
-    counts = briefStatusCounts(S.tracks, studio, genres);
-    briefCountsByEvaluation.set(evaluation, counts);
-  }
+  const counts = vmEvaluationMemo(evaluation, briefCountSteps);
   const status = [`${counts.selected} entrées dans ta sélection · ${counts.distinct} titres distincts avec les tonalités requises avant contraintes de tempo et d’enchaînement.`];
   if (counts.good - counts.known > 0) status.push(`${counts.good - counts.known} tonalité(s) à compléter.`);
   status.push(studio.briefTempo === 'auto' ? 'Tempo adapté au lancement en mode simple.'
@@ -487,12 +492,17 @@ function prepareSimpleBrief() {
 // past the last one the paint works out what is missing itself.
 const PRIME_TRIES = 3;
 
+// Read when a generation primes the paint: the summaries' steps live in a later file.
+function paintMemoSteps() {
+  return [briefCountSteps, coverageCountSteps, subgenreGroupSteps, longFileCountSteps];
+}
+
 async function primeGeneratorPaint() {
   for (let tries = 0; tries < PRIME_TRIES; tries++) {
-    const evaluation = await vmPrimeGeneratorEvaluation();
-    if (byId('simpleBrief') && !briefCountsByEvaluation.has(evaluation)) {
-      const counts = await runInSlices(briefStatusCountSteps(S.tracks, normalizeStudio(S.studio), selectedGenGenres()));
-      if (vmPrimedGeneratorEvaluation() === evaluation) briefCountsByEvaluation.set(evaluation, counts);
+    const evaluation = vmPrimedGeneratorEvaluation() ?? await vmPrimeGeneratorEvaluation();
+    for (const steps of paintMemoSteps()) {
+      await vmPrimeEvaluationMemo(evaluation, steps);
+      if (vmPrimedGeneratorEvaluation() !== evaluation) break;
     }
     if (vmPrimedGeneratorEvaluation() === evaluation) return;
   }
@@ -503,7 +513,10 @@ async function prepareSimpleBriefInSlices() {
   if (normalizeStudio(S.studio).briefTempo !== 'auto') return;
   applyPoolTempo(await runInSlices(VexMoraEligibility.evaluation(S.tracks, vmGeneratorCriteria())));
   await primeGeneratorPaint();
+  // The paint has a task of its own, apart from the slices around it.
+  await nextTask();
   repaintGenerator('generator');
+  await nextTask();
 }
 
 function placeSimpleBrief() {

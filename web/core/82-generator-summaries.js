@@ -46,15 +46,32 @@ function studioSummaryText(evaluation) {
   return items.join(' · ');
 }
 
+const COVERAGE_SLICE = 512;
+
+// The DJ marks filled in over the evaluation's pool, and its unknown keys.
+function* coverageCountSteps(evaluation) {
+  const pool = evaluation.eligible;
+  const counts = { mood: 0, vocals: 0, familiarity: 0, unknownKeys: 0 };
+  for (let i = 0; i < pool.length; i++) {
+    if (i % COVERAGE_SLICE === COVERAGE_SLICE - 1) yield;
+    const t = pool[i];
+    if (t && t.djMood) counts.mood += 1;
+    if (t && t.djVocals) counts.vocals += 1;
+    if (t && t.djFamiliarity) counts.familiarity += 1;
+    if (!knownKey(t)) counts.unknownKeys += 1;
+  }
+  return counts;
+}
+
 function coverageText(evaluation) {
   const pool = evaluation.eligible;
   const c = normalizeStudio(S.studio);
-  const count = (field) => pool.filter((t) => t && t[field]).length;
-  let text = `${pool.length} pistes éligibles · repères renseignés : ambiance ${count('djMood')}, voix ${count('djVocals')}, popularité ${count('djFamiliarity')}. `;
+  const counts = vmEvaluationMemo(evaluation, coverageCountSteps);
+  let text = `${pool.length} pistes éligibles · repères renseignés : ambiance ${counts.mood}, voix ${counts.vocals}, popularité ${counts.familiarity}. `;
   if (c.mode !== 'advanced') text += 'Les réglages avancés restent actifs ; ouvre « Tous les réglages » pour les modifier. ';
   text += 'Les préférences sont pondérées ; les filtres de source, époque et BPM limitent la sélection.';
   if (strictConstruction(c)) {
-    text += ` ${pool.filter((t) => !knownKey(t)).length} tonalité(s) inconnue(s), exclue(s) de la construction stricte. Le nombre éligible ne garantit pas une chaîne complète.`;
+    text += ` ${counts.unknownKeys} tonalité(s) inconnue(s), exclue(s) de la construction stricte. Le nombre éligible ne garantit pas une chaîne complète.`;
   }
   return text;
 }
@@ -71,13 +88,20 @@ function journeySteps(studio, startEnergy, endEnergy) {
   });
 }
 
-function longFileCount(tracks, cap) {
+function* longFileSteps(tracks, cap) {
   let n = 0;
-  for (const t of tracks) {
+  for (let i = 0; i < tracks.length; i++) {
+    if (i % COVERAGE_SLICE === COVERAGE_SLICE - 1) yield;
+    const t = tracks[i];
     const seconds = positiveSeconds(t?.audioDuration) || positiveSeconds(t?.duration);
     if (seconds > cap * 60) n += 1;
   }
   return n;
+}
+
+// The library's files over the studio's longest file, for the paint's evaluation, whose studio it reads.
+function longFileCountSteps() {
+  return longFileSteps(S.tracks, normalizeStudio(S.studio).maxTrackMinutes);
 }
 
 function isDemoLibrary(tracks) {
@@ -177,7 +201,7 @@ function renderStudioSummary() {
 function renderPoolAudit() {
   const cap = normalizeStudio(S.studio).maxTrackMinutes;
   writeText(byId('durationAudit'), cap > 0
-    ? `${longFileCount(S.tracks, cap)} fichier(s) de la bibliothèque dépassent ${cap} min : exclus de la sélection automatique, toujours disponibles à l’écoute.`
+    ? `${vmEvaluationMemo(vmGeneratorEvaluation(), longFileCountSteps)} fichier(s) de la bibliothèque dépassent ${cap} min : exclus de la sélection automatique, toujours disponibles à l’écoute.`
     : 'Tous les fichiers sont autorisés, y compris les longs mixes.');
   if (!byId('poolAudit')) return;
   const evaluation = vmGeneratorEvaluation();
