@@ -488,7 +488,6 @@
 
   // ---- cabin rendering ------------------------------------------------------------
 
-
   function element(document, tag, cls, french) {
     const el = document.createElement(tag);
     if (cls) el.className = cls;
