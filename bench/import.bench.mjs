@@ -32,7 +32,9 @@ try {
   await tab.evaluate(() => {
     const marks = [];
     const frames = [];
-    window.__bench = { marks, frames, running: true };
+    const tasks = [];
+    window.__bench = { marks, frames, tasks, running: true };
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) tasks.push([e.startTime, e.duration]); }).observe({ entryTypes: ['longtask'] });
     const detail = document.getElementById('activityDetail');
     new MutationObserver(() => marks.push([detail.textContent, performance.now()])).observe(detail, { childList: true, characterData: true, subtree: true });
     const tick = (t) => { frames.push(t); if (window.__bench.running) requestAnimationFrame(tick); };
@@ -45,7 +47,7 @@ try {
     || document.getElementById('activityOverlay').classList.contains('error'), null, { timeout: 600000, polling: 200 });
   const run = await tab.evaluate(() => {
     window.__bench.running = false;
-    const { marks, frames } = window.__bench;
+    const { marks, frames, tasks } = window.__bench;
     const at = (prefix) => (marks.find(([text]) => text.startsWith(prefix)) || [null, NaN])[1];
     // Frames from the first overlay text on: before it, the test driver is
     // still handing the file to the page.
@@ -55,16 +57,18 @@ try {
       for (let i = 1; i < frames.length; i++) if (frames[i] >= since) gap = Math.max(gap, frames[i] - Math.max(frames[i - 1], since));
       return gap;
     };
+    const markBefore = (t) => (marks.filter(([, at]) => at <= t).at(-1) || [''])[0];
     const gaps = [];
     for (let i = 1; i < frames.length; i++) {
       const g = frames[i] - Math.max(frames[i - 1], from);
-      if (g > 250 && frames[i] >= from) gaps.push([Math.round(g), (marks.filter(([, t]) => t <= frames[i]).at(-1) || [''])[0]]);
+      if (g > 100 && frames[i] >= from) gaps.push([Math.round(g), markBefore(frames[i])]);
     }
     const gap = gapsAfter(from);
+    const longTasks = tasks.filter(([start]) => start >= from).map(([start, duration]) => [Math.round(duration), markBefore(start)]);
     const mergeGap = gapsAfter(at('Création du point'));
     return {
       firstAt: from, checkpointAt: at('Création du point'), mergeAt: at('Fusion de'), finalAt: at('Finalisation'), endAt: frames.at(-1),
-      gap, mergeGap, gaps, frames: frames.length, tracks: VexMoraBridge.state.tracks.length,
+      gap, mergeGap, gaps, longTasks, frames: frames.length, tracks: VexMoraBridge.state.tracks.length,
       overlay: document.getElementById('activityDetail').textContent,
     };
   });
@@ -82,7 +86,10 @@ try {
   console.log(`  import: merge + save            ${ms(mergeSave)}   ${(mergeSave / setup.readMs).toFixed(2)}x   (goal <= 1.00x)`);
   console.log(`  longest gap between frames      ${ms(run.gap)}   (goal <= 250 ms, ${run.frames} frames)`);
   console.log(`    from the checkpoint on        ${ms(run.mergeGap)}`);
-  for (const [g, text] of run.gaps) console.log(`    gap of ${ms(g)} after "${text}"`);
+  // The five longest gaps over 100 ms, with the overlay text they followed.
+  for (const [g, text] of run.gaps.sort((a, b) => b[0] - a[0]).slice(0, 5)) console.log(`    gap of ${ms(g)} after "${text}"`);
+  console.log(`  page tasks over 50 ms              ${String(run.longTasks.length).padStart(4)}      (goal: none)`);
+  for (const [d, text] of run.longTasks) console.log(`    task of ${ms(d)} after "${text}"`);
   printTasks(tasks, marks);
   console.log(`  library after: ${run.tracks} tracks · ${run.overlay}`);
 } finally {
