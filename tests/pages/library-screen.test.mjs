@@ -19,6 +19,8 @@ async function libraryPage(count, options = {}) {
     VexMoraBridge.libraryTools.applySnapshot({ tracks });
     VexMoraBridge.navigate('library');
   }, generateCollection(count));
+  // A library given while the page still boots is drawn again once it is idle: the tests start after that.
+  await tab.evaluate(() => new Promise((resolve) => requestIdleCallback(() => setTimeout(resolve, 0), { timeout: 5000 })));
   return tab;
 }
 

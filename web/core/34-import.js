@@ -194,7 +194,7 @@ async function merge(incoming) {
   return true;
 }
 
-// The library-wide figures a repaint reads, worked out in slices once the
+// The library-wide figures a repaint reads and the genre filter's list, worked out in slices once the
 // commit's listeners have run (their saves start a new content cache), so
 // the one repaint after the import finds them current.
 async function vmWarmLibraryFigures() {
@@ -202,6 +202,8 @@ async function vmWarmLibraryFigures() {
   await libraryContentCounts.warm();
   await librarySourceCounts.warm();
   await VexMoraLibrary.warmGenreIndex?.(S.tracks, runInSlices);
+  await refreshDualSources();
+  renderGenreControl();
   await globalThis.VexMoraLibraryScreen?.browser?.warmFigures?.(runInSlices);
 }
 
