@@ -355,8 +355,11 @@
   const MOUNT_EVERY_MS = 50;
   const MOUNT_TRIES = 400;
   const COVER_DEBOUNCE_MS = 400;
+  // Drawing a cover not drawn before costs milliseconds: one repaint draws this
+  // much of them, the rest are drawn in later tasks and shown by a cover repaint.
+  const COVER_BUDGET_MS = 12;
   const OUR_SECTIONS = ['vmHomeAmbiances', 'vmHomeForYou', 'vmHomeNews', 'vmHomeWeek'];
-  const state = { mounted: false, tries: 0, menu: null, menuAnchor: null, coverTimer: null };
+  const state = { mounted: false, tries: 0, menu: null, menuAnchor: null, coverTimer: null, repaintTimer: null };
 
   const byId = (id) => doc.getElementById(id);
   const locale = () => (root.VexMoraI18n && typeof root.VexMoraI18n.getLocale === 'function' ? root.VexMoraI18n.getLocale() : 'fr');
@@ -387,12 +390,18 @@
     if (product && typeof product.navigate === 'function') product.navigate(page, view);
     else if (core() && typeof core().navigate === 'function') core().navigate(page);
   }
-  // Looked up once per track and repaint: a drawn cover is not free.
+  // Looked up once per track and repaint, within the repaint's drawing budget.
   let covers = new Map();
+  let coverSpent = 0;
   function coverOf(t) {
     if (covers.has(t)) return covers.get(t);
     const look = root.VexMoraLook;
-    const url = (look && typeof look.trackArtwork === 'function' ? look.trackArtwork(t) : '') || '';
+    let url = '';
+    if (look && typeof look.trackArtwork === 'function') {
+      const started = performance.now();
+      url = look.trackArtwork(t, coverSpent >= COVER_BUDGET_MS) || '';
+      coverSpent += performance.now() - started;
+    }
     covers.set(t, url);
     return url;
   }
@@ -594,14 +603,25 @@
   // The week panel's track: the week's most played, else its last.
   const weekTrack = (week) => (week.top ? week.top.entry : week.last);
 
+  // The library's facts are read again after a library change or when home is
+  // shown; a cover repaint reuses them while the library and sets are the same.
+  let known = null;
+  const forget = () => {
+    known = null;
+  };
   // What the sections share, worked out once per repaint.
   const facts = () => {
     covers = new Map();
+    coverSpent = 0;
     const all = library();
     const saved = savedSets();
     const week = weekStats(historyEntries(), Date.now());
     const shown = weekTrack(week);
-    return Object.assign({ all, saved, week }, libraryFacts(all, saved, CARD_LIMIT, [shown && nameKey(shown)]));
+    const wanted = shown ? nameKey(shown) : null;
+    const mark = [all, all.length, saved.length, ...saved, wanted];
+    const same = known && known.mark.length === mark.length && known.mark.every((member, i) => member === mark[i]);
+    if (!same) known = { mark, facts: libraryFacts(all, saved, CARD_LIMIT, [wanted]) };
+    return Object.assign({ all, saved, week }, known.facts);
   };
 
   function paintForYou(home, known) {
@@ -878,6 +898,8 @@
   }
 
   function repaint() {
+    clearTimeout(state.repaintTimer);
+    state.repaintTimer = null;
     const home = byId('home');
     if (!home) return;
     for (const node of home.querySelectorAll(HIDDEN.join(','))) node.hidden = true;
@@ -900,6 +922,18 @@
   function repaintIfShown() {
     const home = byId('home');
     if (home && shown(home)) repaint();
+  }
+
+  // An import announces its library several times in one task: home paints
+  // once, after them.
+  function repaintSoon() {
+    if (state.repaintTimer) return;
+    state.repaintTimer = setTimeout(repaintIfShown, 0);
+  }
+
+  function libraryChanged() {
+    forget();
+    repaintSoon();
   }
 
   function repaintCoversLater() {
@@ -925,15 +959,17 @@
     if (state.mounted) return true;
     if (!ready()) return false;
     repaint();
-    root.addEventListener('vexmora:library-updated', repaintIfShown);
+    root.addEventListener('vexmora:library-updated', libraryChanged);
     root.addEventListener('vexmora:navigation', (event) => {
-      if (event.detail && event.detail.id === 'home') repaint();
+      if (!event.detail || event.detail.id !== 'home') return;
+      forget();
+      repaint();
     });
     root.addEventListener('vexmora:artwork-updated', (event) => {
       if (event.detail && event.detail.ok === true) repaintCoversLater();
     });
     root.addEventListener('vexmora:generic-covers-ready', repaintCoversLater);
-    root.addEventListener('vexmora:language-changed', () => setTimeout(repaintIfShown, 0));
+    root.addEventListener('vexmora:language-changed', repaintSoon);
     state.mounted = true;
     browser.mounted = true;
     root.dispatchEvent(new CustomEvent('vexmora:home-ready'));
