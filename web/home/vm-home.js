@@ -603,14 +603,11 @@
   // The week panel's track: the week's most played, else its last.
   const weekTrack = (week) => (week.top ? week.top.entry : week.last);
 
-  // The library's facts are read again after a library change or when home is
-  // shown; a cover repaint reuses them while the library and sets are the same.
+  // A repaint reads the library's facts again; a cover repaint (`reuse`) takes
+  // the last ones while the library and the sets are the same.
   let known = null;
-  const forget = () => {
-    known = null;
-  };
   // What the sections share, worked out once per repaint.
-  const facts = () => {
+  const facts = (reuse = false) => {
     covers = new Map();
     coverSpent = 0;
     const all = library();
@@ -619,7 +616,7 @@
     const shown = weekTrack(week);
     const wanted = shown ? nameKey(shown) : null;
     const mark = [all, all.length, saved.length, ...saved, wanted];
-    const same = known && known.mark.length === mark.length && known.mark.every((member, i) => member === mark[i]);
+    const same = reuse && known && known.mark.length === mark.length && known.mark.every((member, i) => member === mark[i]);
     if (!same) known = { mark, facts: libraryFacts(all, saved, CARD_LIMIT, [wanted]) };
     return Object.assign({ all, saved, week }, known.facts);
   };
@@ -931,18 +928,13 @@
     state.repaintTimer = setTimeout(repaintIfShown, 0);
   }
 
-  function libraryChanged() {
-    forget();
-    repaintSoon();
-  }
-
   function repaintCoversLater() {
     if (state.coverTimer) return;
     state.coverTimer = setTimeout(() => {
       state.coverTimer = null;
       const home = byId('home');
       if (!home || !shown(home)) return;
-      const known = facts();
+      const known = facts(true);
       paintForYou(home, known);
       paintNews(home, known);
       paintWeek(home, known);
@@ -959,11 +951,9 @@
     if (state.mounted) return true;
     if (!ready()) return false;
     repaint();
-    root.addEventListener('vexmora:library-updated', libraryChanged);
+    root.addEventListener('vexmora:library-updated', repaintSoon);
     root.addEventListener('vexmora:navigation', (event) => {
-      if (!event.detail || event.detail.id !== 'home') return;
-      forget();
-      repaint();
+      if (event.detail && event.detail.id === 'home') repaint();
     });
     root.addEventListener('vexmora:artwork-updated', (event) => {
       if (event.detail && event.detail.ok === true) repaintCoversLater();
