@@ -290,6 +290,26 @@ test('a burst of library updates paints home once, after it, with the facts of t
   assert.deepEqual(tab.errors.map(String), []);
 });
 
+test('a big library is read in steps before home paints, and a library that comes meanwhile is the one painted', async () => {
+  const tab = await mainPage();
+  const result = await tab.evaluate(async () => {
+    const status = () => document.getElementById('vmHomeHeroStatus').textContent;
+    const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+    let paints = 0;
+    new MutationObserver(() => { paints += 1; }).observe(document.getElementById('vmHomeHeroStatus'), { childList: true });
+    VexMoraBridge.state.tracks = Array.from({ length: 25000 }, (_, i) => ({ id: 'L' + i, title: 'Long ' + i, year: 2000 + (i % 20), bpm: 120, key: '8A' }));
+    window.dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    await tick();
+    const during = { paints, status: status() };
+    VexMoraBridge.state.tracks = [{ id: 'N1', title: 'New', year: 2024, bpm: 120, key: '8A' }];
+    window.dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    for (let i = 0; i < 50 && VexMoraHome.browser.state.repaintTimer !== null; i++) await tick();
+    return { during, paints, status: status(), news: [...document.querySelectorAll('#vmHomeNews .vm-home-tileTitle')].map((n) => n.textContent) };
+  });
+  assert.deepEqual(result, { during: { paints: 0, status: '0 titres · 0 sets sauvegardés' }, paints: 1, status: '1 titres · 0 sets sauvegardés', news: ['New'] });
+  assert.deepEqual(tab.errors.map(String), []);
+});
+
 test('covers not drawn yet: one repaint draws within its budget, the rest follow in later repaints until home shows every cover a full paint shows', async () => {
   const tab = await mainPage();
   const result = await tab.evaluate(async () => {
