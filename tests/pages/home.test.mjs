@@ -310,7 +310,7 @@ test('a big library is read in steps before home paints, and a library that come
   assert.deepEqual(tab.errors.map(String), []);
 });
 
-test('covers not drawn yet: one repaint draws within its budget, the rest follow in later repaints until home shows every cover a full paint shows', async () => {
+test('covers not drawn yet: a repaint after a library update draws none, showing home draws within a budget, and later repaints bring every cover a full paint shows', async () => {
   const tab = await mainPage();
   const result = await tab.evaluate(async () => {
     // A drawer that costs 5 ms per new cover, or queues it for a later task.
@@ -333,20 +333,33 @@ test('covers not drawn yet: one repaint draws within its budget, the rest follow
       return url(t);
     };
     const covers = () => [...document.querySelectorAll('#vmHomeNews .vm-home-tileArt img, #vmHomeForYou .vm-home-cell img')].map((i) => i.getAttribute('src'));
-    VexMoraBridge.state.tracks = Array.from({ length: 40 }, (_, i) => ({ id: 'C' + i, title: 'Cover ' + i, year: 2020 + (i % 4), bpm: 120, key: '8A', playCount: i < 10 ? 5 : 1 }));
-    window.dispatchEvent(new CustomEvent('vexmora:library-updated'));
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    const first = { drawn: drawnNow, covers: covers().length };
     // Settled: nothing queued and no cover repaint waiting.
     const busy = () => queued.size > 0 || VexMoraHome.browser.state.coverTimer !== null;
-    for (let i = 0; i < 60 && (i < 2 || busy()); i++) await new Promise((resolve) => setTimeout(resolve, 100));
+    const settle = async () => {
+      for (let i = 0; i < 60 && (i < 2 || busy()); i++) await new Promise((resolve) => setTimeout(resolve, 100));
+    };
+    const library = (prefix) => Array.from({ length: 40 }, (_, i) => ({ id: prefix + i, title: 'Cover ' + i, year: 2020 + (i % 4), bpm: 120, key: '8A', playCount: i < 10 ? 5 : 1 }));
+    VexMoraBridge.state.tracks = library('U');
+    window.dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const updated = { drawn: drawnNow, covers: covers().length };
+    await settle();
     const settled = covers();
     VexMoraHome.browser.repaint();
-    return { first, settled, full: covers() };
+    const full = covers();
+    VexMoraBridge.navigate('library');
+    VexMoraBridge.state.tracks = library('S');
+    drawnNow = 0;
+    VexMoraBridge.navigate('home');
+    const shown = { drawn: drawnNow, covers: covers().length };
+    await settle();
+    return { updated, settled, full, shown, shownSettled: covers().length };
   });
-  assert.ok(result.first.drawn <= 4, `drawn in the first repaint: ${result.first.drawn}`);
-  assert.ok(result.first.covers < result.full.length, 'the first repaint leaves covers for later');
+  assert.deepEqual(result.updated, { drawn: 0, covers: 0 });
   assert.equal(result.full.length, 16, 'eight news tiles and two cards of four');
   assert.deepEqual(result.settled, result.full);
+  assert.ok(result.shown.drawn > 0 && result.shown.drawn <= 4, `drawn when home is shown: ${result.shown.drawn}`);
+  assert.ok(result.shown.covers < 16, 'showing home leaves covers for later');
+  assert.equal(result.shownSettled, 16);
   assert.deepEqual(tab.errors.map(String), []);
 });

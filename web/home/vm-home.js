@@ -370,8 +370,10 @@
   const MOUNT_EVERY_MS = 50;
   const MOUNT_TRIES = 400;
   const COVER_DEBOUNCE_MS = 400;
-  // Drawing a cover not drawn before costs milliseconds: one repaint draws this
-  // much of them, the rest are drawn in later tasks and shown by a cover repaint.
+  // Drawing a cover not drawn before costs milliseconds (tens for the page's
+  // first): showing home draws this much of them, and repaints in the background
+  // (after a library update, for covers) none; the rest are drawn in later tasks
+  // and shown by a cover repaint.
   const COVER_BUDGET_MS = 12;
   const OUR_SECTIONS = ['vmHomeAmbiances', 'vmHomeForYou', 'vmHomeNews', 'vmHomeWeek'];
   const state = { mounted: false, tries: 0, menu: null, menuAnchor: null, coverTimer: null, repaintTimer: null, updates: 0 };
@@ -408,13 +410,14 @@
   // Looked up once per track and repaint, within the repaint's drawing budget.
   let covers = new Map();
   let coverSpent = 0;
+  let coverBudget = COVER_BUDGET_MS;
   function coverOf(t) {
     if (covers.has(t)) return covers.get(t);
     const look = root.VexMoraLook;
     let url = '';
     if (look && typeof look.trackArtwork === 'function') {
       const started = performance.now();
-      url = look.trackArtwork(t, coverSpent >= COVER_BUDGET_MS) || '';
+      url = look.trackArtwork(t, coverSpent >= coverBudget) || '';
       coverSpent += performance.now() - started;
     }
     covers.set(t, url);
@@ -618,9 +621,9 @@
   // The week panel's track: the week's most played, else its last.
   const weekTrack = (week) => (week.top ? week.top.entry : week.last);
 
-  // A repaint reads the library's facts again; a repaint after a library update
-  // or for covers (`reuse`) takes the last ones while no update came since and
-  // the library and the sets are the same.
+  // Showing home reads the library's facts again; a `background` repaint (after a
+  // library update, for covers) takes the last ones while no update came since
+  // and the library and the sets are the same.
   let known = null;
   const week = () => weekStats(historyEntries(), Date.now());
   const wantedKey = (stats) => {
@@ -630,15 +633,16 @@
   const markOf = (all, saved, wanted) => [state.updates, all, all.length, saved.length, ...saved, wanted];
   const sameMark = (mark) => !!known && known.mark.length === mark.length && known.mark.every((member, i) => member === mark[i]);
   // What the sections share, worked out once per repaint.
-  const facts = (reuse = false) => {
+  const facts = (background = false) => {
     covers = new Map();
     coverSpent = 0;
+    coverBudget = background ? 0 : COVER_BUDGET_MS;
     const all = library();
     const saved = savedSets();
     const stats = week();
     const wanted = wantedKey(stats);
     const mark = markOf(all, saved, wanted);
-    if (!(reuse && sameMark(mark))) known = { mark, facts: libraryFacts(all, saved, CARD_LIMIT, [wanted]) };
+    if (!(background && sameMark(mark))) known = { mark, facts: libraryFacts(all, saved, CARD_LIMIT, [wanted]) };
     return Object.assign({ all, saved, week: stats }, known.facts);
   };
   // The same facts worked out a step per task, ahead of the repaint that reuses them.
@@ -932,12 +936,12 @@
     })(node);
   }
 
-  function repaint(reuse = false) {
+  function repaint(background = false) {
     const home = byId('home');
     if (!home) return;
     for (const node of home.querySelectorAll(HIDDEN.join(','))) node.hidden = true;
     relabelHero(home);
-    const known = facts(reuse);
+    const known = facts(background);
     paintStatus(known);
     paintAmbiances(home);
     paintForYou(home, known);
