@@ -231,7 +231,7 @@ async function vmReadImportFiles(files) {
     const s = Math.max(4, Math.round(52 / n));
     try {
       setActivity(VM_IMPORT_TITLE, `Lecture : ${name}`, p);
-      const text = await file.text();
+      const text = await readFileText(file);
       setActivity(VM_IMPORT_TITLE, `Analyse progressive : ${name}`, Math.min(62, p + 1));
       await yieldUI();
       const tracks = await vmParseXMLAsyncV32(text, file.name || 'rekordbox.xml', (done, total) => {
