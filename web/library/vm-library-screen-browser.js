@@ -394,23 +394,25 @@
   }
 
   // A repaint draws the rows that fill a screen in its own task and the rest
-  // of the first chunk once that screen is on display, so that a big one
-  // never holds the page long.
-  // Meanwhile the list's end is not watched: a sighting of it from the first
-  // rows is stale once the rest is in, so it is looked at afresh then.
+  // of the first chunk a screenful after each shown frame, so that a big one
+  // never holds the page long. Meanwhile the list's end is not watched: a
+  // sighting of it from the first rows is stale once the rest is in, so it is
+  // looked at afresh then.
   function appendRestOfChunkSoon() {
     const body = st.nodes.tbody;
     st.filling = body;
-    root.requestAnimationFrame(() => setTimeout(() => {
+    const more = () => root.requestAnimationFrame(() => setTimeout(() => {
       if (st.filling !== body) return;
+      const missing = st.nodes.tbody === body ? Math.min(st.chunk, st.list.length) - st.shown : 0;
+      if (missing > 0) appendChunk(Math.min(SCREEN_ROWS, missing));
+      if (missing > SCREEN_ROWS) { more(); return; }
       st.filling = null;
-      const missing = Math.min(st.chunk, st.list.length) - st.shown;
-      if (st.nodes.tbody === body && missing > 0) appendChunk(missing);
       if (st.observer) {
         st.observer.unobserve(st.nodes.sentinel);
         st.observer.observe(st.nodes.sentinel);
       }
     }, 0));
+    more();
   }
 
   // ---------------------------------------------------------------- header
@@ -1047,6 +1049,7 @@
         const cover = row.querySelector('.vm-lib-cover');
         if (cover && row.__vmTrack) paintCover(cover, row.__vmTrack, row.__vmTrack.name, true);
       }
+      screen.panels?.repaintLateCovers();
     });
     root.addEventListener('resize', () => { scheduleFit(); closeRowMenu(); });
     // The windows belong to the library: another page shown closes them.
