@@ -194,7 +194,7 @@ async function merge(incoming) {
   return true;
 }
 
-// The library-wide figures a repaint reads and the genre filter's list, worked out in slices once the
+// The library-wide figures a repaint reads, the genre filter's list and the filtered list, worked out in slices once the
 // commit's listeners have run (their saves start a new content cache), so
 // the one repaint after the import finds them current.
 async function vmWarmLibraryFigures() {
@@ -205,6 +205,7 @@ async function vmWarmLibraryFigures() {
   await refreshDualSources();
   renderGenreControl();
   await globalThis.VexMoraLibraryScreen?.browser?.warmFigures?.(runInSlices);
+  await warmFilteredLibrary();
 }
 
 function vmRecordImportTime(started) {
