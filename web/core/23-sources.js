@@ -204,7 +204,7 @@ function dualSourceGroups(tracks) {
   return step.value;
 }
 
-const DUAL_YIELD_EVERY = 1024;
+const DUAL_YIELD_EVERY = 256;
 
 function* dualSourceSteps(tracks) {
   // Artists repeat across a library: each spelling is folded once.

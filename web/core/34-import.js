@@ -203,6 +203,7 @@ async function vmWarmLibraryFigures() {
   await librarySourceCounts.warm();
   await VexMoraLibrary.warmGenreIndex?.(S.tracks, runInSlices);
   await refreshDualSources();
+  await nextTask();
   renderGenreControl();
   await globalThis.VexMoraLibraryScreen?.browser?.warmFigures?.(runInSlices);
   await warmFilteredLibrary();
