@@ -375,6 +375,21 @@ function proposalOf(result, job) {
   };
 }
 
+const INSTALL_PRIME_TRIES = 3;
+
+// Primes the paint of the page shown with the new set and leaves the install
+// a task of its own. A library change landing just before that task (covers
+// found, say) primes again, so the install does not work the whole library out
+// in its one task.
+async function primeInstallPaint() {
+  const prime = coreService('primeGeneratorPaint');
+  for (let tries = 0; tries < INSTALL_PRIME_TRIES; tries++) {
+    if (prime) await prime();
+    await nextTask();
+    if (!prime || vmPrimedGeneratorEvaluation()) return;
+  }
+}
+
 // Everything up to the attempts, spread over tasks; failures are thrown with
 // the user's message.
 async function prepareJob(preserve, options) {
@@ -441,8 +456,7 @@ async function runMainGeneration(preserve, options) {
     // whole library and the install each have tasks of their own.
     await nextTask();
     const report = generationReport(result, job);
-    await coreService('primeGeneratorPaint')?.();
-    await nextTask();
+    await primeInstallPaint();
     if (currentSetFingerprint() !== before) throw new Error(SET_CHANGED_DURING_GENERATION);
     return installSet(result, job, report);
   } catch (error) {
