@@ -1,51 +1,103 @@
 // Importing a generated 50,000-track collection into a library that already
-// holds 50,000 tracks (half of them the same) through the real main page in
-// chromium, beside the bare read of the same file by the library's reader in
-// the same run. Prints the phases of the import, the merge+save time against
-// the read time, and the longest gap between two painted frames.
+// holds 50,000 tracks (half of them the same) through the real main page,
+// beside the bare read of the same file by the library's reader in the same
+// run. Prints the phases of the import, the merge+save time against the read
+// time, the longest gap between two painted frames and the page's long tasks.
+// It runs in Debian's chromium, or with BENCH_PROGRAM=1 in the built program
+// (its own engine, the file chosen from disk).
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launchQuarnel } from '../tests/support/e2e.mjs';
 import { openSite, waitForCoreReady } from '../tests/support/pages.mjs';
 import { generateCollection } from './gen-collection.mjs';
-import { printTasks, startTaskProfile } from './task-profile.mjs';
+import { printTasks, startTaskProfile, startTaskProfileOver } from './task-profile.mjs';
 
 const TRACKS = Number(process.env.BENCH_TRACKS) || 50000;
 const half = Math.floor(TRACKS / 2);
 const incoming = generateCollection(TRACKS, 7);
-const older = generateCollection(TRACKS - half, 11);
 const ms = (v) => v.toFixed(0).padStart(7) + ' ms';
+const importEnded = () => ['done', 'error'].some((name) => document.getElementById('activityOverlay').classList.contains(name));
+const call = (fn, arg) => `(${fn})(${JSON.stringify(arg ?? null)})`;
 
-const site = await openSite();
-try {
+// The starting library, generated in the page by the collection's own source.
+const seedLibrary = `(async () => {
+  const generate = ${generateCollection.toString()};
+  const tools = VexMoraBridge.libraryTools;
+  const text = generate(${TRACKS}, 7);
+  const started = performance.now();
+  const read = await tools.parseXML(text, 'bench.xml');
+  const readMs = performance.now() - started;
+  const others = await tools.parseXML(generate(${TRACKS - half}, 11), 'older.xml');
+  VexMoraBridge.state.tracks = [...read.slice(0, ${half}), ...others];
+  const stored = await VexMoraBridge.save();
+  return { readMs, library: VexMoraBridge.state.tracks.length, stored };
+})()`;
+
+async function chromiumPage() {
+  const site = await openSite();
   const tab = await site.page('index.html');
   await waitForCoreReady(tab);
-  const setup = await tab.evaluate(async ([text, oldText, keep]) => {
-    const tools = VexMoraBridge.libraryTools;
-    let started = performance.now();
-    const read = await tools.parseXML(text, 'bench.xml');
-    const readMs = performance.now() - started;
-    const others = await tools.parseXML(oldText, 'older.xml');
-    VexMoraBridge.state.tracks = [...read.slice(0, keep), ...others];
-    const stored = await VexMoraBridge.save();
-    return { readMs, library: VexMoraBridge.state.tracks.length, stored };
-  }, [incoming, older, half]);
+  return {
+    run: (expression) => tab.evaluate(expression),
+    chooseFile: () => tab.setInputFiles('#xmlInput', [{ name: 'bench.xml', mimeType: 'text/xml', buffer: Buffer.from(incoming) }]),
+    waitDone: () => tab.waitForFunction(importEnded, null, { timeout: 600000, polling: 200 }),
+    profile: () => startTaskProfile(tab),
+    pause: (time) => tab.waitForTimeout(time),
+    close: () => site.close(),
+  };
+}
+
+async function programPage() {
+  const app = await launchQuarnel();
+  const main = await app.page({ label: 'main' });
+  await main.waitFor('document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"', { timeout: 60000 });
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-import-bench-'));
+  const file = path.join(folder, 'bench.xml');
+  fs.writeFileSync(file, incoming);
+  return {
+    run: (expression) => main.evaluate(expression, { timeout: 600000 }),
+    async chooseFile() {
+      const { DOM } = main.client;
+      const { root } = await DOM.getDocument({ depth: 0 });
+      const { nodeId } = await DOM.querySelector({ nodeId: root.nodeId, selector: '#xmlInput' });
+      await DOM.setFileInputFiles({ nodeId, files: [file] });
+    },
+    waitDone: () => main.waitFor(call(importEnded), { timeout: 600000, interval: 200 }),
+    // The page's own session stays open: the profile only stops its sampling.
+    profile: () => startTaskProfileOver({ send: (method, params) => main.client.send(method, params), detach: () => {} },
+      (expression) => main.evaluate(expression)),
+    pause: (time) => new Promise((resolve) => setTimeout(resolve, time)),
+    async close() {
+      await app.close();
+      fs.rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
+const page = process.env.BENCH_PROGRAM ? await programPage() : await chromiumPage();
+try {
+  const setup = await page.run(seedLibrary);
   if (!setup.stored) throw new Error('the starting library could not be stored');
 
-  await tab.evaluate(() => {
+  await page.run(call(() => {
     const marks = [];
     const frames = [];
-    window.__bench = { marks, frames, running: true };
+    const tasks = [];
+    window.__bench = { marks, frames, tasks, running: true };
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) tasks.push([e.startTime, e.duration]); }).observe({ entryTypes: ['longtask'] });
     const detail = document.getElementById('activityDetail');
     new MutationObserver(() => marks.push([detail.textContent, performance.now()])).observe(detail, { childList: true, characterData: true, subtree: true });
     const tick = (t) => { frames.push(t); if (window.__bench.running) requestAnimationFrame(tick); };
     requestAnimationFrame(tick);
-  });
+  }));
   // BENCH_PROFILE=1 also prints what ran in each task over 50 ms.
-  const profile = process.env.BENCH_PROFILE ? await startTaskProfile(tab) : null;
-  await tab.setInputFiles('#xmlInput', [{ name: 'bench.xml', mimeType: 'text/xml', buffer: Buffer.from(incoming) }]);
-  await tab.waitForFunction(() => document.getElementById('activityOverlay').classList.contains('done')
-    || document.getElementById('activityOverlay').classList.contains('error'), null, { timeout: 600000, polling: 200 });
-  const run = await tab.evaluate(() => {
+  const profile = process.env.BENCH_PROFILE ? await page.profile() : null;
+  await page.chooseFile();
+  await page.waitDone();
+  const run = await page.run(call(() => {
     window.__bench.running = false;
-    const { marks, frames } = window.__bench;
+    const { marks, frames, tasks } = window.__bench;
     const at = (prefix) => (marks.find(([text]) => text.startsWith(prefix)) || [null, NaN])[1];
     // Frames from the first overlay text on: before it, the test driver is
     // still handing the file to the page.
@@ -55,36 +107,41 @@ try {
       for (let i = 1; i < frames.length; i++) if (frames[i] >= since) gap = Math.max(gap, frames[i] - Math.max(frames[i - 1], since));
       return gap;
     };
+    const markBefore = (t) => (marks.filter(([, at]) => at <= t).at(-1) || [''])[0];
     const gaps = [];
     for (let i = 1; i < frames.length; i++) {
       const g = frames[i] - Math.max(frames[i - 1], from);
-      if (g > 250 && frames[i] >= from) gaps.push([Math.round(g), (marks.filter(([, t]) => t <= frames[i]).at(-1) || [''])[0]]);
+      if (g > 100 && frames[i] >= from) gaps.push([Math.round(g), markBefore(frames[i])]);
     }
     const gap = gapsAfter(from);
+    const longTasks = tasks.filter(([start]) => start >= from).map(([start, duration]) => [Math.round(duration), markBefore(start)]);
     const mergeGap = gapsAfter(at('Création du point'));
     return {
       firstAt: from, checkpointAt: at('Création du point'), mergeAt: at('Fusion de'), finalAt: at('Finalisation'), endAt: frames.at(-1),
-      gap, mergeGap, gaps, frames: frames.length, tracks: VexMoraBridge.state.tracks.length,
+      gap, mergeGap, gaps, longTasks, frames: frames.length, tracks: VexMoraBridge.state.tracks.length,
       overlay: document.getElementById('activityDetail').textContent,
     };
-  });
+  }));
   // The profile goes on a little past the end: listeners' timers run then.
-  if (profile) await tab.waitForTimeout(3000);
+  if (profile) await page.pause(3000);
   const tasks = profile ? await profile.stop(50) : [];
-  const marks = profile ? await tab.evaluate(() => window.__bench.marks) : [];
+  const marks = profile ? await page.run('window.__bench.marks') : [];
   const readPhase = run.checkpointAt - run.firstAt;
   const checkpoint = run.mergeAt - run.checkpointAt;
   const mergeSave = run.finalAt - run.mergeAt;
-  console.log(`import of ${TRACKS} tracks into a library of ${setup.library} (${half} the same)`);
+  console.log(`import of ${TRACKS} tracks into a library of ${setup.library} (${half} the same), ${process.env.BENCH_PROGRAM ? 'in the program' : 'in chromium'}`);
   console.log(`  bare read by the library reader  ${ms(setup.readMs)}   (baseline)`);
   console.log(`  import: reading the file        ${ms(readPhase)}   ${(readPhase / setup.readMs).toFixed(2)}x`);
   console.log(`  import: recovery checkpoint     ${ms(checkpoint)}   ${(checkpoint / setup.readMs).toFixed(2)}x`);
   console.log(`  import: merge + save            ${ms(mergeSave)}   ${(mergeSave / setup.readMs).toFixed(2)}x   (goal <= 1.00x)`);
   console.log(`  longest gap between frames      ${ms(run.gap)}   (goal <= 250 ms, ${run.frames} frames)`);
   console.log(`    from the checkpoint on        ${ms(run.mergeGap)}`);
-  for (const [g, text] of run.gaps) console.log(`    gap of ${ms(g)} after "${text}"`);
+  // The five longest gaps over 100 ms, with the overlay text they followed.
+  for (const [g, text] of run.gaps.sort((a, b) => b[0] - a[0]).slice(0, 5)) console.log(`    gap of ${ms(g)} after "${text}"`);
+  console.log(`  page tasks over 50 ms              ${String(run.longTasks.length).padStart(4)}      (goal: none)`);
+  for (const [d, text] of run.longTasks) console.log(`    task of ${ms(d)} after "${text}"`);
   printTasks(tasks, marks);
   console.log(`  library after: ${run.tracks} tracks · ${run.overlay}`);
 } finally {
-  await site.close();
+  await page.close();
 }

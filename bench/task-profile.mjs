@@ -13,25 +13,30 @@ const SPIN_MS = 15;
 
 export async function startTaskProfile(page, intervalUs = 250) {
   const cdp = await page.context().newCDPSession(page);
+  return startTaskProfileOver(cdp, (expression) => page.evaluate(expression), intervalUs);
+}
+
+// The same over any DevTools session (`send`, `detach`) and an evaluator of
+// expressions in its page: the built program's pages are reached this way.
+export async function startTaskProfileOver(cdp, evaluate, intervalUs = 250) {
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', { interval: intervalUs });
   await cdp.send('Profiler.start');
-  const spunAt = await page.evaluate((ms) => {
+  const spunAt = await evaluate(`((ms) => {
     window.__benchLongTasks = [];
     new PerformanceObserver((list) => {
       for (const entry of list.getEntries()) window.__benchLongTasks.push([entry.startTime, entry.duration]);
     }).observe({ type: 'longtask' });
     const started = performance.now();
-    // eslint-disable-next-line no-empty
-    const benchProfileMarker = () => { while (performance.now() - started < ms) {} };
+    const benchProfileMarker = () => { while (performance.now() - started < ms) { /* spin */ } };
     benchProfileMarker();
     return started;
-  }, SPIN_MS);
+  })(${SPIN_MS})`);
   return {
     async stop(overMs = 50) {
       const { profile } = await cdp.send('Profiler.stop');
       await cdp.detach();
-      const tasks = await page.evaluate(() => window.__benchLongTasks);
+      const tasks = await evaluate('window.__benchLongTasks');
       return samplesByTask(profile, spunAt, tasks.filter(([, duration]) => duration > overMs));
     },
   };

@@ -41,7 +41,8 @@ test('the list draws 80 rows, then more as it scrolls, and a header click sorts'
   await tab.waitForFunction(() => document.querySelector('th[data-vm-lib-sort="bpm"]').getAttribute('aria-sort') === 'ascending');
   const bpms = await tab.evaluate(() => VexMoraLibraryScreen.browser.state.list.slice(0, 80).map((t) => Number(t.bpm)));
   assert.deepEqual(bpms, [...bpms].sort((a, b) => a - b));
-  assert.equal(await rowCount(tab), 80, 'a new sort starts again from the first chunk');
+  // A repaint draws a screenful of rows at once and the rest of the first chunk after that screen is shown.
+  await tab.waitForFunction(() => document.querySelectorAll('#libraryList tr[data-library-row]').length === 80);
   assert.equal(await tab.evaluate(() => document.querySelector('.vm-lib-scroll').scrollTop), 0);
   await tab.click('th[data-vm-lib-sort="bpm"] button');
   await tab.click('th[data-vm-lib-sort="bpm"] button');
@@ -214,6 +215,48 @@ test('the figures worked out in slices ahead of a repaint are the repaint\'s own
   assert.equal(result.drawn[0].total, 320);
   assert.deepEqual(result.warmed, result.drawn);
   assert.equal(result.left, null);
+});
+
+test('chips, side list and wish count warmed in slices show what a repaint counts itself, and serve one repaint only', async () => {
+  const tab = await libraryPage(300);
+  await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted);
+  const result = await tab.evaluate(async () => {
+    const b = VexMoraLibraryScreen.browser;
+    const state = VexMoraBridge.state;
+    state.suite.wishlist = [{ name: 'Wanted one' }];
+    const bpm = document.getElementById('bpmFilter');
+    bpm.value = [...bpm.options].map((o) => o.value).find((v) => v && v !== bpm.value);
+    const shown = () => ({
+      chips: [...document.querySelectorAll('[data-vm-lib-chip]')].map((c) => c.getAttribute('data-vm-lib-chip') + ' ' + c.querySelector('.vm-lib-chip-count').textContent),
+      nav: [...document.querySelectorAll('.vm-lib-nav-list .vm-lib-group')].map((g) => g.textContent),
+      rows: document.querySelectorAll('#libraryList tr[data-library-row]').length,
+    });
+    state.tracks = state.tracks.concat(state.tracks.slice(0, 30).map((t) => ({ ...t, id: t.id + '-more', genre: 'Warm Test Genre' })));
+    dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    // As after an import: the duplicate groups are current before the figures are warmed.
+    VexMoraBridge.scanDuplicates();
+    await b.warmFigures(VexMoraBridge.runInSlices);
+    VexMoraBridge.renderLibrary();
+    const warmed = shown();
+    // The same library counted by the repaint itself.
+    dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    VexMoraBridge.renderLibrary();
+    const counted = shown();
+    // Tracks turned streaming in place after a warmed repaint: the next one counts them.
+    await b.warmFigures(VexMoraBridge.runInSlices);
+    VexMoraBridge.renderLibrary();
+    const local = b.state.received.filter((t) => VexMoraBridge.trackSource?.(t)?.type !== 'streaming').slice(0, 3);
+    for (const t of local) t.location = 'spotify:track:' + t.id;
+    VexMoraBridge.renderLibrary();
+    return { warmed, counted, after: shown().chips, moved: local.length };
+  });
+  assert.equal(result.warmed.rows, 24);
+  assert.ok(result.warmed.nav.some((text) => text.includes('Warm Test Genre')), result.warmed.nav.join(' | '));
+  assert.deepEqual(result.warmed, result.counted);
+  assert.equal(result.moved, 3);
+  const count = (chips, id) => Number(chips.find((c) => c.startsWith(id + ' ')).split(' ')[1]);
+  assert.equal(count(result.after, 'streaming'), count(result.counted.chips, 'streaming') + 3);
+  assert.equal(count(result.after, 'local'), count(result.counted.chips, 'local') - 3);
 });
 
 test('until the screen mounts the core draws a plain table with "Afficher plus"', async () => {

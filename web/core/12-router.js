@@ -153,7 +153,7 @@ function renderLibrary(options) {
   // cached node only tells that nobody replaced what was drawn.
   if (options?.navigation && cached && sameKey(cached.key, key) && cached.node === libraryNode()) return false;
   const started = performance.now();
-  runHooks('render:library');
+  runHooks('render:library', options);
   VEXMORA_V32.lastRenderMs = Math.round(performance.now() - started);
   presentation.library = { key, node: libraryNode() };
   return true;

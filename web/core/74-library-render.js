@@ -124,8 +124,10 @@ function restoreLibraryAnchor(anchor) {
 }
 
 // The anchor is read before anything changes, while the page's layout is still clean.
-function drawLibraryList() {
-  const anchor = libraryAnchor();
+// A page just shown has none to keep: it opens at its top, and reading one
+// would lay out the old list only to throw it away.
+function drawLibraryList(options) {
+  const anchor = options?.navigation ? null : libraryAnchor();
   ensureContentOption();
   refreshAuditSummary();
   runHooks('render:library-blocks');

@@ -178,16 +178,10 @@
 
   // ---------------------------------------------------------------- left panel
 
-  function groupsFor(tab) {
-    const state = S();
-    const tracks = state.tracks;
-    const saved = Array.isArray(state.saved) ? state.saved : [];
-    const c = st.navCache;
-    if (c && c.tab === tab && c.tracks === tracks && c.length === tracks.length && c.saved === saved && c.savedLength === saved.length) return c.groups;
+  function* groupSteps(tab, tracks, saved) {
     const library = L();
-    let groups;
     if (tab === 'genres') {
-      groups = screen.groupTracks(tracks, (t) => {
+      const groups = yield* screen.groupTracksSteps(tracks, (t) => {
         const key = library.genreKey(t.genre);
         return key ? { key, name: key } : null;
       });
@@ -197,22 +191,43 @@
         const entry = index.get(library.genreKey(g.key));
         g.name = (entry ? entry.label : library.genreLabel(g.key, tracks)) || g.name;
       }
-    } else if (tab === 'artists') {
-      groups = screen.groupTracks(tracks, (t) => {
+      return groups;
+    }
+    if (tab === 'artists') {
+      return yield* screen.groupTracksSteps(tracks, (t) => {
         const name = screen.leadArtist(t.artist);
         return name ? { key: screen.plainKey(name), name } : null;
       });
-    } else if (tab === 'folders') {
-      groups = screen.groupTracks(tracks, (t) => screen.folderOf(t.location));
-    } else {
-      groups = saved.map((set, i) => {
-        const list = Array.isArray(set?.tracks) ? set.tracks.filter(Boolean) : [];
-        const withArt = list.find((t) => String(t.artworkUrl ?? '').trim());
-        return { key: String(set?.id ?? 'set-' + i), name: String(set?.name ?? '').trim(), count: list.length, art: withArt ? withArt.artworkUrl : '', first: withArt || list[0], set };
-      }).filter((g) => g.count > 0);
     }
-    st.navCache = { tab, tracks, length: tracks.length, saved, savedLength: saved.length, groups };
-    return groups;
+    if (tab === 'folders') return yield* screen.groupTracksSteps(tracks, (t) => screen.folderOf(t.location));
+    return saved.map((set, i) => {
+      const list = Array.isArray(set?.tracks) ? set.tracks.filter(Boolean) : [];
+      const withArt = list.find((t) => String(t.artworkUrl ?? '').trim());
+      return { key: String(set?.id ?? 'set-' + i), name: String(set?.name ?? '').trim(), count: list.length, art: withArt ? withArt.artworkUrl : '', first: withArt || list[0], set };
+    }).filter((g) => g.count > 0);
+  }
+
+  const savedSets = (state) => (Array.isArray(state.saved) ? state.saved : []);
+
+  function groupsFor(tab) {
+    const state = S();
+    const tracks = state.tracks;
+    const saved = savedSets(state);
+    const c = st.navCache;
+    if (c && c.tab === tab && c.tracks === tracks && c.length === tracks.length && c.saved === saved && c.savedLength === saved.length) return c.groups;
+    st.navCache = { tab, tracks, length: tracks.length, saved, savedLength: saved.length, groups: L().runSteps(groupSteps(tab, tracks, saved)) };
+    return st.navCache.groups;
+  }
+
+  // The shown tab's groups worked out by `run` (a runner of generator steps in
+  // slices), for the caller to keep as the panel's cache if the library is unchanged.
+  async function navGroups(run) {
+    const state = S();
+    const tab = st.navTab;
+    const tracks = state.tracks;
+    const saved = savedSets(state);
+    const groups = await run(groupSteps(tab, tracks, saved));
+    return { tab, tracks, length: tracks.length, saved, savedLength: saved.length, groups };
   }
 
   function activeKey(tab) {
@@ -547,15 +562,28 @@
 
   let wishCache = null;
 
-  function wish() {
+  function wishKey() {
     const state = S();
     const list = state.suite && Array.isArray(state.suite.wishlist) ? state.suite.wishlist : [];
     const tracks = state.tracks;
-    if (!wishCache || wishCache.list !== list || wishCache.length !== list.length || wishCache.tracks !== tracks
-      || wishCache.trackCount !== tracks.length || wishCache.stamp !== nodes.wishStamp) {
-      wishCache = { list, length: list.length, tracks, trackCount: tracks.length, stamp: nodes.wishStamp, model: screen.wishModel(list, 0, tracks) };
-    }
+    return { list, length: list.length, tracks, trackCount: tracks.length, stamp: nodes.wishStamp };
+  }
+
+  const sameWish = (a, b) => !!a && a.list === b.list && a.length === b.length && a.tracks === b.tracks
+    && a.trackCount === b.trackCount && a.stamp === b.stamp;
+
+  function wish() {
+    const key = wishKey();
+    if (!sameWish(wishCache, key)) wishCache = { ...key, model: screen.wishModel(key.list, 0, key.tracks) };
     return wishCache.model;
+  }
+
+  // The wish view's model worked out in slices by `run`, kept unless the wish
+  // list, the library or a removal changed meanwhile.
+  async function warmWish(run) {
+    const key = wishKey();
+    const model = await run(screen.wishModelSteps(key.list, 0, key.tracks));
+    if (sameWish(key, wishKey())) wishCache = { ...key, model };
   }
 
   // The outside DJ store's search, while the discovery module provides it.
@@ -607,6 +635,7 @@
   screen.panels = {
     buildNav, buildPanel, renderNav, afterRender, setSeed, paintHeroArt, artworkUpdated, renderWish,
     wishCount: () => wish().count,
+    navGroups, warmWish,
     closePanel: () => { st.panelSeed = null; drawPanel(); },
     refresh: () => drawPanel(),
     genreCover,

@@ -9,12 +9,13 @@
   if (!screen || screen.browser || !doc) return;
 
   const CHUNK = 80;
+  const SCREEN_ROWS = 24;
   const hooks = new Map();
   const st = {
     mounted: false, received: [], source: [], list: [], shown: 0, chunk: CHUNK, wishMode: false,
     sort: { col: null, dir: 0 }, scope: null, navTab: 'genres', navShown: 60,
     panelSeed: null, panelDirection: null, panelToken: 0, showAllAfter: false,
-    heroCache: null, dupeCache: { groups: null, ids: new Set() }, navCache: null, updates: 0,
+    heroCache: null, chipWarm: null, dupeCache: { groups: null, ids: new Set() }, navCache: null, updates: 0,
     nodes: {}, dialogs: new Map(), menu: null, menuFor: null, toolsMenu: null, searchTimer: 0,
     observer: null, rowObserver: null, fitFrame: 0, pointerSeen: false, scrollTimer: 0,
   };
@@ -320,10 +321,10 @@
     say(st.nodes.footer, 'footer', { total: st.list.length, shown: st.shown });
   }
 
-  function appendChunk() {
+  function appendChunk(rows) {
     const body = st.nodes.tbody;
     if (!body) return;
-    const end = Math.min(st.list.length, st.shown + st.chunk);
+    const end = Math.min(st.list.length, st.shown + (rows || st.chunk));
     const added = [];
     for (let i = st.shown; i < end; i += 1) added.push(buildRow(st.list[i], i, body));
     st.shown = end;
@@ -387,8 +388,20 @@
     if (!st.list.length) { showMessage(S().tracks.length ? 'emptyFiltered' : 'emptyNone'); return; }
     byId('libraryList').replaceChildren(resetTable());
     st.nodes.sentinel.hidden = false;
-    appendChunk();
+    appendChunk(SCREEN_ROWS);
+    appendRestOfChunkSoon();
     if (st.nodes.headBox) st.nodes.headBox.checked = false;
+  }
+
+  // A repaint draws the rows that fill a screen in its own task and the rest
+  // of the first chunk once that screen is on display, so that a big one
+  // never holds the page long.
+  function appendRestOfChunkSoon() {
+    const body = st.nodes.tbody;
+    root.requestAnimationFrame(() => setTimeout(() => {
+      const missing = Math.min(st.chunk, st.list.length) - st.shown;
+      if (st.nodes.tbody === body && missing > 0) appendChunk(missing);
+    }, 0));
   }
 
   // ---------------------------------------------------------------- header
@@ -424,7 +437,19 @@
     st.heroCache = { tracks, length, value: hero };
     const groups = S().dupes;
     const ids = await run(duplicateIdSteps(groups));
-    if (epoch === st.updates) st.dupeCache = { groups, ids };
+    if (epoch !== st.updates) return;
+    st.dupeCache = { groups, ids };
+    const panels = screen.panels;
+    if (!panels) return;
+    await panels.warmWish(run);
+    const nav = await panels.navGroups(run);
+    if (epoch !== st.updates) return;
+    st.navCache = nav;
+    const library = L();
+    const filters = library.filters();
+    const extras = chipExtras();
+    const counts = await run(screen.chipCountsSteps(library, tracks, filters, extras));
+    if (epoch === st.updates) st.chipWarm = { key: chipKey(extras), counts };
   }
 
   function currentScope() {
@@ -549,13 +574,34 @@
     }
   }
 
+  // What the chips count besides the library walk.
+  function chipExtras() {
+    const dupes = (Array.isArray(S().dupes) ? S().dupes : []).reduce((sum, g) => sum + (g?.tracks?.length || 0), 0);
+    return { dupes, wish: screen.panels ? screen.panels.wishCount() : 0 };
+  }
+
+  const chipKey = (extras) => ({
+    tracks: S().tracks, length: S().tracks.length, filters: L().serialize(), updates: st.updates, ...extras,
+  });
+
+  const sameChipKey = (a, b) => !!a && a.tracks === b.tracks && a.length === b.length && a.filters === b.filters
+    && a.updates === b.updates && a.dupes === b.dupes && a.wish === b.wish;
+
+  // Counts warmed for this very library and filters serve one repaint; later
+  // ones count afresh, as a track can change in place.
+  function chipCountsNow(library, filters) {
+    const extras = chipExtras();
+    const warmed = st.chipWarm;
+    st.chipWarm = null;
+    if (warmed && sameChipKey(warmed.key, chipKey(extras))) return warmed.counts;
+    return screen.chipCounts(library, S().tracks, filters, { ...extras, filtered: st.received });
+  }
+
   function renderChips() {
     const library = L();
     const filters = library.filters();
     const active = screen.activeChip(filters, st.wishMode);
-    const dupes = (Array.isArray(S().dupes) ? S().dupes : []).reduce((sum, g) => sum + (g?.tracks?.length || 0), 0);
-    const wish = screen.panels ? screen.panels.wishCount() : 0;
-    const counts = screen.chipCounts(library, S().tracks, filters, { dupes, wish, filtered: st.received });
+    const counts = chipCountsNow(library, filters);
     for (const chip of screen.CHIPS) {
       const el = st.nodes.chips[chip.id];
       el.setAttribute('aria-pressed', chip.id === active ? 'true' : 'false');

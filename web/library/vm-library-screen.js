@@ -10,6 +10,11 @@
 
   const freeze = root.VexMoraFreeze.deep;
 
+  // A big library's walks are generator steps, run here to their end or in
+  // slices by the screen while it warms its figures.
+  const runSteps = (steps) => root.VexMoraLibrary.runSteps(steps);
+  const STEP_EVERY = 256;
+
   // ---------------------------------------------------------------- texts
 
   const TEXTS = {
@@ -219,13 +224,13 @@
   // What each chip would show with every current filter but source and data.
   // `extras.filtered`, the tracks already filtered by `filters`, is that very list
   // while neither source nor data is filtered, and spares a pass over the library.
-  function chipCounts(model, tracks, filters, extras) {
+  function* chipCountsSteps(model, tracks, filters, extras) {
     const f = { ...(filters || {}), sourceFilter: '', dataFilter: '' };
     const given = model.normalizeFilters(filters || {});
     const same = Array.isArray(extras?.filtered) && !given.sourceFilter && !given.dataFilter
       && !given.columns.has('source') && !given.columns.has('status');
-    const { source: sources, status } = same ? model.columnCountsEach(extras.filtered, {}, ['source', 'status'])
-      : model.columnCountsEach(tracks, f, ['source', 'status']);
+    const { source: sources, status } = same ? yield* model.columnCountsEachSteps(extras.filtered, {}, ['source', 'status'])
+      : yield* model.columnCountsEachSteps(tracks, f, ['source', 'status']);
     const local = sources.get('local') || 0;
     const streaming = sources.get('streaming') || 0;
     return {
@@ -237,6 +242,8 @@
       wish: Number(extras?.wish) || 0,
     };
   }
+  const chipCounts = (model, tracks, filters, extras) => runSteps(chipCountsSteps(model, tracks, filters, extras));
+
 
   function rowModel(track, fns) {
     const t = track || {};
@@ -375,9 +382,11 @@
     return why;
   }
 
-  function topStyles(tracks, n) {
+  function* topStylesSteps(tracks, n) {
     const counts = new Map();
+    let seen = 0;
     for (const t of Array.isArray(tracks) ? tracks : []) {
+      if (++seen % STEP_EVERY === 0) yield;
       const genre = String(t?.genre ?? '').trim();
       if (genre) counts.set(genre, (counts.get(genre) || 0) + 1);
     }
@@ -386,7 +395,9 @@
       .slice(0, Math.max(1, n || 6));
   }
 
-  function wishModel(wishlist, scoutRows, tracks) {
+  const topStyles = (tracks, n) => runSteps(topStylesSteps(tracks, n));
+
+  function* wishModelSteps(wishlist, scoutRows, tracks) {
     const entries = (Array.isArray(wishlist) ? wishlist : []).map((w, index) => ({
       index,
       name: collapse(w?.name),
@@ -397,9 +408,11 @@
     })).filter((w) => w.name || w.artist);
     const wanted = entries.filter((w) => w.wanted);
     const scout = Math.max(0, Number(scoutRows) || 0);
-    const styles = (Array.isArray(tracks) && tracks.length) ? topStyles(tracks, 6) : [];
+    const styles = (Array.isArray(tracks) && tracks.length) ? yield* topStylesSteps(tracks, 6) : [];
     return { entries, wanted, scout, styles, count: wanted.length + scout + styles.length };
   }
+
+  const wishModel = (wishlist, scoutRows, tracks) => runSteps(wishModelSteps(wishlist, scoutRows, tracks));
 
   const ARTIST_SEPARATOR = /,|;|\/|&|\bfeat|\bft\.|\bvs\.?(?=\s)|\s[xX](?=\s)/;
 
@@ -436,9 +449,11 @@
   const artOf = (t) => root.VexMoraCoverAddress.safe(t?.artworkUrl);
 
   // `cached` (optional) tells whether a track's artwork is already read from its file.
-  function groupTracks(list, groupOf, cached) {
+  function* groupTracksSteps(list, groupOf, cached) {
     const groups = new Map();
+    let seen = 0;
     for (const t of Array.isArray(list) ? list : []) {
+      if (++seen % STEP_EVERY === 0) yield;
       const g = t ? groupOf(t) : null;
       if (!g || !g.key) continue;
       let entry = groups.get(g.key);
@@ -455,6 +470,8 @@
       key: g.key, name: g.name, count: g.count, art: g.art, path: g.path, first: g.firstArt || g.firstCached || g.first,
     })).sort((x, y) => y.count - x.count || String(x.name).localeCompare(String(y.name)));
   }
+
+  const groupTracks = (list, groupOf, cached) => runSteps(groupTracksSteps(list, groupOf, cached));
 
   const trackSig = (t) => plainKey(t?.artist) + ' — ' + plainKey(t?.name);
 
@@ -533,8 +550,8 @@
   const screen = {
     version: 1,
     CHIPS, TOOLS, TOOL_GROUPS, DIALOGS, LEGACY_PAGES, NAV_TABS, SORT_COLUMNS, TEXTS,
-    activeChip, chipCounts, rowModel, splitTitle, keyColor, energyBars, formatDuration, nextSort, sortTracks,
-    afterWhy, topStyles, wishModel, leadArtist, folderOf, groupTracks, inScope, scopeStats, hueOf, coverScene, plainKey,
+    activeChip, chipCounts, chipCountsSteps, rowModel, splitTitle, keyColor, energyBars, formatDuration, nextSort, sortTracks,
+    afterWhy, topStyles, wishModel, wishModelSteps, leadArtist, folderOf, groupTracks, groupTracksSteps, inScope, scopeStats, hueOf, coverScene, plainKey,
     browser: null,
   };
   root.VexMoraLibraryScreen = screen;

@@ -200,8 +200,13 @@
   // One index is kept for the last list; edits of genres in place are seen by the genre pass.
   let indexed = { list: null, genres: [], index: new Map() };
 
-  const indexCurrent = (list) => indexed.list === list && indexed.genres.length === list.length
-    && list.every((track, i) => track?.genre === indexed.genres[i]);
+  // Checked on every look at a big library: a plain loop, the cheapest walk.
+  function indexCurrent(list) {
+    const genres = indexed.genres;
+    if (indexed.list !== list || genres.length !== list.length) return false;
+    for (let i = 0; i < list.length; i++) if (list[i]?.genre !== genres[i]) return false;
+    return true;
+  }
 
   function genreIndex(tracks) {
     const list = Array.isArray(tracks) ? tracks : [];
