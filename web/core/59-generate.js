@@ -347,7 +347,9 @@ function resetDraftForNewSet(recipe) {
   setGenControl('playlistName', setNameFor(recipe));
 }
 
-function installSet(result, job, report) {
+// The set and its rows are painted first; the page around them follows in
+// a task of its own.
+async function installSet(result, job, report) {
   const tracks = structuredClone(result.tracks);
   S.generated = tracks;
   const locks = {};
@@ -361,6 +363,7 @@ function installSet(result, job, report) {
   else S.generationReport = report;
   save();
   coreService('renderSet')?.();
+  await nextTask();
   go('set');
   finishActivity(`Set prêt · ${tracks.length} titres`, 'good');
   showToast('Set généré. Consulte le bilan et « Pourquoi ce choix ? ».', 'good');
@@ -458,7 +461,8 @@ async function runMainGeneration(preserve, options) {
     const report = generationReport(result, job);
     await primeInstallPaint();
     if (currentSetFingerprint() !== before) throw new Error(SET_CHANGED_DURING_GENERATION);
-    return installSet(result, job, report);
+    // Awaited here, so the kept evaluation and the disabled controls last until the page is painted.
+    return await installSet(result, job, report);
   } catch (error) {
     const message = error?.message || String(error);
     VM_GENERATION.lastError = message;
