@@ -55,6 +55,9 @@ try {
   const home = [];
   const plain = [];
   await tab.evaluate(time, 'home');
+  // Covers not drawn before follow the first paint in later tasks: time the repaints once they are all drawn.
+  await tab.waitForFunction(() => document.querySelectorAll('#home .vm-home-cover').length > 0
+    && document.querySelectorAll('#home .vm-home-noCover').length === 0 && VexMoraHome.browser.state.coverTimer === null, null, { timeout: 30000, polling: 100 });
   for (let round = 0; round < ROUNDS; round += 1) {
     home.push(await tab.evaluate(time, 'home'));
     plain.push(await tab.evaluate(time, 'plain'));

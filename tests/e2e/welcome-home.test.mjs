@@ -119,6 +119,8 @@ test('home shows the week from the LIVE history in storage and cards from the li
     legacyShown: [...document.querySelectorAll('#home [data-vm-home-legacy]')].filter((n) => !n.hidden).length,
   })`);
   assert.deepEqual(home, { status: '24 titres · 0 sets sauvegardés · 5 à analyser', cards: ['new', 'sleeping'], news: 8, top: 'Night Drive 3', sets: '1', sleeping: 4, legacyShown: 0 });
+  // Covers not drawn before follow the first paint: every tile has one once settled.
+  await main.waitFor(`document.querySelectorAll('#home .vm-home-cover').length > 0 && document.querySelectorAll('#home .vm-home-noCover').length === 0`, { timeout: 15000 });
   await shoot('home-fr');
   await main.evaluate(`document.getElementById('vmHomeForYou').scrollIntoView({ block: 'start' })`);
   await shoot('home-cards-week-fr');

@@ -70,7 +70,7 @@ function setUp({ tracks = library(10), view = 'home', answer, storage } = {}) {
     } },
   });
   if (storage) for (const [k, v] of Object.entries(storage)) ctx.localStorage.setItem(k, v);
-  loadServed(ctx, 'vm-hash.js', 'vexmora-artwork-lazy.js');
+  loadServed(ctx, 'vm-hash.js', 'vm-library.js', 'vexmora-artwork-lazy.js');
   const lazy = ctx.VexMoraArtworkLazy;
   const extractions = () => calls.filter((c) => c.cmd === 'native_extract_local_artwork');
   const press = () => ctx.dispatchEvent(new ctx.Event('keydown'));

@@ -91,6 +91,18 @@ test('the genre index built in slices is the one-task index, and a genre changed
   assert.equal(L.genreIndex(changed).get('acidhouse').count, 1, 'the index of the list as it is now');
 });
 
+test('the filter walked in steps keeps what the one-task filter keeps', () => {
+  const list = tracks(...Array.from({ length: 900 }, (_, i) => [['House', 'Techno', 'Deep House', ''][i % 4], 100 + (i % 50)]));
+  for (const given of [{}, { bpmFilter: '126-130' }, { genreFilter: 'Techno' }, { columns: { bpm: { min: 120, max: 128 } } }, { rawSearch: 'zzz' }]) {
+    const steps = L.filterTracksSteps(list, given);
+    let step = steps.next();
+    let pauses = 0;
+    for (; !step.done; step = steps.next()) pauses += 1;
+    assert.ok(pauses >= 3, 'it yields on a long list');
+    assert.deepEqual(plain(ids(step.value)), plain(ids(L.filterTracks(list, given))), JSON.stringify(given));
+  }
+});
+
 test('tempo intervals, codes, labels and bands', () => {
   const intervals = [
     ['126-135', { min: 126, max: 136 }], ['150-', { min: 150, max: null }], ['140+', { min: 140, max: null }],

@@ -93,3 +93,20 @@ test('a big collection is laid out across pauses, as in one go', () => {
   assert.ok(pauses >= 4, `${pauses} pauses`);
   assert.deepEqual(plain(step.value), whole);
 });
+
+test('a file read a slice at a time gives the text one read gives, characters cut by a slice end included', async () => {
+  const readFileText = get('readFileText');
+  const bytes = (...parts) => Buffer.concat(parts.map((p) => (typeof p === 'string' ? Buffer.from(p) : Buffer.from(p))));
+  const cases = [
+    // [name, bytes, slice size]
+    ['plain text', bytes('<TRACK Name="a"/>'.repeat(20)), 7],
+    ['accents, CJK and an emoji across every cut', bytes('Café 東京 🎧 Ñandú '.repeat(30)), 5],
+    ['a leading byte order mark', bytes([0xef, 0xbb, 0xbf], 'bom'.repeat(10)), 2],
+    ['bad bytes and a character left open at the end', bytes('ok', [0xff, 0xfe], 'é'.repeat(9), [0xe6, 0x9d]), 3],
+    ['no bigger than one slice', bytes('Café'), 64],
+  ];
+  for (const [name, data, size] of cases) {
+    const blob = new Blob([data]);
+    assert.equal(await readFileText(blob, size), await blob.text(), name);
+  }
+});

@@ -158,7 +158,7 @@ test('home: week from the LIVE history, cards and news from the library, older b
     figures: [...document.querySelectorAll('.vm-home-figure strong')].map((s) => s.textContent),
   }));
   assert.deepEqual(empty, { forYou: true, news: true, status: '0 titres · 0 sets sauvegardés', top: 'Titre de la semaineStrobeDeadmau5Joué 2 fois', figures: ['1', '21 min', '3'] });
-  const result = await tab.evaluate(() => {
+  const result = await tab.evaluate(async () => {
     const heard = [];
     window.VexMoraListen = { listen: (queue, position) => heard.push([queue.map((t) => t.id), position]) };
     VexMoraBridge.state.tracks = Array.from({ length: 12 }, (_, i) => ({ id: 'T' + i, title: 'Track ' + i, artist: 'A' + i, year: i === 11 ? 1899 : 2020 + (i % 3), bpm: 120 + i, key: i % 2 ? '8A' : '', playCount: i < 4 ? 5 : 1 }));
@@ -167,6 +167,7 @@ test('home: week from the LIVE history, cards and news from the library, older b
     late.textContent = 'older script';
     document.getElementById('home').appendChild(late);
     window.dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    await new Promise((r) => setTimeout(r, 0));
     const tiles = [...document.querySelectorAll('#vmHomeNews .vm-home-tile')];
     tiles[1].querySelector('[data-vm-play-icon]').click();
     const shown = tiles.map((t) => t.querySelector('[data-vm-play-id]').dataset.vmPlayId);
@@ -195,9 +196,10 @@ test('home: week from the LIVE history, cards and news from the library, older b
 
 test('the further-actions menu opens under its anchor inside the window and closes on a second click or Escape', async () => {
   const tab = await mainPage({ viewport: { width: 980, height: 650 } });
-  const result = await tab.evaluate(() => {
+  const result = await tab.evaluate(async () => {
     VexMoraBridge.state.tracks = Array.from({ length: 4 }, (_, i) => ({ id: 'T' + i, title: 'Track ' + i, year: 2024 }));
     window.dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    await new Promise((r) => setTimeout(r, 0));
     const more = document.querySelector('#vmHomeNews .vm-home-moreBtn');
     more.click();
     const menu = document.getElementById('vmHomeMenu');
@@ -222,6 +224,7 @@ test('a sleeping favourite sent to the next set becomes the generator’s peak, 
     ];
     window.dispatchEvent(new CustomEvent('vexmora:library-updated'));
     const settle = () => new Promise((resolve) => setTimeout(resolve, 300));
+    await settle();
     const send = async () => { document.querySelector('.vm-home-sleepRow button').click(); await settle(); };
     await send();
     const sent = { page: document.querySelector('.wrap > .section.active')?.id, peak: VexMoraBridge.state.anchors.peak };
@@ -251,5 +254,112 @@ test('a library change while another page is shown leaves home unpainted until i
     return { page: document.querySelector('.wrap > .section.active')?.id, before, hidden, shown: status() };
   });
   assert.deepEqual(result, { page: 'home', before: '0 titres · 0 sets sauvegardés', hidden: '0 titres · 0 sets sauvegardés', shown: '3 titres · 0 sets sauvegardés' });
+  assert.deepEqual(tab.errors.map(String), []);
+});
+
+test('a burst of library updates paints home once, after it, with the facts of the last library; an edit in place is read again', async () => {
+  const tab = await mainPage();
+  const result = await tab.evaluate(async () => {
+    const status = () => document.getElementById('vmHomeHeroStatus').textContent;
+    const sleepNote = () => document.querySelector('.vm-home-sleepPanel .vm-home-sub').textContent;
+    const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+    let paints = 0;
+    new MutationObserver(() => { paints += 1; }).observe(document.getElementById('vmHomeHeroStatus'), { childList: true });
+    const tracks = VexMoraBridge.state.tracks = Array.from({ length: 5 }, (_, i) => ({ id: 'B' + i, title: 'Burst ' + i, year: 2024, bpm: 120, key: '8A', playCount: 1 }));
+    const announce = () => window.dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    announce();
+    tracks.push({ id: 'B5', title: 'Burst 5', year: 2025, bpm: 122, key: '9A', playCount: 4 });
+    announce();
+    tracks.push({ id: 'B6', title: 'Burst 6', year: 2023, playCount: 1 });
+    announce();
+    const during = { paints, status: status() };
+    await tick();
+    const burst = { paints, status: status(), news: [...document.querySelectorAll('#vmHomeNews .vm-home-tileTitle')].map((n) => n.textContent), sleeping: sleepNote() };
+    tracks[0].playCount = 7;
+    announce();
+    await tick();
+    return { during, burst, edited: sleepNote(), paints };
+  });
+  assert.deepEqual(result.during, { paints: 0, status: '0 titres · 0 sets sauvegardés' });
+  assert.equal(result.burst.paints, 1);
+  assert.equal(result.burst.status, '7 titres · 0 sets sauvegardés · 1 à analyser');
+  assert.equal(result.burst.news[0], 'Burst 5');
+  assert.equal(result.burst.news.length, 7);
+  assert.notEqual(result.edited, result.burst.sleeping, 'a play count edited in place changes the sleeping count');
+  assert.equal(result.paints, 2);
+  assert.deepEqual(tab.errors.map(String), []);
+});
+
+test('a big library is read in steps before home paints, and a library that comes meanwhile is the one painted', async () => {
+  const tab = await mainPage();
+  const result = await tab.evaluate(async () => {
+    const status = () => document.getElementById('vmHomeHeroStatus').textContent;
+    const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+    let paints = 0;
+    new MutationObserver(() => { paints += 1; }).observe(document.getElementById('vmHomeHeroStatus'), { childList: true });
+    VexMoraBridge.state.tracks = Array.from({ length: 25000 }, (_, i) => ({ id: 'L' + i, title: 'Long ' + i, year: 2000 + (i % 20), bpm: 120, key: '8A' }));
+    window.dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    await tick();
+    const during = { paints, status: status() };
+    VexMoraBridge.state.tracks = [{ id: 'N1', title: 'New', year: 2024, bpm: 120, key: '8A' }];
+    window.dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    for (let i = 0; i < 50 && VexMoraHome.browser.state.repaintTimer !== null; i++) await tick();
+    return { during, paints, status: status(), news: [...document.querySelectorAll('#vmHomeNews .vm-home-tileTitle')].map((n) => n.textContent) };
+  });
+  assert.deepEqual(result, { during: { paints: 0, status: '0 titres · 0 sets sauvegardés' }, paints: 1, status: '1 titres · 0 sets sauvegardés', news: ['New'] });
+  assert.deepEqual(tab.errors.map(String), []);
+});
+
+test('covers not drawn yet: a repaint after a library update draws none, showing home draws within a budget, and later repaints bring every cover a full paint shows', async () => {
+  const tab = await mainPage();
+  const result = await tab.evaluate(async () => {
+    // A drawer that costs 5 ms per new cover, or queues it for a later task.
+    const drawn = new Set();
+    const queued = new Set();
+    let drawnNow = 0;
+    const url = (t) => 'data:image/gif;base64,R0lGODlhAQABAAAAACw=#' + t.id;
+    VexMoraLook.trackArtwork = (t, later) => {
+      if (!t || !t.id) return '';
+      if (drawn.has(t.id)) return url(t);
+      if (later) {
+        if (!queued.size) setTimeout(() => { for (const id of queued) drawn.add(id); queued.clear(); window.dispatchEvent(new CustomEvent('vexmora:generic-covers-ready')); }, 20);
+        queued.add(t.id);
+        return '';
+      }
+      const until = performance.now() + 5;
+      while (performance.now() < until) { /* drawing */ }
+      drawn.add(t.id);
+      drawnNow += 1;
+      return url(t);
+    };
+    const covers = () => [...document.querySelectorAll('#vmHomeNews .vm-home-tileArt img, #vmHomeForYou .vm-home-cell img')].map((i) => i.getAttribute('src'));
+    // Settled: nothing queued and no cover repaint waiting.
+    const busy = () => queued.size > 0 || VexMoraHome.browser.state.coverTimer !== null;
+    const settle = async () => {
+      for (let i = 0; i < 60 && (i < 2 || busy()); i++) await new Promise((resolve) => setTimeout(resolve, 100));
+    };
+    const library = (prefix) => Array.from({ length: 40 }, (_, i) => ({ id: prefix + i, title: 'Cover ' + i, year: 2020 + (i % 4), bpm: 120, key: '8A', playCount: i < 10 ? 5 : 1 }));
+    VexMoraBridge.state.tracks = library('U');
+    window.dispatchEvent(new CustomEvent('vexmora:library-updated'));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const updated = { drawn: drawnNow, covers: covers().length };
+    await settle();
+    const settled = covers();
+    VexMoraHome.browser.repaint();
+    const full = covers();
+    VexMoraBridge.navigate('library');
+    VexMoraBridge.state.tracks = library('S');
+    drawnNow = 0;
+    VexMoraBridge.navigate('home');
+    const shown = { drawn: drawnNow, covers: covers().length };
+    await settle();
+    return { updated, settled, full, shown, shownSettled: covers().length };
+  });
+  assert.deepEqual(result.updated, { drawn: 0, covers: 0 });
+  assert.equal(result.full.length, 16, 'eight news tiles and two cards of four');
+  assert.deepEqual(result.settled, result.full);
+  assert.ok(result.shown.drawn > 0 && result.shown.drawn <= 4, `drawn when home is shown: ${result.shown.drawn}`);
+  assert.ok(result.shown.covers < 16, 'showing home leaves covers for later');
+  assert.equal(result.shownSettled, 16);
   assert.deepEqual(tab.errors.map(String), []);
 });

@@ -19,6 +19,8 @@ async function libraryPage(count, options = {}) {
     VexMoraBridge.libraryTools.applySnapshot({ tracks });
     VexMoraBridge.navigate('library');
   }, generateCollection(count));
+  // A library given while the page still boots is drawn again once it is idle: the tests start after that.
+  await tab.evaluate(() => new Promise((resolve) => requestIdleCallback(() => setTimeout(resolve, 0), { timeout: 5000 })));
   return tab;
 }
 
@@ -178,16 +180,20 @@ test('the closed analyse window is not repainted by a library change and shows i
   assert.equal(await figure(), '1', 'open, they follow at once');
 });
 
-test('new rows are drawn without waiting for their drawn covers, which follow', async () => {
+test('new rows and side groups are drawn without waiting for their drawn covers, which follow', async () => {
   const tab = await libraryPage(12);
   await tab.waitForFunction(() => VexMoraLibraryScreen.browser.mounted && document.querySelector('#libraryList .vm-lib-cover img'), null, { timeout: 15000 });
-  const drawnAtOnce = await tab.evaluate(() => {
-    for (const t of VexMoraBridge.state.tracks) t.name += ' Renamed';
+  await tab.click('[data-vm-lib-tab="artists"]');
+  const thumbs = '.vm-lib-nav-list .vm-lib-group:not(.vm-lib-group-all) .vm-lib-thumb';
+  await tab.waitForFunction((sel) => document.querySelector(sel + ' img'), thumbs, { timeout: 15000 });
+  const drawnAtOnce = await tab.evaluate((sel) => {
+    for (const t of VexMoraBridge.state.tracks) { t.name += ' Renamed'; t.artist += ' Renamed'; }
     VexMoraBridge.libraryTools.refresh();
-    return document.querySelectorAll('#libraryList .vm-lib-cover img').length;
-  });
-  assert.equal(drawnAtOnce, 0);
+    return [document.querySelectorAll('#libraryList .vm-lib-cover img').length, document.querySelectorAll(sel + ' img').length];
+  }, thumbs);
+  assert.deepEqual(drawnAtOnce, [0, 0]);
   await tab.waitForFunction(() => document.querySelectorAll('#libraryList .vm-lib-cover img').length === 12, null, { timeout: 15000 });
+  await tab.waitForFunction((sel) => [...document.querySelectorAll(sel)].every((box) => box.querySelector('img')), thumbs, { timeout: 15000 });
 });
 
 test('the figures worked out in slices ahead of a repaint are the repaint\'s own, and an update meanwhile leaves them to it', async () => {
@@ -250,7 +256,7 @@ test('chips, side list and wish count warmed in slices show what a repaint count
     VexMoraBridge.renderLibrary();
     return { warmed, counted, after: shown().chips, moved: local.length };
   });
-  assert.equal(result.warmed.rows, 24);
+  assert.equal(result.warmed.rows, 16);
   assert.ok(result.warmed.nav.some((text) => text.includes('Warm Test Genre')), result.warmed.nav.join(' | '));
   assert.deepEqual(result.warmed, result.counted);
   assert.equal(result.moved, 3);

@@ -206,3 +206,36 @@ test('the multi-set export opens from the toolbar with every set ticked', async 
   assert.match(out.text, /<NODE Name="ROOT" Type="0" Count="2">/);
   assert.deepEqual(tab.errors, []);
 });
+
+test('the screen paints while its tab is shown, not behind another page or tab, and without asking for a layout; shown again, it shows the sets of now', async () => {
+  const tab = await mesPage();
+  const result = await tab.evaluate(async () => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const sub = () => document.querySelector('.vm-mes-sub').textContent;
+    const panel = document.getElementById('vmUxPanel-saved-saved');
+    let layouts = 0;
+    const rects = Element.prototype.getClientRects;
+    Element.prototype.getClientRects = function counted() {
+      if (this === panel) layouts += 1;
+      return rects.call(this);
+    };
+    const seen = {};
+    for (const [name, page, view] of [['library', 'library'], ['newTab', 'generator', 'new']]) {
+      VexMoraProductUX.navigate(page, view);
+      await frame();
+      S.saved = S.saved.concat([{ id: 'n-' + name, name: 'New ' + name, date: '2026-03-05T20:00:00.000Z', tracks: [], event: {} }]);
+      window.dispatchEvent(new CustomEvent('vexmora:sets-rendered'));
+      await frame();
+      seen[name] = sub();
+    }
+    VexMoraProductUX.navigate('generator', 'sets');
+    await frame();
+    await frame();
+    return { seen, shown: sub(), layouts };
+  });
+  assert.deepEqual(result, {
+    seen: { library: '3 sets · 2 h de musique · 0 favori', newTab: '3 sets · 2 h de musique · 0 favori' },
+    shown: '5 sets · 2 h de musique · 0 favori', layouts: 0,
+  });
+  assert.deepEqual(tab.errors, []);
+});

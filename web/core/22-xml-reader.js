@@ -277,6 +277,23 @@ async function readXMLInPieces(text, fileName, onProgress, tracksPerPiece = XML_
   return readTrackLists([() => elements], collectionTrackCount(elements), source, onProgress);
 }
 
+// A file's text, decoded a slice per task: one `file.text()` of a 40 MB
+// collection holds the page for over 100 ms. Decoded as `text()` does (UTF-8,
+// a leading BOM dropped, bad bytes replaced), a character cut by a slice end
+// finished by the next slice.
+const XML_READ_SLICE = 1 << 20;
+async function readFileText(file, sliceBytes = XML_READ_SLICE) {
+  if (!(file.size > sliceBytes) || typeof TextDecoder !== 'function') return file.text();
+  const decoder = new TextDecoder();
+  const parts = [];
+  for (let at = 0; at < file.size; at += sliceBytes) {
+    parts.push(decoder.decode(await file.slice(at, at + sliceBytes).arrayBuffer(), { stream: true }));
+    await vmYieldV32();
+  }
+  parts.push(decoder.decode());
+  return parts.join('');
+}
+
 async function vmParseXMLAsyncV32(text, fileName, onProgress) {
   const started = performance.now();
   const tracks = await readXMLInPieces(text, fileName, onProgress);

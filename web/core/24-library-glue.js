@@ -5,7 +5,21 @@ function normText(value) {
   return VexMoraLibrary.normText(value);
 }
 
+// The list of the current filters worked out in slices ahead of the repaint
+// that follows an import; it serves that one read if the library and the
+// filters are still the same.
+let warmedFilterList = null;
+
+async function warmFilteredLibrary() {
+  const key = { mark: libraryMark(), filters: VexMoraLibrary.serialize() };
+  const list = await runInSlices(VexMoraLibrary.filterTracksSteps(S.tracks, VexMoraLibrary.filters()));
+  warmedFilterList = { key, list };
+}
+
 function filterLibrary(filters) {
+  const warmed = warmedFilterList;
+  warmedFilterList = null;
+  if (!filters && warmed && sameLibrary(warmed.key.mark) && warmed.key.filters === VexMoraLibrary.serialize()) return warmed.list;
   return VexMoraLibrary.filterTracks(S.tracks, filters ?? VexMoraLibrary.filters());
 }
 

@@ -194,7 +194,7 @@ async function merge(incoming) {
   return true;
 }
 
-// The library-wide figures a repaint reads, worked out in slices once the
+// The library-wide figures a repaint reads, the genre filter's list and the filtered list, worked out in slices once the
 // commit's listeners have run (their saves start a new content cache), so
 // the one repaint after the import finds them current.
 async function vmWarmLibraryFigures() {
@@ -202,7 +202,10 @@ async function vmWarmLibraryFigures() {
   await libraryContentCounts.warm();
   await librarySourceCounts.warm();
   await VexMoraLibrary.warmGenreIndex?.(S.tracks, runInSlices);
+  await refreshDualSources();
+  renderGenreControl();
   await globalThis.VexMoraLibraryScreen?.browser?.warmFigures?.(runInSlices);
+  await warmFilteredLibrary();
 }
 
 function vmRecordImportTime(started) {
@@ -229,7 +232,7 @@ async function vmReadImportFiles(files) {
     const s = Math.max(4, Math.round(52 / n));
     try {
       setActivity(VM_IMPORT_TITLE, `Lecture : ${name}`, p);
-      const text = await file.text();
+      const text = await readFileText(file);
       setActivity(VM_IMPORT_TITLE, `Analyse progressive : ${name}`, Math.min(62, p + 1));
       await yieldUI();
       const tracks = await vmParseXMLAsyncV32(text, file.name || 'rekordbox.xml', (done, total) => {

@@ -132,8 +132,10 @@
   // One pass over the library for all home shows of it: the newest tracks (latest
   // year first), the sleeping ones (most played first), the hero's counts, and in
   // `named` the first track of each `wanted` name key found. With `limit`, each
-  // list stops after the whole key group that reaches it.
-  function libraryFacts(list, saved, limit, wanted) {
+  // list stops after the whole key group that reaches it. As steps, it yields
+  // every FACTS_STEP tracks.
+  const FACTS_STEP = 10000;
+  function* libraryFactsSteps(list, saved, limit, wanted) {
     const rows = Array.isArray(list) ? list : [];
     const keys = savedKeys(saved);
     const wantedKeys = new Set((Array.isArray(wanted) ? wanted : []).filter(Boolean));
@@ -147,7 +149,12 @@
     let count = 0;
     let todo = 0;
     let asleep = 0;
+    let step = 0;
     for (const t of rows) {
+      if (++step === FACTS_STEP) {
+        step = 0;
+        yield;
+      }
       if (!t || typeof t !== 'object') continue;
       count += 1;
       if (!(Number(t.bpm) > 0) || !String(t.key || '').trim()) todo += 1;
@@ -162,6 +169,14 @@
       }
     }
     return { count, todo, asleep, newest: inOrder(years, true, limit), sleeping: inOrder(sleepers, false, limit), named };
+  }
+
+  function libraryFacts(list, saved, limit, wanted) {
+    const steps = libraryFactsSteps(list, saved, limit, wanted);
+    for (;;) {
+      const step = steps.next();
+      if (step.done) return step.value;
+    }
   }
 
   function newestTracks(list, limit) {
@@ -343,7 +358,7 @@
   }
 
   const model = {
-    version: 1, AMBIANCES, WELCOME_PHOTO, HIDDEN, LIVE_KEY, yearOf, playsOf, idKey, nameKey, findByName, libraryFacts, newestTracks, sleepingTracks,
+    version: 1, AMBIANCES, WELCOME_PHOTO, HIDDEN, LIVE_KEY, yearOf, playsOf, idKey, nameKey, findByName, libraryFacts, libraryFactsSteps, newestTracks, sleepingTracks,
     forYouCards, cardsFrom, weekStats, readHistory, formatMinutes, barHeight, ambianceById, mosaicChoice, playQueue, menuPlace,
   };
   root.VexMoraHome = model;
@@ -355,8 +370,13 @@
   const MOUNT_EVERY_MS = 50;
   const MOUNT_TRIES = 400;
   const COVER_DEBOUNCE_MS = 400;
+  // Drawing a cover not drawn before costs milliseconds (tens for the page's
+  // first): showing home draws this much of them, and repaints in the background
+  // (after a library update, for covers) none; the rest are drawn in later tasks
+  // and shown by a cover repaint.
+  const COVER_BUDGET_MS = 12;
   const OUR_SECTIONS = ['vmHomeAmbiances', 'vmHomeForYou', 'vmHomeNews', 'vmHomeWeek'];
-  const state = { mounted: false, tries: 0, menu: null, menuAnchor: null, coverTimer: null };
+  const state = { mounted: false, tries: 0, menu: null, menuAnchor: null, coverTimer: null, repaintTimer: null, updates: 0 };
 
   const byId = (id) => doc.getElementById(id);
   const locale = () => (root.VexMoraI18n && typeof root.VexMoraI18n.getLocale === 'function' ? root.VexMoraI18n.getLocale() : 'fr');
@@ -387,12 +407,19 @@
     if (product && typeof product.navigate === 'function') product.navigate(page, view);
     else if (core() && typeof core().navigate === 'function') core().navigate(page);
   }
-  // Looked up once per track and repaint: a drawn cover is not free.
+  // Looked up once per track and repaint, within the repaint's drawing budget.
   let covers = new Map();
+  let coverSpent = 0;
+  let coverBudget = COVER_BUDGET_MS;
   function coverOf(t) {
     if (covers.has(t)) return covers.get(t);
     const look = root.VexMoraLook;
-    const url = (look && typeof look.trackArtwork === 'function' ? look.trackArtwork(t) : '') || '';
+    let url = '';
+    if (look && typeof look.trackArtwork === 'function') {
+      const started = performance.now();
+      url = look.trackArtwork(t, coverSpent >= coverBudget) || '';
+      coverSpent += performance.now() - started;
+    }
     covers.set(t, url);
     return url;
   }
@@ -594,15 +621,47 @@
   // The week panel's track: the week's most played, else its last.
   const weekTrack = (week) => (week.top ? week.top.entry : week.last);
 
+  // Showing home reads the library's facts again; a `background` repaint (after a
+  // library update, for covers) takes the last ones while no update came since
+  // and the library and the sets are the same.
+  let known = null;
+  const week = () => weekStats(historyEntries(), Date.now());
+  const wantedKey = (stats) => {
+    const shown = weekTrack(stats);
+    return shown ? nameKey(shown) : null;
+  };
+  const markOf = (all, saved, wanted) => [state.updates, all, all.length, saved.length, ...saved, wanted];
+  const sameMark = (mark) => !!known && known.mark.length === mark.length && known.mark.every((member, i) => member === mark[i]);
   // What the sections share, worked out once per repaint.
-  const facts = () => {
+  const facts = (background = false) => {
     covers = new Map();
+    coverSpent = 0;
+    coverBudget = background ? 0 : COVER_BUDGET_MS;
     const all = library();
     const saved = savedSets();
-    const week = weekStats(historyEntries(), Date.now());
-    const shown = weekTrack(week);
-    return Object.assign({ all, saved, week }, libraryFacts(all, saved, CARD_LIMIT, [shown && nameKey(shown)]));
+    const stats = week();
+    const wanted = wantedKey(stats);
+    const mark = markOf(all, saved, wanted);
+    if (!(background && sameMark(mark))) known = { mark, facts: libraryFacts(all, saved, CARD_LIMIT, [wanted]) };
+    return Object.assign({ all, saved, week: stats }, known.facts);
   };
+  // The same facts worked out a step per task, ahead of the repaint that reuses them.
+  async function warmFacts() {
+    const all = library();
+    const saved = savedSets();
+    const wanted = wantedKey(week());
+    const mark = markOf(all, saved, wanted);
+    if (sameMark(mark)) return;
+    const steps = libraryFactsSteps(all, saved, CARD_LIMIT, [wanted]);
+    for (let step = steps.next(); ; step = steps.next()) {
+      if (step.done) {
+        known = { mark, facts: step.value };
+        return;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      if (state.updates !== mark[0]) return;
+    }
+  }
 
   function paintForYou(home, known) {
     const box = section('vmHomeForYou', 'look.home.forYouTitle', 'look.home.forYouNote');
@@ -877,12 +936,12 @@
     })(node);
   }
 
-  function repaint() {
+  function repaint(background = false) {
     const home = byId('home');
     if (!home) return;
     for (const node of home.querySelectorAll(HIDDEN.join(','))) node.hidden = true;
     relabelHero(home);
-    const known = facts();
+    const known = facts(background);
     paintStatus(known);
     paintAmbiances(home);
     paintForYou(home, known);
@@ -897,18 +956,41 @@
     return !home.hidden && home.classList.contains('active');
   }
 
-  function repaintIfShown() {
+  const homeShown = () => {
     const home = byId('home');
-    if (home && shown(home)) repaint();
+    return !!home && shown(home);
+  };
+
+  // An import announces its library several times in one task: home paints
+  // once, after them, with facts worked out in steps (again while updates come).
+  function repaintSoon() {
+    if (state.repaintTimer) return;
+    state.repaintTimer = setTimeout(async () => {
+      try {
+        let seen;
+        do {
+          seen = state.updates;
+          if (homeShown()) await warmFacts();
+        } while (seen !== state.updates);
+      } finally {
+        state.repaintTimer = null;
+      }
+      if (homeShown()) repaint(true);
+    }, 0);
+  }
+
+  function libraryUpdated() {
+    state.updates += 1;
+    repaintSoon();
   }
 
   function repaintCoversLater() {
     if (state.coverTimer) return;
     state.coverTimer = setTimeout(() => {
       state.coverTimer = null;
+      if (!homeShown()) return;
       const home = byId('home');
-      if (!home || !shown(home)) return;
-      const known = facts();
+      const known = facts(true);
       paintForYou(home, known);
       paintNews(home, known);
       paintWeek(home, known);
@@ -925,7 +1007,7 @@
     if (state.mounted) return true;
     if (!ready()) return false;
     repaint();
-    root.addEventListener('vexmora:library-updated', repaintIfShown);
+    root.addEventListener('vexmora:library-updated', libraryUpdated);
     root.addEventListener('vexmora:navigation', (event) => {
       if (event.detail && event.detail.id === 'home') repaint();
     });
@@ -933,7 +1015,7 @@
       if (event.detail && event.detail.ok === true) repaintCoversLater();
     });
     root.addEventListener('vexmora:generic-covers-ready', repaintCoversLater);
-    root.addEventListener('vexmora:language-changed', () => setTimeout(repaintIfShown, 0));
+    root.addEventListener('vexmora:language-changed', repaintSoon);
     state.mounted = true;
     browser.mounted = true;
     root.dispatchEvent(new CustomEvent('vexmora:home-ready'));

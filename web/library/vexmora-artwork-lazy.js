@@ -307,10 +307,14 @@
     markRegistryDirty();
   }
 
-  function restoreCacheMarkers() {
+  const MARKER_STEP = 512;
+
+  function* cacheMarkerSteps(tracks) {
     const reg = registry();
     let count = 0;
-    for (const t of env.tracks()) {
+    let seen = 0;
+    for (const t of tracks) {
+      if (++seen % MARKER_STEP === 0) yield;
       const entry = reg[trackKey(t)];
       if (!entry || !entry.key) continue;
       if (entry.verified !== 1) {
@@ -322,6 +326,15 @@
       t.artworkCacheVerified = 1;
       count++;
     }
+    return count;
+  }
+
+  // The registry's markers put back on the tracks, in slices on a big
+  // library; answers how many tracks have a cached cover.
+  async function restoreCacheMarkers() {
+    const steps = cacheMarkerSteps(env.tracks());
+    const run = env.bridge()?.runInSlices || root.VexMoraLibrary.runSteps;
+    const count = await run(steps);
     emit('vexmora:artwork-cache-restored', { count });
     return count;
   }
@@ -1087,9 +1100,9 @@
     root.addEventListener('pointerdown', onFirstInteraction, true);
     root.addEventListener('keydown', onFirstInteraction, true);
     root.addEventListener('vexmora:navigation', (event) => later('nav', 220, () => onNavigation(event)));
-    root.addEventListener('vexmora:library-updated', () => later('nav', 220, () => {
+    root.addEventListener('vexmora:library-updated', () => later('nav', 220, async () => {
       if (S.scan) return;
-      restoreCacheMarkers();
+      await restoreCacheMarkers();
       hydrateVisibleLibrary(false);
       if (S.armed && env.connected()) schedule(env.view());
     }));
@@ -1128,10 +1141,7 @@
         later('restore', 200, whenReady);
         return;
       }
-      later('restore', 1400, () => {
-        restoreCacheMarkers();
-        hydrateVisibleLibrary(false);
-      });
+      later('restore', 1400, () => restoreCacheMarkers().then(() => hydrateVisibleLibrary(false)));
     };
     whenReady();
   }

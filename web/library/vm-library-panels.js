@@ -17,6 +17,19 @@
   const PAGE = 60;
   const nodes = {};
 
+  // A side cover not drawn yet shows its letter; the box keeps its track to be
+  // painted again with the covers-ready repaint, as the list's rows are.
+  function lateCover(box, track, name) {
+    box.__vmCover = { track, name };
+    paintCover(box, track, name, true);
+  }
+
+  function repaintLateCovers() {
+    for (const box of doc.querySelectorAll('.vm-lib-nav-list .vm-lib-thumb, .vm-lib-suggestion .vm-lib-cover')) {
+      if (box.__vmCover) paintCover(box, box.__vmCover.track, box.__vmCover.name, true);
+    }
+  }
+
   // ---------------------------------------------------------------- genre covers
 
   const covers = new Map();
@@ -281,7 +294,7 @@
       return box;
     }
     if (group.art) { coverImg(box, group.art); return box; }
-    if (group.first) { paintCover(box, group.first, name); return box; }
+    if (group.first) { lateCover(box, group.first, name); return box; }
     letter(box, name);
     return box;
   }
@@ -440,7 +453,7 @@
     const t = row.track;
     const item = make('div', 'vm-lib-suggestion');
     const cover = make('span', 'vm-lib-cover');
-    paintCover(cover, t, t.name);
+    lateCover(cover, t, t.name);
     const text = make('div', 'vm-lib-suggestion-text');
     text.appendChild(data(make('b'), [t.name, t.artist].filter(Boolean).join(' — ')));
     let why = screen.afterWhy(st.panelSeed, t, fns.energy);
@@ -635,7 +648,7 @@
   screen.panels = {
     buildNav, buildPanel, renderNav, afterRender, setSeed, paintHeroArt, artworkUpdated, renderWish,
     wishCount: () => wish().count,
-    navGroups, warmWish,
+    navGroups, warmWish, repaintLateCovers,
     closePanel: () => { st.panelSeed = null; drawPanel(); },
     refresh: () => drawPanel(),
     genreCover,

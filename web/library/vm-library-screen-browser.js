@@ -9,13 +9,13 @@
   if (!screen || screen.browser || !doc) return;
 
   const CHUNK = 80;
-  const SCREEN_ROWS = 24;
+  const SCREEN_ROWS = 16;
   const hooks = new Map();
   const st = {
     mounted: false, received: [], source: [], list: [], shown: 0, chunk: CHUNK, wishMode: false,
     sort: { col: null, dir: 0 }, scope: null, navTab: 'genres', navShown: 60,
     panelSeed: null, panelDirection: null, panelToken: 0, showAllAfter: false,
-    heroCache: null, chipWarm: null, dupeCache: { groups: null, ids: new Set() }, navCache: null, updates: 0,
+    filling: null, heroCache: null, chipWarm: null, dupeCache: { groups: null, ids: new Set() }, navCache: null, updates: 0,
     nodes: {}, dialogs: new Map(), menu: null, menuFor: null, toolsMenu: null, searchTimer: 0,
     observer: null, rowObserver: null, fitFrame: 0, pointerSeen: false, scrollTimer: 0,
   };
@@ -394,14 +394,25 @@
   }
 
   // A repaint draws the rows that fill a screen in its own task and the rest
-  // of the first chunk once that screen is on display, so that a big one
-  // never holds the page long.
+  // of the first chunk a screenful after each shown frame, so that a big one
+  // never holds the page long. Meanwhile the list's end is not watched: a
+  // sighting of it from the first rows is stale once the rest is in, so it is
+  // looked at afresh then.
   function appendRestOfChunkSoon() {
     const body = st.nodes.tbody;
-    root.requestAnimationFrame(() => setTimeout(() => {
-      const missing = Math.min(st.chunk, st.list.length) - st.shown;
-      if (st.nodes.tbody === body && missing > 0) appendChunk(missing);
+    st.filling = body;
+    const more = () => root.requestAnimationFrame(() => setTimeout(() => {
+      if (st.filling !== body) return;
+      const missing = st.nodes.tbody === body ? Math.min(st.chunk, st.list.length) - st.shown : 0;
+      if (missing > 0) appendChunk(Math.min(SCREEN_ROWS, missing));
+      if (missing > SCREEN_ROWS) { more(); return; }
+      st.filling = null;
+      if (st.observer) {
+        st.observer.unobserve(st.nodes.sentinel);
+        st.observer.observe(st.nodes.sentinel);
+      }
     }, 0));
+    more();
   }
 
   // ---------------------------------------------------------------- header
@@ -738,7 +749,7 @@
     const scroll = st.nodes.scroll;
     if (typeof IntersectionObserver === 'function') {
       st.observer = new IntersectionObserver((entries) => {
-        if (entries.some((e) => e.isIntersecting) && st.shown < st.list.length && !st.wishMode) appendChunk();
+        if (entries.some((e) => e.isIntersecting) && st.shown < st.list.length && !st.wishMode && !st.filling) appendChunk();
       }, { root: scroll, rootMargin: '220px' });
       st.observer.observe(st.nodes.sentinel);
       st.rowObserver = new IntersectionObserver((entries) => {
@@ -1038,6 +1049,7 @@
         const cover = row.querySelector('.vm-lib-cover');
         if (cover && row.__vmTrack) paintCover(cover, row.__vmTrack, row.__vmTrack.name, true);
       }
+      screen.panels?.repaintLateCovers();
     });
     root.addEventListener('resize', () => { scheduleFit(); closeRowMenu(); });
     // The windows belong to the library: another page shown closes them.

@@ -660,11 +660,27 @@
     return f.genreFamily ? familyKeys(list, f.genreFamily) : null;
   }
 
-  function filterTracks(tracks, given) {
-    const list = Array.isArray(tracks) ? tracks : [];
+  // The test of one track against the given filters, for a walk over `list`.
+  function filterTest(list, given) {
     const f = normalizeFilters(given);
     const familySet = resolvedFamily(list, f);
-    return list.filter((track) => matchNormalised(track, f, undefined, familySet));
+    return (track) => matchNormalised(track, f, undefined, familySet);
+  }
+
+  function filterTracks(tracks, given) {
+    const list = Array.isArray(tracks) ? tracks : [];
+    return list.filter(filterTest(list, given));
+  }
+
+  function* filterTracksSteps(tracks, given) {
+    const list = Array.isArray(tracks) ? tracks : [];
+    const keep = filterTest(list, given);
+    const kept = [];
+    for (let i = 0; i < list.length; i++) {
+      if (i % 256 === 255) yield;
+      if (i in list && keep(list[i])) kept.push(list[i]);
+    }
+    return kept;
   }
 
   // The counts of several columns in one pass, each column's own filter left out of its counts.
@@ -809,7 +825,7 @@
     genreFamily, isFamily, familyValue, familyFromValue, familyKeys, genreTree, familyLabel, familyAllLabel,
     BPM_BANDS, LEGACY_BPM_CODES, bpmInterval, bpmCode, bpmLabel, bpmBand, inBpmInterval,
     configure, hooks, EMPTY, initial, columnValue, measured, knownEnergy, audioStats, missing,
-    normalizeFilters, crateFilters, isEmpty, matches, filterTracks, columnCounts, columnCountsEach, columnCountsEachSteps, runSteps,
+    normalizeFilters, crateFilters, isEmpty, matches, filterTracks, filterTracksSteps, columnCounts, columnCountsEach, columnCountsEachSteps, runSteps,
     view, filters, apply, reset, serialize, CONTROL_IDS: [...CONTROL_IDS],
   };
 

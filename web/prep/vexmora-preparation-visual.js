@@ -25,7 +25,10 @@
   }
 
   const state = () => (core() && core().state) || {};
-  const list = (value) => (Array.isArray(value) ? value.filter((x) => x && typeof x === 'object') : []);
+  const isItem = (x) => x && typeof x === 'object';
+  const list = (value) => (Array.isArray(value) ? value.filter(isItem) : []);
+  // Counted without copying: the library may hold 100,000 tracks.
+  const count = (value) => (Array.isArray(value) ? value.reduce((n, x) => (isItem(x) ? n + 1 : n), 0) : 0);
 
   const ACTIONS = [
     { id: 'import', title: 'look.prep.importTitle', text: 'look.prep.importText', button: 'look.prep.importButton',
@@ -98,8 +101,8 @@
     const s = state();
     const tracks = byId('vm37OverviewTracks');
     const sets = byId('vm37OverviewSets');
-    if (tracks) tracks.textContent = String(list(s.tracks).length);
-    if (sets) sets.textContent = String(list(s.saved).length);
+    if (tracks) tracks.textContent = String(count(s.tracks));
+    if (sets) sets.textContent = String(count(s.saved));
   }
 
   function buildHome(home) {
@@ -142,7 +145,16 @@
       paintOverview();
       paintRecent();
     };
-    root.addEventListener('vexmora:library-updated', refresh);
+    // An import announces its library several times in one task: one refresh after them.
+    let soon = null;
+    const refreshSoon = () => {
+      if (soon) return;
+      soon = setTimeout(() => {
+        soon = null;
+        refresh();
+      }, 0);
+    };
+    root.addEventListener('vexmora:library-updated', refreshSoon);
     root.addEventListener('vexmora:navigation', (event) => {
       if (event.detail && event.detail.id === 'home') refresh();
     });

@@ -571,8 +571,16 @@
 
   // ---- painting
 
+  // Read from the pages' own state (hidden blocks, the active page), not from a
+  // layout: a layout forced here would redo the page just painted.
+  const pageHidden = (node) => node.classList.contains('section') && !!node.parentElement
+    && node.parentElement.classList.contains('wrap') && !node.classList.contains('active');
   function panelShown(panel) {
-    return !!panel && !panel.hidden && panel.getClientRects().length > 0;
+    if (!panel || !panel.isConnected) return false;
+    for (let node = panel; node && node !== doc.body; node = node.parentElement) {
+      if (node.hidden || node.classList.contains('vm-gen-hidden') || pageHidden(node)) return false;
+    }
+    return true;
   }
 
   function mount() {
