@@ -5,6 +5,7 @@
 // to compare builds; the frame gap is read against the 16 ms of a frame.
 import { openSite } from '../tests/support/pages.mjs';
 import { storedLibraryPage } from './stored-library.mjs';
+import { printTasks, startTaskProfile } from './task-profile.mjs';
 
 const TRACKS = Number(process.env.BENCH_TRACKS) || 50000;
 const ROUNDS = 3;
@@ -15,8 +16,12 @@ try {
   const { tab, library } = await storedLibraryPage(site, 'index.html', TRACKS);
   await tab.evaluate(() => VexMoraBridge.navigate('generator'));
 
+  // BENCH_PROFILE=1 also prints what ran in each task over 50 ms.
+  const profile = process.env.BENCH_PROFILE ? await startTaskProfile(tab) : null;
+  const marks = [];
   const rounds = [];
   for (let round = 0; round < ROUNDS; round++) {
+    marks.push([`round ${round + 1} pressed`, await tab.evaluate(() => performance.now())]);
     rounds.push(await tab.evaluate(async () => {
       const frames = [];
       const tasks = [];
@@ -49,6 +54,7 @@ try {
       };
     }));
   }
+  const tasks = profile ? await profile.stop(50) : [];
   if (rounds.some((r) => !r.ok)) throw new Error('a generation failed: ' + JSON.stringify(rounds));
   const worst = (key) => Math.max(...rounds.map((r) => r[key]));
   const mean = (key) => rounds.reduce((sum, r) => sum + r[key], 0) / rounds.length;
@@ -56,7 +62,9 @@ try {
   console.log(`  first frame after the press         ${ms(worst('firstFrameMs'))}   (overlay shown after ${worst('overlayMs').toFixed(0)} ms)`);
   console.log(`  longest gap between frames          ${ms(worst('gap'))}   (goal <= 100 ms)`);
   console.log(`  longest task                        ${ms(worst('longestTask'))}   (${rounds.map((r) => r.longTasks).join(' / ')} tasks over 50 ms by round; goal none)`);
-  console.log(`  press to installed set              ${ms(mean('totalMs'))}`);
+  console.log(`  press to installed set              ${ms(mean('totalMs'))}   (${rounds.map((r) => r.totalMs.toFixed(0)).join(' / ')} ms by round)`);
+  console.log(`  longest gap by round                ${rounds.map((r) => r.gap.toFixed(0)).join(' / ')} ms; longest task ${rounds.map((r) => r.longestTask.toFixed(0)).join(' / ')} ms`);
+  printTasks(tasks, marks);
 } finally {
   await site.close();
 }

@@ -373,3 +373,31 @@ test('after a generation the page shows what a fresh paint shows; a library chan
   });
   assert.match(counted, /^90 entrées dans ta sélection · 89 titres distincts/);
 });
+
+// A library change that lands between the priming and the install (covers
+// found, say) must be primed again, not worked out whole in the install's task.
+test('a library changed just before the install is primed again before the new set is painted', async () => {
+  const tab = await generatorPage();
+  const seen = await tab.evaluate(async () => {
+    const prime = coreService('primeGeneratorPaint');
+    let primes = 0;
+    provideCore('primeGeneratorPaint', async () => {
+      await prime();
+      primes += 1;
+      if (primes > 1) return;
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => { channel.port1.close(); invalidatePresentation(); };
+      channel.port2.postMessage(null);
+    });
+    const primedAtInstall = [];
+    const note = () => primedAtInstall.push(!!vmPrimedGeneratorEvaluation());
+    window.addEventListener('vexmora:navigation', note);
+    try {
+      return { installed: !!(await generate(false, {})), primes, primedAtInstall };
+    } finally {
+      window.removeEventListener('vexmora:navigation', note);
+      provideCore('primeGeneratorPaint', prime);
+    }
+  });
+  assert.deepEqual(seen, { installed: true, primes: 2, primedAtInstall: [true] });
+});

@@ -67,8 +67,12 @@ function* positionShortlistSteps(candidates, pos, limit, recipe, c, min, max, ta
   const desired = target ? target / Math.max(1, limit) : 0;
   const energyW = weightAtLeast(style.energyW, 0.8);
   const bpmW = weightAtLeast(style.bpmW, 0.6);
-  const rows = new Array(candidates.length);
-  for (let order = 0; order < candidates.length; order++) {
+  // Scores and positions in flat arrays: a pool of 50,000 scored per position
+  // would otherwise leave a row object per candidate for the collector.
+  const n = candidates.length;
+  const scores = new Float64Array(n);
+  const orders = new Array(n);
+  for (let order = 0; order < n; order++) {
     if (order % SHORTLIST_SLICE === SHORTLIST_SLICE - 1) yield;
     const t = candidates[order];
     let score = -Math.abs(energy(t) - aim.energy) * energyW - bpmGap(t, aim.bpm) * bpmW;
@@ -77,27 +81,32 @@ function* positionShortlistSteps(candidates, pos, limit, recipe, c, min, max, ta
     score -= vmEndpointRolePenaltyV1421(t, pos, limit, c);
     score -= historyCount(history, t) * 10;
     if (desired > 0) score -= Math.min(70, (Math.abs(plannedTrackSeconds(t, pos, c) - desired) / 60) * 18);
-    rows[order] = { t, score, order };
+    scores[order] = score;
+    orders[order] = order;
   }
-  const sorted = yield* sortSteps(rows, (a, b) => b.score - a.score || a.order - b.order);
+  // Best score first, then the pool's order; a sign, not the difference, so no number is boxed per comparison.
+  const sorted = yield* sortSteps(orders, (a, b) => {
+    const d = scores[b] - scores[a];
+    return d > 0 ? 1 : d < 0 ? -1 : a - b;
+  });
   const perGroup = Math.max(10, Math.ceil(cap / 24));
-  const taken = new Set();
+  const taken = new Uint8Array(n);
   const groups = new Map();
   const out = [];
   for (let i = 0; i < sorted.length; i++) {
     if (out.length >= cap) break;
     if (i % SHORTLIST_SLICE === SHORTLIST_SLICE - 1) yield;
-    const row = sorted[i];
-    const group = shortlistGroup(row.t);
-    const n = groups.get(group) || 0;
-    if (n >= perGroup) continue;
-    groups.set(group, n + 1);
-    taken.add(row);
-    out.push(row.t);
+    const at = sorted[i];
+    const group = shortlistGroup(candidates[at]);
+    const count = groups.get(group) || 0;
+    if (count >= perGroup) continue;
+    groups.set(group, count + 1);
+    taken[at] = 1;
+    out.push(candidates[at]);
   }
-  for (const row of sorted) {
+  for (const at of sorted) {
     if (out.length >= cap) break;
-    if (!taken.has(row)) out.push(row.t);
+    if (!taken[at]) out.push(candidates[at]);
   }
   return out;
 }

@@ -347,7 +347,9 @@ function resetDraftForNewSet(recipe) {
   setGenControl('playlistName', setNameFor(recipe));
 }
 
-function installSet(result, job, report) {
+// The set and its rows are painted first; the page around them follows in
+// a task of its own.
+async function installSet(result, job, report) {
   const tracks = structuredClone(result.tracks);
   S.generated = tracks;
   const locks = {};
@@ -361,6 +363,7 @@ function installSet(result, job, report) {
   else S.generationReport = report;
   save();
   coreService('renderSet')?.();
+  await nextTask();
   go('set');
   finishActivity(`Set prêt · ${tracks.length} titres`, 'good');
   showToast('Set généré. Consulte le bilan et « Pourquoi ce choix ? ».', 'good');
@@ -373,6 +376,21 @@ function proposalOf(result, job) {
     lockedPositions: Object.keys(result.locked).map(Number), variant: job.options.variant,
     quality: result.gate, repairs: result.repairs,
   };
+}
+
+const INSTALL_PRIME_TRIES = 3;
+
+// Primes the paint of the page shown with the new set and leaves the install
+// a task of its own. A library change landing just before that task (covers
+// found, say) primes again, so the install does not work the whole library out
+// in its one task.
+async function primeInstallPaint() {
+  const prime = coreService('primeGeneratorPaint');
+  for (let tries = 0; tries < INSTALL_PRIME_TRIES; tries++) {
+    if (prime) await prime();
+    await nextTask();
+    if (!prime || vmPrimedGeneratorEvaluation()) return;
+  }
 }
 
 // Everything up to the attempts, spread over tasks; failures are thrown with
@@ -441,10 +459,10 @@ async function runMainGeneration(preserve, options) {
     // whole library and the install each have tasks of their own.
     await nextTask();
     const report = generationReport(result, job);
-    await coreService('primeGeneratorPaint')?.();
-    await nextTask();
+    await primeInstallPaint();
     if (currentSetFingerprint() !== before) throw new Error(SET_CHANGED_DURING_GENERATION);
-    return installSet(result, job, report);
+    // Awaited here, so the kept evaluation and the disabled controls last until the page is painted.
+    return await installSet(result, job, report);
   } catch (error) {
     const message = error?.message || String(error);
     VM_GENERATION.lastError = message;

@@ -250,6 +250,8 @@ function renderSet() {
 }
 
 onCore('render:set', renderSet);
+// Modules outside the core cannot reach its hooks in the served page: they hear the window event.
+onCore('set-rendered', () => announce('vexmora:set-rendered'));
 function bindSetView() {
   byId('setList')?.addEventListener('toggle', onSetFoldToggle, true);
   window.addEventListener('vexmora:language-changed', () => { if (S.view === 'set') renderSet(); });

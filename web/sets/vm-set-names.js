@@ -292,7 +292,7 @@
       root.clearTimeout(timer);
       timer = root.setTimeout(() => refresh(force === true), REFRESH_MS);
     };
-    if (typeof root.onCore === 'function') root.onCore('set-rendered', () => schedule(false));
+    root.addEventListener('vexmora:set-rendered', () => schedule(false));
     root.addEventListener('vexmora:language-changed', () => schedule(true));
     schedule(false);
     return group;
