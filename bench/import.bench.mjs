@@ -5,79 +5,18 @@
 // time, the longest gap between two painted frames and the page's long tasks.
 // It runs in Debian's chromium, or with BENCH_PROGRAM=1 in the built program
 // (its own engine, the file chosen from disk).
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { launchQuarnel } from '../tests/support/e2e.mjs';
-import { openSite, waitForCoreReady } from '../tests/support/pages.mjs';
+import { benchPage, call, seedLibrary, where } from './bench-page.mjs';
 import { generateCollection } from './gen-collection.mjs';
-import { printTasks, startTaskProfile, startTaskProfileOver } from './task-profile.mjs';
+import { printTasks } from './task-profile.mjs';
 
 const TRACKS = Number(process.env.BENCH_TRACKS) || 50000;
 const half = Math.floor(TRACKS / 2);
-const incoming = generateCollection(TRACKS, 7);
 const ms = (v) => v.toFixed(0).padStart(7) + ' ms';
 const importEnded = () => ['done', 'error'].some((name) => document.getElementById('activityOverlay').classList.contains(name));
-const call = (fn, arg) => `(${fn})(${JSON.stringify(arg ?? null)})`;
 
-// The starting library, generated in the page by the collection's own source.
-const seedLibrary = `(async () => {
-  const generate = ${generateCollection.toString()};
-  const tools = VexMoraBridge.libraryTools;
-  const text = generate(${TRACKS}, 7);
-  const started = performance.now();
-  const read = await tools.parseXML(text, 'bench.xml');
-  const readMs = performance.now() - started;
-  const others = await tools.parseXML(generate(${TRACKS - half}, 11), 'older.xml');
-  VexMoraBridge.state.tracks = [...read.slice(0, ${half}), ...others];
-  const stored = await VexMoraBridge.save();
-  return { readMs, library: VexMoraBridge.state.tracks.length, stored };
-})()`;
-
-async function chromiumPage() {
-  const site = await openSite();
-  const tab = await site.page('index.html');
-  await waitForCoreReady(tab);
-  return {
-    run: (expression) => tab.evaluate(expression),
-    chooseFile: () => tab.setInputFiles('#xmlInput', [{ name: 'bench.xml', mimeType: 'text/xml', buffer: Buffer.from(incoming) }]),
-    waitDone: () => tab.waitForFunction(importEnded, null, { timeout: 600000, polling: 200 }),
-    profile: () => startTaskProfile(tab),
-    pause: (time) => tab.waitForTimeout(time),
-    close: () => site.close(),
-  };
-}
-
-async function programPage() {
-  const app = await launchQuarnel();
-  const main = await app.page({ label: 'main' });
-  await main.waitFor('document.getElementById("vmBootSplash")?.getAttribute("aria-busy") === "false"', { timeout: 60000 });
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quarnel-import-bench-'));
-  const file = path.join(folder, 'bench.xml');
-  fs.writeFileSync(file, incoming);
-  return {
-    run: (expression) => main.evaluate(expression, { timeout: 600000 }),
-    async chooseFile() {
-      const { DOM } = main.client;
-      const { root } = await DOM.getDocument({ depth: 0 });
-      const { nodeId } = await DOM.querySelector({ nodeId: root.nodeId, selector: '#xmlInput' });
-      await DOM.setFileInputFiles({ nodeId, files: [file] });
-    },
-    waitDone: () => main.waitFor(call(importEnded), { timeout: 600000, interval: 200 }),
-    // The page's own session stays open: the profile only stops its sampling.
-    profile: () => startTaskProfileOver({ send: (method, params) => main.client.send(method, params), detach: () => {} },
-      (expression) => main.evaluate(expression)),
-    pause: (time) => new Promise((resolve) => setTimeout(resolve, time)),
-    async close() {
-      await app.close();
-      fs.rmSync(folder, { recursive: true, force: true });
-    },
-  };
-}
-
-const page = process.env.BENCH_PROGRAM ? await programPage() : await chromiumPage();
+const page = await benchPage();
 try {
-  const setup = await page.run(seedLibrary);
+  const setup = await page.run(seedLibrary(TRACKS, { keep: half, extra: TRACKS - half }));
   if (!setup.stored) throw new Error('the starting library could not be stored');
 
   await page.run(call(() => {
@@ -93,8 +32,8 @@ try {
   }));
   // BENCH_PROFILE=1 also prints what ran in each task over 50 ms.
   const profile = process.env.BENCH_PROFILE ? await page.profile() : null;
-  await page.chooseFile();
-  await page.waitDone();
+  await page.chooseFile('#xmlInput', 'bench.xml', generateCollection(TRACKS, 7));
+  await page.waitUntil(importEnded);
   const run = await page.run(call(() => {
     window.__bench.running = false;
     const { marks, frames, tasks } = window.__bench;
@@ -129,7 +68,7 @@ try {
   const readPhase = run.checkpointAt - run.firstAt;
   const checkpoint = run.mergeAt - run.checkpointAt;
   const mergeSave = run.finalAt - run.mergeAt;
-  console.log(`import of ${TRACKS} tracks into a library of ${setup.library} (${half} the same), ${process.env.BENCH_PROGRAM ? 'in the program' : 'in chromium'}`);
+  console.log(`import of ${TRACKS} tracks into a library of ${setup.tracks} (${half} the same), ${where}`);
   console.log(`  bare read by the library reader  ${ms(setup.readMs)}   (baseline)`);
   console.log(`  import: reading the file        ${ms(readPhase)}   ${(readPhase / setup.readMs).toFixed(2)}x`);
   console.log(`  import: recovery checkpoint     ${ms(checkpoint)}   ${(checkpoint / setup.readMs).toFixed(2)}x`);
