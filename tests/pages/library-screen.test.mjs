@@ -256,7 +256,7 @@ test('chips, side list and wish count warmed in slices show what a repaint count
     VexMoraBridge.renderLibrary();
     return { warmed, counted, after: shown().chips, moved: local.length };
   });
-  assert.equal(result.warmed.rows, 16);
+  assert.equal(result.warmed.rows, 12);
   assert.ok(result.warmed.nav.some((text) => text.includes('Warm Test Genre')), result.warmed.nav.join(' | '));
   assert.deepEqual(result.warmed, result.counted);
   assert.equal(result.moved, 3);

@@ -26,6 +26,7 @@ function memoOnLibrary(compute, steps) {
     }
     return value;
   };
+  read.current = () => sameLibrary(mark);
   read.warm = async () => {
     if (sameLibrary(mark) || !steps) return;
     const started = libraryMark();
@@ -37,6 +38,21 @@ function memoOnLibrary(compute, steps) {
     }
   };
   return read;
+}
+
+// From this size a library's walks are worked out in slices, after the rows
+// and counts a repaint draws first.
+const LIBRARY_SLICED_FROM = 5000;
+
+// Draws what reads `memo` now when its value is current or the library small;
+// else once the value is worked out in slices, so that a repaint after a save
+// of a big library is not held up counting it again.
+function drawWithMemo(memo, draw) {
+  if (memo.current() || (S.tracks || []).length < LIBRARY_SLICED_FROM) {
+    draw();
+    return;
+  }
+  memo.warm().then(draw);
 }
 
 // For an edit in place that redraws before it is saved.

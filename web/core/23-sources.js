@@ -251,9 +251,6 @@ function rebuildDualSources() {
   return keepDualSources(dualSourceGroups(S.tracks), libraryMark());
 }
 
-// Below this size the groups are rebuilt at once; above it, after the rows and
-// counts are drawn, in slices.
-const DUAL_SLICED_FROM = 5000;
 const DUAL_REBUILD = { latest: 0, built: null, mark: null, pending: null };
 
 // Answers once the groups are in S.dualSources. The groups of an unchanged library
@@ -262,7 +259,7 @@ const DUAL_REBUILD = { latest: 0, built: null, mark: null, pending: null };
 // whose groups are then dropped.
 function refreshDualSources() {
   if (S.dualSources === DUAL_REBUILD.built && sameLibrary(DUAL_REBUILD.mark)) return Promise.resolve(true);
-  if ((S.tracks || []).length < DUAL_SLICED_FROM) {
+  if ((S.tracks || []).length < LIBRARY_SLICED_FROM) {
     rebuildDualSources();
     return Promise.resolve(true);
   }

@@ -184,5 +184,5 @@ function personalTrackBadges(track) {
 // Model tests load the library files without the interface core, hence the test.
 if (typeof onCore === 'function') {
   onCore('bind', bindPlatformFilters);
-  onCore('render:library', () => { refreshDualSources(); renderSourceSummary(); });
+  onCore('render:library', () => { refreshDualSources(); drawWithMemo(librarySourceCounts, renderSourceSummary); });
 }

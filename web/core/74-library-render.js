@@ -44,7 +44,7 @@ function ensureContentOption() {
 
 function refreshAuditSummary() {
   const box = byId('libraryAuditSummary');
-  if (box) box.replaceChildren(contentSummary());
+  if (box) drawWithMemo(libraryContentCounts, () => box.replaceChildren(contentSummary()));
 }
 
 function pruneLibrarySelection() {

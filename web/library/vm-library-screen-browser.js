@@ -9,7 +9,7 @@
   if (!screen || screen.browser || !doc) return;
 
   const CHUNK = 80;
-  const SCREEN_ROWS = 16;
+  const SCREEN_ROWS = 12;
   const hooks = new Map();
   const st = {
     mounted: false, received: [], source: [], list: [], shown: 0, chunk: CHUNK, wishMode: false,
