@@ -6,7 +6,7 @@ import { createContext, loadServed, evaluate } from '../support/web-vm.mjs';
 
 process.env.TZ = 'Europe/Paris';
 const ctx = createContext();
-loadServed(ctx, 'vm-home.js');
+loadServed(ctx, 'vm-library.js', 'vm-home.js');
 const home = evaluate(ctx, 'VexMoraHome');
 const plain = (x) => JSON.parse(JSON.stringify(x));
 const eq = (actual, want, message) => assert.deepEqual(plain(actual), want, message);

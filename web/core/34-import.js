@@ -194,9 +194,10 @@ async function merge(incoming) {
   return true;
 }
 
-// The library-wide figures a repaint reads, the genre filter's list and the filtered list, worked out in slices once the
-// commit's listeners have run (their saves start a new content cache), so
-// the one repaint after the import finds them current.
+// The library-wide figures a repaint reads, the genre filter's list and the
+// filtered list, worked out in slices once the commit's listeners have run
+// (their saves start a new content cache), so the one repaint after the import
+// finds them current.
 async function vmWarmLibraryFigures() {
   await coreService('scanDuplicatesProgressive')?.();
   await libraryContentCounts.warm();

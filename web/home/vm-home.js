@@ -172,11 +172,7 @@
   }
 
   function libraryFacts(list, saved, limit, wanted) {
-    const steps = libraryFactsSteps(list, saved, limit, wanted);
-    for (;;) {
-      const step = steps.next();
-      if (step.done) return step.value;
-    }
+    return root.VexMoraLibrary.runSteps(libraryFactsSteps(list, saved, limit, wanted));
   }
 
   function newestTracks(list, limit) {
