@@ -5,7 +5,7 @@ import { createContext, loadCore, loadServed } from '../support/web-vm.mjs';
 function searchModule(globals = {}) {
   let clock = 0;
   const ctx = createContext({ Date: { now: () => (clock += 5000) }, ...globals });
-  loadServed(ctx, 'vexmora-artwork-external.js');
+  loadServed(ctx, 'vm-library.js', 'vexmora-artwork-external.js');
   return { ctx, ext: ctx.VexMoraArtworkExternal };
 }
 

@@ -198,10 +198,7 @@ const STREAMING_BIT = 2;
 // Groups are made only for titles seen with both kinds of source: almost every
 // title of a big library has one, and a group apiece cost more than the scan.
 function dualSourceGroups(tracks) {
-  const steps = dualSourceSteps(tracks);
-  let step = steps.next();
-  while (!step.done) step = steps.next();
-  return step.value;
+  return runToEnd(dualSourceSteps(tracks));
 }
 
 const DUAL_YIELD_EVERY = 256;

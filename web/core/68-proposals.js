@@ -57,10 +57,7 @@ function libraryBasisText() {
   const revision = libraryRevision();
   const cached = cachedBasisText(tracks, revision);
   if (cached !== null) return cached;
-  const steps = basisTextSteps(tracks);
-  let step = steps.next();
-  while (!step.done) step = steps.next();
-  return keepBasisText(tracks, revision, step.value);
+  return keepBasisText(tracks, revision, runToEnd(basisTextSteps(tracks)));
 }
 
 // The same, made in slices between yields for a big library.

@@ -209,10 +209,7 @@
   }
 
   function buildQueue(tracks, visibleIds) {
-    const steps = queueSteps(tracks, visibleIds);
-    let step = steps.next();
-    while (!step.done) step = steps.next();
-    return step.value;
+    return root.VexMoraLibrary.runSteps(queueSteps(tracks, visibleIds));
   }
 
   // In slices through the core's task runner; at once where no core runs.

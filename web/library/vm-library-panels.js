@@ -220,27 +220,27 @@
     }).filter((g) => g.count > 0);
   }
 
-  const savedSets = (state) => (Array.isArray(state.saved) ? state.saved : []);
+  // What a tab's groups are worked out from; the cache holds them while it is the same.
+  function navKey(tab) {
+    const state = S();
+    const saved = Array.isArray(state.saved) ? state.saved : [];
+    return { tab, tracks: state.tracks, length: state.tracks.length, saved, savedLength: saved.length };
+  }
+
+  const sameNav = (c, k) => !!c && c.tab === k.tab && c.tracks === k.tracks && c.length === k.length
+    && c.saved === k.saved && c.savedLength === k.savedLength;
 
   function groupsFor(tab) {
-    const state = S();
-    const tracks = state.tracks;
-    const saved = savedSets(state);
-    const c = st.navCache;
-    if (c && c.tab === tab && c.tracks === tracks && c.length === tracks.length && c.saved === saved && c.savedLength === saved.length) return c.groups;
-    st.navCache = { tab, tracks, length: tracks.length, saved, savedLength: saved.length, groups: L().runSteps(groupSteps(tab, tracks, saved)) };
+    const key = navKey(tab);
+    if (!sameNav(st.navCache, key)) st.navCache = { ...key, groups: L().runSteps(groupSteps(tab, key.tracks, key.saved)) };
     return st.navCache.groups;
   }
 
   // The shown tab's groups worked out by `run` (a runner of generator steps in
   // slices), for the caller to keep as the panel's cache if the library is unchanged.
   async function navGroups(run) {
-    const state = S();
-    const tab = st.navTab;
-    const tracks = state.tracks;
-    const saved = savedSets(state);
-    const groups = await run(groupSteps(tab, tracks, saved));
-    return { tab, tracks, length: tracks.length, saved, savedLength: saved.length, groups };
+    const key = navKey(st.navTab);
+    return { ...key, groups: await run(groupSteps(key.tab, key.tracks, key.saved)) };
   }
 
   function activeKey(tab) {

@@ -244,7 +244,6 @@
   }
   const chipCounts = (model, tracks, filters, extras) => runSteps(chipCountsSteps(model, tracks, filters, extras));
 
-
   function rowModel(track, fns) {
     const t = track || {};
     const split = splitTitle(t.name);

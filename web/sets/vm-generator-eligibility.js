@@ -484,10 +484,7 @@
   }
 
   function evaluate(tracks, criteria) {
-    const run = evaluation(tracks, criteria);
-    let step = run.next();
-    while (!step.done) step = run.next();
-    return step.value;
+    return Library.runSteps(evaluation(tracks, criteria));
   }
 
   // ---- blocking message ----
