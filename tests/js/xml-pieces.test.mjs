@@ -14,15 +14,19 @@ class CountingParser extends DOMParser {
 const { get } = libraryContext({ DOMParser: CountingParser });
 const parseXML = get('parseXML');
 const readXMLInPieces = get('readXMLInPieces');
+const TextInPieces = get('TextInPieces');
+// The text cut every `size` characters, as a file read a slice at a time gives it.
+const cutEvery = (text, size) => new TextInPieces(Array.from({ length: Math.ceil(text.length / size) }, (_, i) => text.slice(i * size, (i + 1) * size)));
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const quirks = fs.readFileSync(path.join(ROOT, 'tests/data/library-quirks.xml'), 'utf8');
 const generated = generateCollection(300, 3);
 const inCollection = (text, extra) => text.replace('</COLLECTION>', `${extra}</COLLECTION>`);
 
-async function piecewise(text, size) {
+async function piecewise(text, size, decodedIn = 0) {
   parses = 0;
   const progress = [];
-  const tracks = await readXMLInPieces(text, 'lib.xml', (done, total) => progress.push([done, total]), size);
+  const source = decodedIn ? cutEvery(text, decodedIn) : text;
+  const tracks = await readXMLInPieces(source, 'lib.xml', (done, total) => progress.push([done, total]), size);
   return { tracks: plain(tracks), progress, parses };
 }
 
@@ -45,12 +49,14 @@ test('reading in pieces gives what one whole parse gives, with the same progress
     const collectionCount = inCollectionSoFar(elements.length);
     const expectedProgress = [];
     for (let i = 400; i < elements.length; i += 400) expectedProgress.push([inCollectionSoFar(i), collectionCount]);
-    for (const size of [1, 2, 800]) {
-      const run = await piecewise(text, size);
-      assert.deepEqual(run.tracks, whole, `${name}, ${size} per piece`);
-      assert.deepEqual(run.progress, expectedProgress, `${name} progress`);
-      if (cuttable && size === 2 && name !== 'nested track across a cut') assert.ok(run.parses > 2, `${name} was cut`);
-      if (!cuttable) assert.equal(run.parses, 1, `${name} read whole`);
+    // [tracks per piece, characters per decoded slice (0: one string)]
+    for (const [size, decodedIn] of [[1, 0], [2, 0], [800, 0], [2, 1], [2, 5], [800, 64]]) {
+      const run = await piecewise(text, size, decodedIn);
+      const label = `${name}, ${size} per piece, decoded in ${decodedIn || 'one'}`;
+      assert.deepEqual(run.tracks, whole, label);
+      assert.deepEqual(run.progress, expectedProgress, `${label}: progress`);
+      if (cuttable && size === 2 && name !== 'nested track across a cut') assert.ok(run.parses > 2, `${label}: was cut`);
+      if (!cuttable) assert.equal(run.parses, 1, `${label}: read whole`);
     }
   }
   assert.equal(parseXML(generated, 'lib.xml').length, 300);
@@ -76,8 +82,10 @@ test('malformed text anywhere is refused whatever the cut', async () => {
     ['entity declarations', `<!DOCTYPE DJ_PLAYLISTS [<!ENTITY e "e">]>${collectionXml(tracks).replace(/^<\?xml[^>]*>/, '')}`],
   ];
   for (const [name, text] of broken) {
-    for (const size of [1, 4]) {
-      await assert.rejects(readXMLInPieces(text, 'lib.xml', null, size), { message: 'XML invalide ou mal formé' }, name);
+    for (const source of [text, cutEvery(text, 3)]) {
+      for (const size of [1, 4]) {
+        await assert.rejects(readXMLInPieces(source, 'lib.xml', null, size), { message: 'XML invalide ou mal formé' }, name);
+      }
     }
   }
 });
@@ -107,6 +115,26 @@ test('a file read a slice at a time gives the text one read gives, characters cu
   ];
   for (const [name, data, size] of cases) {
     const blob = new Blob([data]);
-    assert.equal(await readFileText(blob, size), await blob.text(), name);
+    assert.equal(String(await readFileText(blob, size)), await blob.text(), name);
+  }
+});
+
+test('a text in pieces answers as the joined string does, marks across seams included', () => {
+  const text = '<TRACK a="1"/><TRACK/>é<COLLECTION></COLLECTION><TRACK';
+  const marks = ['<TRACK', '</COLLECTION', '<', 'é<C', 'missing', ''];
+  for (const size of [1, 2, 3, 7, 100]) {
+    const pieces = cutEvery(text, size);
+    assert.equal(pieces.length, text.length);
+    assert.equal(String(pieces), text);
+    for (let at = -1; at <= text.length + 1; at += 1) {
+      const where = `cut every ${size}, at ${at}`;
+      assert.equal(pieces.charAt(at), text.charAt(at), where);
+      assert.equal(String(pieces.charCodeAt(at)), String(text.charCodeAt(at)), where);
+      for (const mark of marks) {
+        assert.equal(pieces.indexOf(mark, at), text.indexOf(mark, at), `${where}, ${mark}`);
+        assert.equal(pieces.startsWith(mark, Math.max(0, at)), text.startsWith(mark, Math.max(0, at)), `${where}, ${mark}`);
+      }
+      for (const to of [at + 1, at + 9, text.length + 3]) assert.equal(pieces.slice(at, to), text.slice(Math.max(0, at), to), `${where} to ${to}`);
+    }
   }
 });

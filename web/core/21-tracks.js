@@ -122,11 +122,17 @@ function isSourceField(name) {
   return known;
 }
 
+// A string handed out by the document, copied into one of the page's own. The
+// document's strings keep an engine handle that every full garbage collection
+// visits: kept in the library, a big import leaves a million of them behind.
+const ownText = (value) => (value ? (' ' + value).slice(1) : value);
+const ownAttr = (el, name) => ownText(el.getAttribute(name));
+
 // The value of the first listed attribute that is present and not empty.
 // Attributes are read by name: enumerating Attr nodes costs far more on a big document.
 function firstAttr(el, names) {
   for (const name of names) {
-    const value = el.getAttribute(name);
+    const value = ownAttr(el, name);
     if (value) return value;
   }
   return '';
@@ -134,7 +140,7 @@ function firstAttr(el, names) {
 
 function sourceFieldsOf(el) {
   const fields = {};
-  for (const name of el.getAttributeNames()) if (isSourceField(name)) fields[name] = el.getAttribute(name);
+  for (const name of el.getAttributeNames()) if (isSourceField(name)) fields[ownText(name)] = ownAttr(el, name);
   return fields;
 }
 
@@ -160,7 +166,7 @@ function readXMLCues(el) {
   return cleanCues(readMarks(el, 'POSITION_MARK', CUE_LIMIT, (mark) => (mark.hasAttribute('Start') ? {
     start: numberAttr(mark, 'Start'),
     end: mark.hasAttribute('End') ? numberAttr(mark, 'End') : null,
-    name: mark.getAttribute('Name') || DEFAULT_CUE_NAME,
+    name: ownAttr(mark, 'Name') || DEFAULT_CUE_NAME,
     type: numberAttr(mark, 'Type'),
     num: mark.hasAttribute('Num') ? numberAttr(mark, 'Num') : -1,
   } : null), (cue) => isFiniteAtLeastZero(cue.start)));
@@ -170,7 +176,7 @@ function readXMLGrid(el) {
   return cleanGrid(readMarks(el, 'TEMPO', GRID_LIMIT, (tempo) => (tempo.hasAttribute('Inizio') ? {
     start: numberAttr(tempo, 'Inizio'),
     bpm: numberAttr(tempo, 'Bpm'),
-    meter: tempo.getAttribute('Metro'),
+    meter: ownAttr(tempo, 'Metro'),
     beat: numberAttr(tempo, 'Battito'),
   } : null), (entry) => isFiniteAtLeastZero(entry.start) && entry.bpm > 0));
 }
@@ -181,7 +187,7 @@ function readXMLTrack(el, position, source) {
   const name = firstAttr(el, ['Name', 'NAME']);
   if (!name) return null;
   const rekordboxId = firstAttr(el, ['TrackID', 'TRACKID']) || String(position);
-  const text = (attr) => el.getAttribute(attr) || '';
+  const text = (attr) => ownAttr(el, attr) || '';
   return {
     id: source + '::' + rekordboxId,
     rekordboxId,

@@ -23,9 +23,19 @@ function doctypeStart(text) {
 // entities (exponential expansion, outside files), so such a document is refused unread.
 function declaresEntities(text) {
   const at = doctypeStart(text);
-  if (at < 0) return false;
-  PLAIN_DOCTYPE.lastIndex = at;
-  return !PLAIN_DOCTYPE.test(text);
+  return at >= 0 && !plainDoctypeAt(text, at);
+}
+
+// A plain DOCTYPE is short: it is looked for in a window first, so a text in
+// pieces is joined only when the window cannot tell.
+const DOCTYPE_WINDOW = 4096;
+function plainDoctypeAt(text, at) {
+  for (const end of [at + DOCTYPE_WINDOW, text.length]) {
+    PLAIN_DOCTYPE.lastIndex = 0;
+    if (PLAIN_DOCTYPE.test(text.slice(at, end))) return true;
+    if (end >= text.length) return false;
+  }
+  return false;
 }
 
 // The page's turn between batches: the scheduler's yield where the page offers
@@ -172,7 +182,7 @@ function plainPrologUpTo(text, end) {
 function startTagEnd(text, at) {
   let quote = '';
   for (let i = at; i < text.length; i += 1) {
-    const c = text[i];
+    const c = text.charAt(i);
     if (quote) { if (c === quote) quote = ''; } else if (c === '"' || c === "'") quote = c;
     else if (c === '>') return i;
   }
@@ -190,9 +200,9 @@ function* collectionLayoutSteps(text) {
   const open = tagStart(text, '<COLLECTION', 0);
   if (open < 0 || tagStart(text, '<COLLECTION', open + 1) >= 0) return null;
   const prolog = text.slice(0, open);
-  if (prolog.includes('xmlns') || tagStart(prolog, '<TRACK', 0) >= 0 || !plainPrologUpTo(text, open)) return null;
+  if (prolog.includes('xmlns') || tagStart(prolog, '<TRACK', 0) >= 0 || !plainPrologUpTo(prolog, open)) return null;
   const tagEnd = startTagEnd(text, open);
-  if (tagEnd < 0 || text[tagEnd - 1] === '/') return null;
+  if (tagEnd < 0 || text.charAt(tagEnd - 1) === '/') return null;
   const start = tagEnd + 1;
   const end = text.indexOf('</COLLECTION', start);
   if (end < 0) return null;
@@ -266,7 +276,7 @@ function collectionTrackCount(elements) {
 
 async function readXMLInPieces(text, fileName, onProgress, tracksPerPiece = XML_PIECE_TRACKS) {
   const source = xmlSourceName(fileName);
-  const whole = String(text ?? '');
+  const whole = text instanceof TextInPieces ? text : String(text ?? '');
   if (typeof DOMParser !== 'function') throw new Error('DOMParser indisponible');
   if (declaresEntities(whole)) throw new Error(XML_INVALID);
   const cut = collectionPieces(whole, tracksPerPiece, await runInSlices(collectionLayoutSteps(whole)));
@@ -278,7 +288,8 @@ async function readXMLInPieces(text, fileName, onProgress, tracksPerPiece = XML_
 }
 
 // A file's text, decoded a slice per task: one `file.text()` of a 40 MB
-// collection holds the page for over 100 ms. Decoded as `text()` does (UTF-8,
+// collection holds the page for over 100 ms, and so would joining the slices,
+// so a big file's text stays in its pieces. Decoded as `text()` does (UTF-8,
 // a leading BOM dropped, bad bytes replaced), a character cut by a slice end
 // finished by the next slice.
 const XML_READ_SLICE = 1 << 20;
@@ -291,7 +302,7 @@ async function readFileText(file, sliceBytes = XML_READ_SLICE) {
     await vmYieldV32();
   }
   parts.push(decoder.decode());
-  return parts.join('');
+  return new TextInPieces(parts);
 }
 
 async function vmParseXMLAsyncV32(text, fileName, onProgress) {

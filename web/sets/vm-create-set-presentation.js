@@ -123,9 +123,15 @@
       if (text !== undefined) el.textContent = text;
       return el;
     }
-    const tracksById = () => {
+    // Only the tracks the cards name: a big library is not indexed whole on every pass.
+    const tracksById = (wanted) => {
       const map = new Map();
-      for (const t of B()?.state?.tracks || []) if (t) map.set(String(t.id), t);
+      if (!wanted.size) return map;
+      for (const t of B()?.state?.tracks || []) {
+        if (!t) continue;
+        const id = String(t.id);
+        if (wanted.has(id)) map.set(id, t);
+      }
       return map;
     };
     const setTracks = () => B()?.state?.generated || [];
@@ -159,9 +165,9 @@
 
     function decorateCards() {
       st.passes.cards += 1;
-      const library = tracksById();
-      for (const el of cards()) {
-        const facts = cardFacts(el);
+      const shown = cards().map((el) => [el, cardFacts(el)]);
+      const library = tracksById(new Set(shown.flatMap(([, facts]) => facts.ids)));
+      for (const [el, facts] of shown) {
         const tracks = facts.ids.map((id) => library.get(id)).filter(Boolean);
         const look = root.VexMoraLook;
         const art = tracks.map((t) => (look && look.trackArtwork ? soft(() => look.trackArtwork(t)) : '') || '');
