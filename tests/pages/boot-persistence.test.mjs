@@ -126,3 +126,29 @@ test('settings changes, hiding the page and leaving it write without waiting for
   const stored = await tab.evaluate(() => persistenceTransaction(PERSIST.db, false).then((r) => r.data.settings.playlistName));
   assert.equal(stored, 'Vendredi');
 });
+
+test('a stored library has its duplicates found in slices after the start; opening it meanwhile never scans them in one go', async () => {
+  const context = await site.newContext();
+  const tab = await site.page('core-unwrapped.html', { routes: { 'vm-look.js': LOOK }, context });
+  await waitForCoreReady(tab);
+  assert.equal(await tab.evaluate(() => {
+    S.tracks = ['a', 'b', 'c'].map((id, i) => ({ id, artist: 'Same Artist', name: i < 2 ? 'Same Song' : 'Other Song', bpm: 124, key: '8A' }));
+    return save();
+  }), true);
+  await tab.reload();
+  await waitForCoreReady(tab);
+  const count = await tab.evaluate(async () => {
+    window.__wholeScans = 0;
+    const whole = scanDuplicates;
+    scanDuplicates = () => { window.__wholeScans += 1; return whole(); };
+    // A repaint while a scan in slices runs waits for its end.
+    const slices = scanDuplicatesProgressive();
+    renderLibrary();
+    await slices;
+    return window.__wholeScans;
+  });
+  assert.equal(count, 0);
+  await tab.waitForFunction(() => dupesCurrent() && S.dupes.length === 1);
+  await tab.evaluate(() => VexMoraBridge.navigate('library'));
+  assert.equal(await tab.evaluate(() => window.__wholeScans), 0);
+});

@@ -1,7 +1,7 @@
 // The set sheet on the main page: opened from the saved list, pin, rename with
 // its failure, duplicate, delete, the evening report's stars and delayed save,
 // the unsaved-set question, name ideas on the create head, and the metadata of
-// the snapshot winning over the local copy.
+// the snapshot winning over the local copy without a save at the start.
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { openSite, waitForCoreReady, installFakeStores } from '../support/pages.mjs';
@@ -243,6 +243,8 @@ test('the metadata in the stored snapshot wins over a different local copy after
   await tab.waitForFunction(() => window.__workspaceReady === true);
   const local = await tab.evaluate(() => JSON.parse(localStorage.getItem('vexmora:r14615:set-metadata')));
   assert.deepEqual(Object.keys(local), ['s1']);
+  // Restoring the stored metadata does not write the whole library back.
+  assert.equal(await tab.evaluate(() => VEXMORA_V32.saveRequests), 0);
   assert.equal(local.s1.favorite, true);
   const odd = await tab.evaluate(() => {
     VexMoraLifecycle.restore({ presentation: [1], other: 1 });

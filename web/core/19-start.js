@@ -2,6 +2,8 @@
 // library, the wiring of the page, then the ready (or error) form of the splash.
 
 const START_ERROR = ['ui.755113937061', 'Erreur au démarrage : {error}'];
+// How long after the start a stored library's figures begin to be worked out.
+const STORED_LIBRARY_WARM_MS = 1500;
 
 function bind() {
   document.addEventListener('click', (event) => {
@@ -92,6 +94,15 @@ async function start() {
   }
   runHooks('boot:backup-panel');
   mark('V3.4 BACKUP & MIGRATION');
+  if (ok && S.tracks.length) setTimeout(warmStoredLibrary, STORED_LIBRARY_WARM_MS);
+}
+
+// The figures the first repaint of a stored library reads (duplicates, counts,
+// the filtered list) are worked out in slices soon after the start, so that
+// opening a big library does not hold the page for the whole of them.
+async function warmStoredLibrary() {
+  await vmWarmLibraryFigures();
+  if (S.view === 'library') renderLibrary();
 }
 
 if (typeof document !== 'undefined') {

@@ -118,7 +118,7 @@ function harvestKey(groups, seen, kind, tracks) {
 
 // What the last scan looked at: its groups stay current until the library is
 // replaced or an edit asks for a save.
-const DUPE_SCAN = { tracks: null, count: 0, edits: null };
+const DUPE_SCAN = { tracks: null, count: 0, edits: null, underWay: 0 };
 
 function storeDupes(groups, scanned) {
   S.dupes = groups;
@@ -149,6 +149,15 @@ function scanDuplicates() {
 
 // The same groups as scanDuplicates, with pauses so a large library never blocks the window.
 async function scanDuplicatesProgressive(onProgress) {
+  DUPE_SCAN.underWay += 1;
+  try {
+    return await scanInSlices(onProgress);
+  } finally {
+    DUPE_SCAN.underWay -= 1;
+  }
+}
+
+async function scanInSlices(onProgress) {
   const report = typeof onProgress === 'function' ? onProgress : () => {};
   const scanned = scanMark();
   const tracks = S.tracks.slice();
@@ -215,5 +224,6 @@ function validatedRemovals() {
 
 provideCore('scanDuplicates', scanDuplicates);
 provideCore('scanDuplicatesProgressive', scanDuplicatesProgressive);
-// Every library render keeps the groups current for the duplicate filter and tags.
-onCore('render:library', () => { if (!dupesCurrent()) scanDuplicates(); });
+// Every library render keeps the groups current for the duplicate filter and
+// tags; while a scan in slices runs, its end brings them (its caller repaints).
+onCore('render:library', () => { if (!dupesCurrent() && !DUPE_SCAN.underWay) scanDuplicates(); });

@@ -34,12 +34,16 @@
   let metadata = {};
   try { metadata = M.readMetadata(root.localStorage.getItem(M.META_KEY)); } catch (e) { metadata = {}; }
 
-  function writeMetadata() {
+  function keepMetadata() {
     try {
       root.localStorage.setItem(M.META_KEY, JSON.stringify(metadata));
     } catch (e) {
       return false;
     }
+    return true;
+  }
+  function writeMetadata() {
+    if (!keepMetadata()) return false;
     root.queueMicrotask(() => bridge.save());
     return true;
   }
@@ -58,7 +62,8 @@
   const snapshotPresentation = () => JSON.parse(JSON.stringify(metadata));
   function restorePresentation(value) {
     metadata = value && typeof value === 'object' && !Array.isArray(value) ? JSON.parse(JSON.stringify(value)) : {};
-    writeMetadata();
+    // A restore comes from a stored snapshot, and whoever applies one saves it.
+    keepMetadata();
     renderCollection();
   }
 
