@@ -36,6 +36,8 @@ describe('settings page and organiser screen', () => {
     main = await app.page({ label: 'main' });
     await main.waitFor(CORE_READY, { timeout: 30000 });
     await main.waitFor('!!document.getElementById("vmRangementPage") && !!document.getElementById("vmSettingsOverview")', { timeout: 30000 });
+    // Views are asked through the workspace's navigation, which a loaded machine installs later than the page.
+    await main.waitFor('typeof VexMoraProductUX?.navigate === "function" && !!VexMoraWorkUX?.views?.settings41', { timeout: 30000 });
   };
   const view = async (name) => {
     await main.evaluate(`VexMoraLook.browser.navigate('settings41', ${JSON.stringify(name)}), true`);
