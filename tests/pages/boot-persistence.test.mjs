@@ -127,28 +127,31 @@ test('settings changes, hiding the page and leaving it write without waiting for
   assert.equal(stored, 'Vendredi');
 });
 
-test('a stored library has its duplicates found in slices after the start; opening it meanwhile never scans them in one go', async () => {
+test('a repaint while duplicates are scanned in slices never scans them in one go, nor does opening the library after', async () => {
   const context = await site.newContext();
   const tab = await site.page('core-unwrapped.html', { routes: { 'vm-look.js': LOOK }, context });
   await waitForCoreReady(tab);
   assert.equal(await tab.evaluate(() => {
-    S.tracks = ['a', 'b', 'c'].map((id, i) => ({ id, artist: 'Same Artist', name: i < 2 ? 'Same Song' : 'Other Song', bpm: 124, key: '8A' }));
+    // Big enough for the scan in slices to pause; two tracks are the same song.
+    S.tracks = Array.from({ length: 2500 }, (_, i) => ({ id: 't' + i, artist: 'Artist ' + Math.max(1, i), name: 'Song ' + Math.max(1, i), bpm: 124, key: '8A' }));
     return save();
   }), true);
   await tab.reload();
   await waitForCoreReady(tab);
-  const count = await tab.evaluate(async () => {
+  const run = await tab.evaluate(async () => {
     window.__wholeScans = 0;
     const whole = scanDuplicates;
     scanDuplicates = () => { window.__wholeScans += 1; return whole(); };
-    // A repaint while a scan in slices runs waits for its end.
+    // An edit makes the groups stale; the scan in slices brings them back.
+    S.tracks[5].comments = 'edited';
+    await save();
     const slices = scanDuplicatesProgressive();
     renderLibrary();
+    const during = window.__wholeScans;
     await slices;
-    return window.__wholeScans;
+    return { during, current: dupesCurrent(), groups: S.dupes.length };
   });
-  assert.equal(count, 0);
-  await tab.waitForFunction(() => dupesCurrent() && S.dupes.length === 1);
+  assert.deepEqual(run, { during: 0, current: true, groups: 1 });
   await tab.evaluate(() => VexMoraBridge.navigate('library'));
   assert.equal(await tab.evaluate(() => window.__wholeScans), 0);
 });
