@@ -134,7 +134,7 @@ function runHooks(point, ...args) {
 // owns it (`provideCore`); a caller asks `coreService` and turns its feature off
 // while nobody provides it. Who provides which name:
 //   28-content-audit.js   "inspectTrackContent"
-//   36-duplicates.js      "scanDuplicates", "scanDuplicatesProgressive"
+//   36-duplicates.js      "scanDuplicates", "currentDuplicatesInSlices"
 //   generator page        "readTrackStudioFields", "studioTrackFields"
 //   music folders         "folderPathMatch", "localAudioMatch", "nativeExcludedPath", "audioFileKey",
 //                         "nativeAudioStatus", "nativeAudioMatch", "nativeValidateTrack" (the host's music index),

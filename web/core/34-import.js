@@ -195,11 +195,12 @@ async function merge(incoming) {
 }
 
 // The library-wide figures a repaint reads, the genre filter's list and the
-// filtered list, worked out in slices once the commit's listeners have run
-// (their saves start a new content cache), so the one repaint after the import
-// finds them current.
+// filtered list, worked out in slices (figures still current are kept): after
+// an import once the commit's listeners have run (their saves start a new
+// content cache), so the one repaint after it finds them current, and soon
+// after the start for a stored library.
 async function vmWarmLibraryFigures() {
-  await coreService('scanDuplicatesProgressive')?.();
+  await coreService('currentDuplicatesInSlices')?.();
   await libraryContentCounts.warm();
   await librarySourceCounts.warm();
   await VexMoraLibrary.warmGenreIndex?.(S.tracks, runInSlices);

@@ -222,8 +222,13 @@ function validatedRemovals() {
   return entries.filter((e) => e && e.track && !present.has(String(e.track.id))).length;
 }
 
+// The groups of the library as it stands: kept when current, else scanned in slices.
+function currentDuplicatesInSlices() {
+  return dupesCurrent() ? Promise.resolve(S.dupes) : scanDuplicatesProgressive();
+}
+
 provideCore('scanDuplicates', scanDuplicates);
-provideCore('scanDuplicatesProgressive', scanDuplicatesProgressive);
+provideCore('currentDuplicatesInSlices', currentDuplicatesInSlices);
 // Every library render keeps the groups current for the duplicate filter and
 // tags; while a scan in slices runs, its end brings them (its caller repaints).
 onCore('render:library', () => { if (!dupesCurrent() && !DUPE_SCAN.underWay) scanDuplicates(); });
