@@ -227,12 +227,9 @@
     return { tab, tracks: state.tracks, length: state.tracks.length, saved, savedLength: saved.length };
   }
 
-  const sameNav = (c, k) => !!c && c.tab === k.tab && c.tracks === k.tracks && c.length === k.length
-    && c.saved === k.saved && c.savedLength === k.savedLength;
-
   function groupsFor(tab) {
     const key = navKey(tab);
-    if (!sameNav(st.navCache, key)) st.navCache = { ...key, groups: L().runSteps(groupSteps(tab, key.tracks, key.saved)) };
+    if (!screen.sameMembers(st.navCache, key)) st.navCache = { ...key, groups: L().runSteps(groupSteps(tab, key.tracks, key.saved)) };
     return st.navCache.groups;
   }
 
@@ -582,12 +579,9 @@
     return { list, length: list.length, tracks, trackCount: tracks.length, stamp: nodes.wishStamp };
   }
 
-  const sameWish = (a, b) => !!a && a.list === b.list && a.length === b.length && a.tracks === b.tracks
-    && a.trackCount === b.trackCount && a.stamp === b.stamp;
-
   function wish() {
     const key = wishKey();
-    if (!sameWish(wishCache, key)) wishCache = { ...key, model: screen.wishModel(key.list, 0, key.tracks) };
+    if (!screen.sameMembers(wishCache, key)) wishCache = { ...key, model: screen.wishModel(key.list, 0, key.tracks) };
     return wishCache.model;
   }
 
@@ -596,7 +590,7 @@
   async function warmWish(run) {
     const key = wishKey();
     const model = await run(screen.wishModelSteps(key.list, 0, key.tracks));
-    if (sameWish(key, wishKey())) wishCache = { ...key, model };
+    if (screen.sameMembers(key, wishKey())) wishCache = { ...key, model };
   }
 
   // The outside DJ store's search, while the discovery module provides it.

@@ -595,16 +595,13 @@
     tracks: S().tracks, length: S().tracks.length, filters: L().serialize(), updates: st.updates, ...extras,
   });
 
-  const sameChipKey = (a, b) => !!a && a.tracks === b.tracks && a.length === b.length && a.filters === b.filters
-    && a.updates === b.updates && a.dupes === b.dupes && a.wish === b.wish;
-
   // Counts warmed for this very library and filters serve one repaint; later
   // ones count afresh, as a track can change in place.
   function chipCountsNow(library, filters) {
     const extras = chipExtras();
     const warmed = st.chipWarm;
     st.chipWarm = null;
-    if (warmed && sameChipKey(warmed.key, chipKey(extras))) return warmed.counts;
+    if (warmed && screen.sameMembers(warmed.key, chipKey(extras))) return warmed.counts;
     return screen.chipCounts(library, S().tracks, filters, { ...extras, filtered: st.received });
   }
 

@@ -15,6 +15,10 @@
   const runSteps = (steps) => root.VexMoraLibrary.runSteps(steps);
   const STEP_EVERY = 256;
 
+  // Whether a cache entry holds every member of a freshly built key, the same:
+  // the screen's caches keep their value beside the members of their key.
+  const sameMembers = (cached, key) => !!cached && Object.keys(key).every((name) => cached[name] === key[name]);
+
   // ---------------------------------------------------------------- texts
 
   const TEXTS = {
@@ -551,7 +555,7 @@
     CHIPS, TOOLS, TOOL_GROUPS, DIALOGS, LEGACY_PAGES, NAV_TABS, SORT_COLUMNS, TEXTS,
     activeChip, chipCounts, chipCountsSteps, rowModel, splitTitle, keyColor, energyBars, formatDuration, nextSort, sortTracks,
     afterWhy, topStyles, wishModel, wishModelSteps, leadArtist, folderOf, groupTracks, groupTracksSteps, inScope, scopeStats, hueOf, coverScene, plainKey,
-    browser: null,
+    sameMembers, browser: null,
   };
   root.VexMoraLibraryScreen = screen;
 })(typeof window !== 'undefined' ? window : globalThis);
