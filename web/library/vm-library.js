@@ -187,6 +187,9 @@
   }
 
   // Runs a generator of steps to its end in the current task.
+  // Tracks a walk in steps looks at between two yields.
+  const WALK_STEP = 256;
+
   function runSteps(steps) {
     let step = steps.next();
     while (!step.done) step = steps.next();
@@ -677,7 +680,7 @@
     const keep = filterTest(list, given);
     const kept = [];
     for (let i = 0; i < list.length; i++) {
-      if (i % 256 === 255) yield;
+      if (i % WALK_STEP === WALK_STEP - 1) yield;
       if (i in list && keep(list[i])) kept.push(list[i]);
     }
     return kept;
@@ -697,7 +700,7 @@
     for (const column of columns) out[column] = new Map();
     let seen = 0;
     for (const track of list) {
-      if (++seen % 256 === 0) yield;
+      if (++seen % WALK_STEP === 0) yield;
       if (!matchNormalised(track, others, undefined, familySet)) continue;
       for (const column of columns) {
         if (f.columns.size && !passesColumns(track, f.columns, column)) continue;
